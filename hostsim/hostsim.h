@@ -1,0 +1,183 @@
+// The simulated Modeler: loads the module file as the host does, offers every
+// host service the module asks for, holds the scene, answers the user's side
+// from a script and checks the host contract after every activation.
+#ifndef HOSTSIM_HOSTSIM_H
+#define HOSTSIM_HOSTSIM_H
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/lwhost.h"
+#include "hostsim/scene.h"
+
+namespace hostsim {
+
+enum class MessageKind { Info, Error, Warning };
+
+struct Message {
+    MessageKind kind;
+    std::string text;
+    bool hasSecond = false;
+    std::string second;
+};
+
+// A value the script puts into a control, or the host read back from one.
+struct ControlValue {
+    enum Kind { None, Int, Float, Text } kind = None;
+    int i = 0;
+    double f = 0;
+    std::string s;
+    static ControlValue OfInt(int v) { ControlValue c; c.kind = Int; c.i = v; return c; }
+    static ControlValue OfFloat(double v) { ControlValue c; c.kind = Float; c.f = v; return c; }
+    static ControlValue OfText(const std::string &v) { ControlValue c; c.kind = Text; c.s = v; return c; }
+};
+
+// The user's answer to the next panel: control values by label (applied
+// before the panel's keys), keys pressed, then OK or Cancel.
+struct PanelAnswer {
+    bool ok = true;
+    std::map<std::string, ControlValue> values;
+    std::vector<int> keys;
+};
+
+// The user's answer to the next file requester.
+struct RequesterAnswer {
+    bool ok = true;
+    std::string fullName;  // path and file name chosen
+};
+
+// What a panel looked like, for tests and the workbench.
+struct ControlRecord {
+    std::string type;      // "PopupControl", "NumInfoControl", ...
+    std::string label;
+    LWType descType = LWT_NULL;
+    int width = 0, height = 0;
+    std::vector<std::string> items;  // choice items or text lines
+    int vertical = 0;
+    int x = 0, y = 0;
+    bool xSet = false, ySet = false;
+    ControlValue value;
+    DrMode drawState = DR_RENDER;
+    void *userData = nullptr;
+    LWCtlEventFunc *event = nullptr;
+    bool activated = false;  // CTL_ACTIVATE was set
+};
+
+struct PanelRecord {
+    std::string title;
+    std::vector<ControlRecord> controls;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool xSet = false, ySet = false;
+    int openFlags = 0;
+    bool opened = false;
+    bool closedByKey = false;  // close() was called from a key callback
+    bool destroyed = false;
+    int result = 0;
+};
+
+struct RequesterRecord {
+    std::string service;  // "File Request 2" or "File Request"
+    int reqType = 0;
+    std::string title;
+    std::string fileType;
+    std::string startPath;      // directory handed in
+    std::string startBaseName;  // name handed in
+    int bufLen = 0;
+    int result = 0;
+};
+
+struct ServerInfo {
+    std::string className;
+    std::string name;
+    bool hasTags = false;
+    std::vector<std::pair<std::string, uint32_t>> tags;
+};
+
+struct ImportOutcome {
+    int activation = 0;  // the activation's return value
+    int result = 0;      // the request's result code
+    std::string failure; // failure text (failedLen bytes)
+    bool doneCalled = false;
+};
+
+class Host {
+public:
+    Host();
+    ~Host();  // unloads the module (shutdown) and ends the session
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    // Module file: dlopen / LoadLibrary, "_mod_descrip", sync word, version and
+    // machine checked, startup called once. False with a reason on failure.
+    bool LoadModule(const std::string &path, std::string *error);
+    void UnloadModule();
+    bool ModuleLoaded() const;
+    const ModuleDescriptor *Descriptor() const;
+    std::vector<ServerInfo> Servers() const;
+
+    // Activates a server by class and name with the four arguments; -1 when
+    // there is no such server. The contract is checked afterwards.
+    int Activate(const std::string &className, const std::string &name, void *local);
+    // Runs a CommandSequence server with the host's command record.
+    int RunCommand(const std::string &name);
+    // Offers a file to the ObjectLoader servers as Modeler does; a successful
+    // import becomes the current object with every layer in the foreground...
+    ImportOutcome ImportObject(const std::string &filename);
+
+    // Services.
+    static GlobalFunc *Global();  // the function handed to activations
+    void RemoveService(const std::string &name);
+    void RestoreService(const std::string &name);
+    void SetSystemId(uint32_t value);
+    void SetProductInfo(uint32_t value);
+    // Product Info with the given major version and build (bits 20-23, 4-15).
+    void SetHostVersion(int major, int build);
+    int MajorVersion() const;
+    void SetImagesDirectory(const std::string &dir);
+    void SetDesktopSize(int width, int height);  // what the module's panels centre on
+    // The edit selection and count modes the module asked for, for tests.
+    std::vector<int> &EditSelections();
+
+    Scene &scene();
+    const Scene &scene() const;
+
+    // User interface.
+    const std::vector<Message> &Messages() const;
+    void ClearMessages();
+    void QueuePanelAnswer(const PanelAnswer &answer);
+    void QueueRequesterAnswer(const RequesterAnswer &answer);
+    const std::vector<PanelRecord> &Panels() const;
+    const std::vector<RequesterRecord> &Requesters() const;
+    // Modeler commands the module ran, with their arguments.
+    struct CommandRecord {
+        std::string name;
+        std::vector<DynaValue> args;
+        std::vector<std::string> strings;  // DY_STRING arguments copied
+        int select = 0;
+        int result = 0;
+    };
+    const std::vector<CommandRecord> &Commands() const;
+
+    // Contract breaches seen after activations (open edits, mesh infos or
+    // panels not destroyed, ...); empty when the module kept it.
+    const std::vector<std::string> &ContractViolations() const;
+    void ClearContractViolations();
+
+    struct Impl;
+    Impl &impl();
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The module file next to the running executable.
+std::string DefaultModulePath();
+
+}  // namespace hostsim
+
+#endif

@@ -1,0 +1,94 @@
+// Inside the simulated Modeler: the state all service files share.
+#ifndef HOSTSIM_IMPL_H
+#define HOSTSIM_IMPL_H
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim.h"
+
+namespace hostsim {
+
+struct PanelState;     // svc_panels.cpp
+struct MeshInfoState;  // svc_objects.cpp
+struct EditState;      // svc_meshedit.cpp
+
+// A Modeler command the module can look up and execute.
+using CommandHandler = std::function<int(Host::Impl &, int argc, const DynaValue *argv)>;
+
+struct Host::Impl {
+    Host *self = nullptr;
+
+    // Module file.
+    void *moduleHandle = nullptr;
+    const ModuleDescriptor *descriptor = nullptr;
+    void *serverData = nullptr;  // what startup returned
+
+    // Services by name; removed ones answer null.
+    std::map<std::string, void *> services;
+    std::set<std::string> removed;
+    uint32_t systemId = LWSYS_MODELER;
+    uint32_t productInfo = 0;
+    std::string imagesDirectory;
+
+    Scene scene;
+
+    // User interface.
+    std::vector<Message> messages;
+    std::deque<PanelAnswer> panelAnswers;
+    std::deque<RequesterAnswer> requesterAnswers;
+    std::vector<PanelRecord> panels;
+    std::vector<RequesterRecord> requesters;
+    std::vector<CommandRecord> commands;
+    std::vector<int> editSelections;
+
+    // Modeler commands by name; lookup codes are 1-based indices.
+    std::vector<std::pair<std::string, CommandHandler>> commandTable;
+
+    // Contract bookkeeping: what is open right now.
+    int openEdits = 0;
+    std::set<MeshInfoState *> liveMeshInfos;
+    std::set<PanelState *> livePanels;
+    std::vector<std::string> violations;
+
+    // The command record and import request of the running activation.
+    LWModCommand modCommand{};
+
+    void *Service(const std::string &name) const;
+    void CheckContract(const std::string &serverName);
+    int LookupCommand(const std::string &name) const;
+};
+
+// The host currently answering GlobalFunc (one session at a time).
+Host::Impl *CurrentHost();
+
+// Each service file installs its tables into impl.services.
+void InstallMessageService(Host::Impl &impl);
+void InstallStateQueryService(Host::Impl &impl);
+void InstallObjectService(Host::Impl &impl);     // "Scene Objects 4" and mesh info
+void InstallFileRequestServices(Host::Impl &impl);
+void InstallPanelService(Host::Impl &impl);
+void InstallSurfaceService(Host::Impl &impl);
+void InstallTextureService(Host::Impl &impl);
+void InstallImageServices(Host::Impl &impl);     // "LW Image List 3", "Directory Info"
+void InstallModelerCommands(Host::Impl &impl);   // NEW, Surf_*, mode commands
+
+// The host's command record for a CommandSequence activation.
+LWModCommand MakeModCommand(Host::Impl &impl);
+// Loader request for one file; the object is built as the calls arrive.
+struct ImportSession;
+std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &filename,
+                                           LWObjectImport *request);
+bool FinishImport(Host::Impl &impl, ImportSession &session);  // true when done was called
+
+// Parses big-endian surface sub-chunks into channels and texture layers.
+void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size);
+
+}  // namespace hostsim
+
+#endif

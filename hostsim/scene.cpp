@@ -1,0 +1,1 @@
+#include "hostsim/scene.h"

@@ -1,0 +1,141 @@
+// The simulated Modeler's objects: what the services of the host read and
+// change. Identifiers handed to the module are pointers to these records;
+// records are never freed while their object lives, so identifiers stay
+// valid for a whole activation (removed elements are only marked).
+#ifndef HOSTSIM_SCENE_H
+#define HOSTSIM_SCENE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/lwtypes.h"
+
+namespace hostsim {
+
+struct Point {
+    float pos[3] = {0, 0, 0};
+    int layer = 0;          // 0-based layer index
+    bool selected = false;
+    bool removed = false;
+};
+
+struct Polygon {
+    LWID type = LWPOLTYPE_FACE;
+    int layer = 0;
+    std::vector<Point *> points;
+    std::map<LWID, std::string> tags;  // by tag type
+    bool selected = false;
+    bool removed = false;
+
+    const std::string *Tag(LWID tagType) const {
+        auto it = tags.find(tagType);
+        return it == tags.end() ? nullptr : &it->second;
+    }
+};
+
+// Object-wide vertex map: values per point.
+struct VMap {
+    LWID type = 0;
+    std::string name;
+    int dim = 0;
+    std::unordered_map<const Point *, std::vector<float>> values;
+    // Per-polygon values (discontinuous), when a map holds any.
+    std::map<std::pair<const Polygon *, const Point *>, std::vector<float>> polyValues;
+};
+
+struct Image {
+    std::string name;  // file name without directory
+    std::string path;  // as given to load
+};
+
+struct TextureLayer {
+    int type = 0;             // TLT_IMAGE, TLT_PROC, ...
+    bool enabled = true;
+    int projection = 0;
+    Image *image = nullptr;
+    VMap *vmap = nullptr;
+    std::string vmapName;     // for layers read from files before the map exists
+    uint8_t ordinal = 0x80;
+    std::string procName;     // procedural kind, "Value" ...
+    double value[3] = {0, 0, 0};  // procedural colour
+    std::vector<uint8_t> rawBlock;  // the block as the object file holds it
+};
+
+struct Texture {
+    std::vector<std::unique_ptr<TextureLayer>> layers;
+};
+
+struct Surface {
+    std::string name;
+    std::string objectName;  // the object's name as the surface service knows it
+    std::map<std::string, std::vector<double>> floats;  // "BaseColor", "Transparency", ...
+    std::map<std::string, int> ints;                    // "AlphaOptions", ...
+    std::map<std::string, std::unique_ptr<Texture>> textures;  // by channel
+    std::string colorVMapName;
+    LWID colorVMapType = 0;
+    std::vector<uint8_t> chunk;  // sub-chunks as the loader sent them
+
+    Texture *TextureOf(const std::string &channel, bool create);
+};
+
+struct Layer {
+    bool exists = false;
+    std::string name;
+    bool hasName = false;
+    float pivot[3] = {0, 0, 0};
+    int parent = -1;
+    std::vector<Point *> points;      // scan order, live only
+    std::vector<Polygon *> polygons;  // scan order, live only
+};
+
+struct Object {
+    std::string filename;  // empty: never saved
+    std::string refName;   // reference name (starts with 0x07 for unsaved objects)
+    std::string userName;
+    int maxLayers = 0;     // number of layer slots
+    std::map<int, Layer> layers;
+    std::vector<std::unique_ptr<VMap>> vmaps;
+    std::vector<std::unique_ptr<Surface>> surfaces;
+    // Element pools: never shrink while the object lives.
+    std::vector<std::unique_ptr<Point>> pointPool;
+    std::vector<std::unique_ptr<Polygon>> polygonPool;
+
+    Layer &LayerAt(int index);          // creates the slot, marks it existing
+    const Layer *FindLayer(int index) const;
+    Point *AddPoint(int layer, const float pos[3]);
+    Polygon *AddPolygon(int layer, LWID type, const std::vector<Point *> &points);
+    void RemovePolygon(Polygon *polygon);
+    void RemovePoint(Point *point);
+    VMap *FindVMap(LWID type, const std::string &name) const;
+    VMap *GetVMap(LWID type, const std::string &name, int dim);  // creates when missing
+    Surface *FindSurface(const std::string &name) const;
+    Surface *AddSurface(const std::string &name);
+    // The name the host reports for it (state query, surfaces by object).
+    const std::string &DisplayName() const { return filename.empty() ? refName : filename; }
+};
+
+struct Scene {
+    std::vector<std::unique_ptr<Object>> objects;
+    std::vector<std::unique_ptr<Image>> images;
+    int current = -1;            // index of Modeler's current object
+    std::set<int> foreground;    // 0-based layer indices of the current object
+    std::set<int> background;
+    int selectionMode = 1;       // 0 points, 1 polygons, 2 edges
+    int unsavedCounter = 0;
+
+    Object *Current() const {
+        return current >= 0 && current < static_cast<int>(objects.size()) ? objects[current].get()
+                                                                           : nullptr;
+    }
+    // A new empty object with a 0x07 reference name; it becomes current.
+    Object *NewObject(const std::string &userName);
+};
+
+}  // namespace hostsim
+
+#endif

@@ -1,0 +1,3 @@
+#include "module/servers.h"
+
+extern "C" int Morv_PMD_Loader(int, GlobalFunc *, void *, void *) { return AFUNC_OK; }

@@ -1,0 +1,64 @@
+#include "module/services.h"
+
+#include <cstring>
+
+#include "platform/desktop.h"
+
+namespace pmd {
+
+LWMessageFuncs *GetMessageFuncs(GlobalFunc *global) {
+    return static_cast<LWMessageFuncs *>(global(LWMESSAGEFUNCS_GLOBAL, GFUSE_TRANSIENT));
+}
+LWStateQueryFuncs *GetStateQueryFuncs(GlobalFunc *global) {
+    return static_cast<LWStateQueryFuncs *>(global(LWSTATEQUERYFUNCS_GLOBAL, GFUSE_TRANSIENT));
+}
+LWObjectFuncs *GetObjectFuncs(GlobalFunc *global) {
+    return static_cast<LWObjectFuncs *>(global(LWOBJECTFUNCS_GLOBAL, GFUSE_TRANSIENT));
+}
+uint32_t GetProductInfo(GlobalFunc *global) {
+    return static_cast<uint32_t>(
+        reinterpret_cast<uintptr_t>(global(LWPRODUCTINFO_GLOBAL, GFUSE_TRANSIENT)));
+}
+LWImageList *GetImageList(GlobalFunc *global) {
+    return static_cast<LWImageList *>(global(LWIMAGELIST_GLOBAL, GFUSE_TRANSIENT));
+}
+LWDirInfoFunc *GetDirInfo(GlobalFunc *global) {
+    return reinterpret_cast<LWDirInfoFunc *>(global(LWDIRINFOFUNC_GLOBAL, GFUSE_TRANSIENT));
+}
+LWTextureFuncs *GetTextureFuncs(GlobalFunc *global) {
+    return static_cast<LWTextureFuncs *>(global(LWTEXTUREFUNCS_GLOBAL, GFUSE_TRANSIENT));
+}
+LWSurfaceFuncs *GetSurfaceFuncs(GlobalFunc *global) {
+    return static_cast<LWSurfaceFuncs *>(global(LWSURFACEFUNCS_GLOBAL, GFUSE_TRANSIENT));
+}
+
+int HostMajorVersion(GlobalFunc *global) {
+    return static_cast<int>(LWINF_GETMAJOR(GetProductInfo(global)));
+}
+
+int FindCurrentObject(const LWStateQueryFuncs *query, const LWObjectFuncs *objects) {
+    const int count = objects->numObjects();
+    const char *name = query->object();
+    if (!name) return -1;
+    // Unsaved objects are known by their reference name only.
+    const bool unsaved = static_cast<unsigned char>(name[0]) == 0x07;
+    for (int i = 0; i < count; ++i) {
+        const char *candidate = unsaved ? objects->refName(i) : objects->filename(i);
+        if (candidate && std::strcmp(candidate, name) == 0) return i;
+    }
+    return -1;
+}
+
+void CenterPanelPos(int *x, int *y) {
+    int width = 0, height = 0;
+    platform::DesktopClientSize(&width, &height);
+    *x = (width - 320) >> 1;
+    *y = (height - 250) >> 1;
+}
+
+namespace {
+char g_lastDirectory[kLastDirLength + 1];
+}
+char *LastUsedDirectory() { return g_lastDirectory; }
+
+}  // namespace pmd

@@ -1,0 +1,36 @@
+// Service getters, the current object and panel placement shared by all servers.
+#ifndef MODULE_SERVICES_H
+#define MODULE_SERVICES_H
+
+#include <cstdint>
+
+#include "host/lwhost.h"
+
+namespace pmd {
+
+LWMessageFuncs *GetMessageFuncs(GlobalFunc *global);
+LWStateQueryFuncs *GetStateQueryFuncs(GlobalFunc *global);
+LWObjectFuncs *GetObjectFuncs(GlobalFunc *global);
+// The service's answer is the value itself; 0 when the host has none.
+uint32_t GetProductInfo(GlobalFunc *global);
+LWImageList *GetImageList(GlobalFunc *global);
+LWDirInfoFunc *GetDirInfo(GlobalFunc *global);
+LWTextureFuncs *GetTextureFuncs(GlobalFunc *global);
+LWSurfaceFuncs *GetSurfaceFuncs(GlobalFunc *global);
+
+// Host major version (bits 20-23 of "Product Info").
+int HostMajorVersion(GlobalFunc *global);
+
+// Index of Modeler's current object in the scene-objects list, or -1.
+int FindCurrentObject(const LWStateQueryFuncs *query, const LWObjectFuncs *objects);
+
+// Top-left corner that centres a 320 x 250 panel on the desktop.
+void CenterPanelPos(int *x, int *y);
+
+// The directory the file requesters of the exporter and the X loader start in.
+constexpr int kLastDirLength = 264;
+char *LastUsedDirectory();
+
+}  // namespace pmd
+
+#endif

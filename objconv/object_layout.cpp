@@ -1,0 +1,1 @@
+// Filled in with the tag codec and the object conventions.

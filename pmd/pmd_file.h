@@ -1,0 +1,23 @@
+// Reading and writing PMD files.
+#ifndef PMD_PMD_FILE_H
+#define PMD_PMD_FILE_H
+
+#include "host/lwobjimp.h"
+#include "pmd/pmd_model.h"
+
+namespace pmd {
+
+// Reads the file the import request names. 0: the whole model was read;
+// 1: not a PMD file or cannot be opened; -1: the file ends early (the model
+// holds what was read and must be freed). Sets the request's result code and
+// failure text as the loader reports them.
+int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model);
+
+// 0 on success, 1 when a write fails, -1 when the file cannot be created.
+int PmdWriteFile(const char *path, const PmdHeader *header, const PmdModel *model);
+
+void PmdFreeModel(PmdModel *model);
+
+}  // namespace pmd
+
+#endif
