@@ -1,0 +1,1 @@
+// Simulated host: filled in by the core of the simulated Modeler.

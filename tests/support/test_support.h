@@ -1,0 +1,38 @@
+// Small helpers every test program shares.
+#ifndef TESTS_SUPPORT_TEST_SUPPORT_H
+#define TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Path of a file under ../shared/fixtures, or "" when the shared directory
+// is absent (a user's fresh clone): callers then GTEST_SKIP with a reason.
+std::string SharedFixture(const std::string &relative);
+
+// The Shift-JIS bytes of a UTF-8 text, converted independently of the
+// module's literals (iconv or the Win32 code-page functions).
+std::string Sjis(const std::string &utf8);
+
+std::vector<unsigned char> ReadFileBytes(const std::string &path);
+bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
+bool FileExists(const std::string &path);
+
+// A fresh directory removed with its contents at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string File(const std::string &name) const;  // path/name
+
+private:
+    std::string path_;
+};
+
+}  // namespace testsupport
+
+#endif
