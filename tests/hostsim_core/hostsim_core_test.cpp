@@ -1,0 +1,846 @@
+// The simulated Modeler's core: module files, services, the scene as the
+// services show it, the import request and surface chunks.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "hostsim/hostsim.h"
+#include "hostsim/impl.h"
+#include "tests/support/test_support.h"
+
+using namespace hostsim;
+
+namespace {
+
+std::string BesideTests(const std::string &file) {
+    std::string path = DefaultModulePath();
+    return path.substr(0, path.find_last_of("/\\") + 1) + file;
+}
+
+template <class T>
+T *Service(const char *name) {
+    return reinterpret_cast<T *>(Host::Global()(name, 0));
+}
+
+// ---- module files -------------------------------------------------------
+
+TEST(ModuleFile, DescriptorAndServerTableAsTheHostSeesThem) {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(DefaultModulePath(), &error)) << error;
+    const ModuleDescriptor *d = host.Descriptor();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->sysSync, 0x04121994u);
+    EXPECT_EQ(d->sysVersion, 3);
+    EXPECT_EQ(d->sysMachine, 0x300u);
+    EXPECT_EQ(host.impl().serverData, reinterpret_cast<void *>(4));
+
+    using Tags = std::vector<std::pair<std::string, uint32_t>>;
+    const Tags tool = {{"Duradurud", 0x00020000u}};
+    const Tags spol = {{"spol", 0x00050000u}, {"Duradurud", 0x00020000u}};
+    struct Row {
+        const char *className, *name;
+        bool hasTags;
+        Tags tags;
+    };
+    const std::vector<Row> expected = {
+        {"ObjectLoader", "Morv_PMD_Loader", false, {}},
+        {"CommandSequence", "PMD_Exporter", true, tool},
+        {"CommandSequence", "PMD_IK_Chain", true, spol},
+        {"CommandSequence", "PMD_IK_Param", true, spol},
+        {"CommandSequence", "PMD_Bn_Param", true, spol},
+        {"CommandSequence", "PMD_Bn_Parent", true, spol},
+        {"CommandSequence", "PMD_Bn_Info", true, spol},
+        {"CommandSequence", "PMD_Bn_Refine", true, tool},
+        {"CommandSequence", "PMD_PntNorm", true, tool},
+        {"CommandSequence", "PMD_Bn_SelType", true, tool},
+        {"CommandSequence", "PMD_Bn_SelIK", true, spol},
+        {"CommandSequence", "PMD_Bn_Init", true, tool},
+        {"CommandSequence", "PMD_X_Loader", true, tool},
+    };
+    const std::vector<ServerInfo> servers = host.Servers();
+    ASSERT_EQ(servers.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(servers[i].className, expected[i].className);
+        EXPECT_EQ(servers[i].name, expected[i].name);
+        EXPECT_EQ(servers[i].hasTags, expected[i].hasTags);
+        EXPECT_EQ(servers[i].tags, expected[i].tags);
+        EXPECT_NE(d->serverDefs[i].activate, nullptr);
+    }
+    const ServerRecord &end = d->serverDefs[expected.size()];
+    EXPECT_EQ(end.className, nullptr);
+    EXPECT_EQ(end.name, nullptr);
+    EXPECT_EQ(end.activate, nullptr);
+    EXPECT_EQ(end.tagInfo, nullptr);
+    // The end entry of each tag list is ("", 0).
+    const ServerTagInfo &spolEnd = d->serverDefs[2].tagInfo[2];
+    EXPECT_STREQ(spolEnd.string, "");
+    EXPECT_EQ(spolEnd.tag, 0u);
+
+    EXPECT_EQ(host.Activate("CommandSequence", "No_Such_Server", nullptr), -1);
+    host.UnloadModule();
+    EXPECT_FALSE(host.ModuleLoaded());
+    EXPECT_EQ(host.Descriptor(), nullptr);
+    EXPECT_TRUE(host.Servers().empty());
+}
+
+TEST(ModuleFile, RefusesWhatIsNotAModuleWithAReason) {
+    testsupport::TempDir dir;
+    const std::string text = dir.File("notes.p");
+    ASSERT_TRUE(testsupport::WriteFileBytes(text, {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd'}));
+    struct Case {
+        std::string path, reasonPart;
+    };
+    const std::vector<Case> cases = {
+        {text, "cannot load"},
+        {dir.File("missing.p"), "cannot load"},
+        {BesideTests("probe_badsync.p"), "sync word"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        Host host;
+        std::string error;
+        EXPECT_FALSE(host.LoadModule(c.path, &error));
+        EXPECT_NE(error.find(c.reasonPart), std::string::npos) << error;
+        EXPECT_FALSE(host.ModuleLoaded());
+        EXPECT_TRUE(host.Servers().empty());
+    }
+}
+
+TEST(ModuleFile, StartupOnceAndShutdownOnUnloadWithTheSameData) {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+    EXPECT_EQ(host.RunCommand("Probe_Count"), 0);
+    EXPECT_EQ(host.RunCommand("Probe_Count"), 0);
+    host.UnloadModule();
+    const auto &m = host.Messages();
+    ASSERT_EQ(m.size(), 5u);
+    for (int i : {0, 2}) {
+        EXPECT_EQ(m[i].text, "startups");
+        EXPECT_EQ(m[i].second, "1");
+        EXPECT_EQ(m[i + 1].second, "startup's");
+    }
+    EXPECT_EQ(m[4].text, "shutdown");
+    EXPECT_EQ(m[4].second, "same data");
+    EXPECT_TRUE(host.ContractViolations().empty());
+}
+
+// ---- services -----------------------------------------------------------
+
+TEST(Services, EveryNameAnsweredRemovableAndRecorded) {
+    Host host;
+    // The panel service is installed with the panels.
+    const std::vector<std::string> names = {
+        "Info Messages 2", "LWM: State Query 3", "Scene Objects 4",    "File Request 2",
+        "File Request",    "Surface Functions 2", "Texture Functions 3", "LW Image List 3",
+        "Directory Info"};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(Host::Global()(name.c_str(), 0), nullptr);
+        host.RemoveService(name);
+        EXPECT_EQ(Host::Global()(name.c_str(), 0), nullptr);
+        host.RestoreService(name);
+        EXPECT_NE(Host::Global()(name.c_str(), 0), nullptr);
+    }
+    EXPECT_EQ(Host::Global()("Info Messages", 0), nullptr);
+    EXPECT_EQ(Host::Global()("Scene Objects 3", 0), nullptr);
+    ASSERT_FALSE(host.AskedServices().empty());
+    EXPECT_EQ(host.AskedServices().front(), "Info Messages 2");
+    EXPECT_EQ(host.AskedServices().back(), "Scene Objects 3");
+    host.ClearAskedServices();
+    EXPECT_TRUE(host.AskedServices().empty());
+}
+
+TEST(Services, SystemIdAndProductInfoAreValues) {
+    Host host;
+    auto value = [](const char *name) {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Host::Global()(name, 0)));
+    };
+    EXPECT_EQ(value("System ID") & LWSYS_TYPEBITS, LWSYS_MODELER);
+    host.SetSystemId(0x00000123u);
+    EXPECT_EQ(value("System ID"), 0x00000123u);
+    host.SetProductInfo(0x12345678u);
+    EXPECT_EQ(value("Product Info"), 0x12345678u);
+    host.SetHostVersion(9, 1532);
+    EXPECT_EQ(value("Product Info"), (0x12345678u & ~0x00F0FFF0u) | (9u << 20) | (1532u << 4));
+    EXPECT_EQ(host.MajorVersion(), 9);
+    EXPECT_EQ(LWINF_GETBUILD(value("Product Info")), 1532u);
+    host.RemoveService("Product Info");
+    EXPECT_EQ(value("Product Info"), 0u);
+}
+
+TEST(Services, MessagesAreRecordedWithBothLines) {
+    Host host;
+    auto *msg = Service<LWMessageFuncs>("Info Messages 2");
+    msg->info("PMD Loader", "Done.");
+    msg->error("can't alloc memory", nullptr);
+    msg->warning("Only for 1 Layer", "");
+    const auto &m = host.Messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].kind, MessageKind::Info);
+    EXPECT_EQ(m[0].text, "PMD Loader");
+    EXPECT_TRUE(m[0].hasSecond);
+    EXPECT_EQ(m[0].second, "Done.");
+    EXPECT_EQ(m[1].kind, MessageKind::Error);
+    EXPECT_FALSE(m[1].hasSecond);
+    EXPECT_EQ(m[2].kind, MessageKind::Warning);
+    EXPECT_TRUE(m[2].hasSecond);
+    host.ClearMessages();
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+// ---- scene through the state query and scene objects ----------------------
+
+TEST(SceneObjects, ObjectsLayersAndNamesAsTheServicesReportThem) {
+    Host host;
+    auto *query = Service<LWStateQueryFuncs>("LWM: State Query 3");
+    auto *objects = Service<LWObjectFuncs>("Scene Objects 4");
+    EXPECT_EQ(query->object(), nullptr);
+    EXPECT_EQ(query->layerList(OPLYR_FG, nullptr), nullptr);
+
+    Scene &scene = host.scene();
+    Object *first = scene.NewObject("");
+    Object *second = scene.NewObject("");
+    EXPECT_EQ(first->userName, "Unnamed1");
+    EXPECT_EQ(second->userName, "Unnamed2");
+    EXPECT_NE(first->refName, second->refName);
+    ASSERT_EQ(objects->numObjects(), 2);
+    EXPECT_EQ(objects->filename(1), nullptr);
+    ASSERT_NE(objects->refName(1), nullptr);
+    EXPECT_EQ(objects->refName(1)[0], '\x07');
+    EXPECT_STREQ(query->object(), objects->refName(1));  // unsaved: its reference name
+    EXPECT_STREQ(query->layerList(OPLYR_FG, nullptr), "1");
+    EXPECT_EQ(objects->maxLayers(1), 1);
+    EXPECT_EQ(objects->layerExists(1, 0), 1);
+
+    second->filename = "C:\\models\\a.pmd";
+    EXPECT_STREQ(query->object(), "C:\\models\\a.pmd");
+    EXPECT_STREQ(objects->filename(1), "C:\\models\\a.pmd");
+    second->LayerAt(4).name = "Four";
+    second->LayerAt(4).hasName = true;
+    second->LayerAt(2);
+    scene.foreground = {0, 2, 4};
+    scene.background = {1};
+    EXPECT_STREQ(query->layerList(OPLYR_FG, nullptr), "1 3 5");
+    EXPECT_STREQ(query->layerList(OPLYR_BG, nullptr), "2");
+    scene.background.clear();
+    EXPECT_EQ(query->layerList(OPLYR_BG, nullptr), nullptr);
+    EXPECT_EQ(objects->maxLayers(1), 5);
+    EXPECT_EQ(query->numLayers(), 5);
+    EXPECT_EQ(objects->layerExists(1, 3), 0);
+    EXPECT_EQ(objects->layerMesh(1, 3), nullptr);
+    EXPECT_STREQ(objects->layerName(1, 4), "Four");
+    EXPECT_EQ(objects->layerName(1, 2), nullptr);
+    EXPECT_EQ(objects->layerName(1, 3), nullptr);
+    EXPECT_EQ(objects->filename(2), nullptr);
+    EXPECT_EQ(objects->userName(-1), nullptr);
+    scene.selectionMode = LWM_SELECT_POINTS;
+    EXPECT_EQ(query->mode(LWM_MODE_SELECTION), LWM_SELECT_POINTS);
+
+    // Map lists of the current object, per type, in creation order.
+    second->GetVMap(LWVMAP_MORF, "3_smile", 3);
+    second->GetVMap(LWVMAP_WGHT, "arm", 1);
+    second->GetVMap(LWVMAP_MORF, "1_blink", 3);
+    EXPECT_EQ(second->GetVMap(LWVMAP_MORF, "3_smile", 3), second->FindVMap(LWVMAP_MORF, "3_smile"));
+    first->GetVMap(LWVMAP_MORF, "other", 3);
+    ASSERT_EQ(objects->numVMaps(LWVMAP_MORF), 2);
+    EXPECT_STREQ(objects->vmapName(LWVMAP_MORF, 0), "3_smile");
+    EXPECT_STREQ(objects->vmapName(LWVMAP_MORF, 1), "1_blink");
+    EXPECT_EQ(objects->vmapDim(LWVMAP_WGHT, 0), 1);
+    EXPECT_EQ(objects->vmapName(LWVMAP_MORF, 2), nullptr);
+    EXPECT_EQ(objects->numVMaps(LWVMAP_TXUV), 0);
+}
+
+// A layer built from polygons given by their corner positions; equal
+// positions are one point.
+class MeshInfoTest : public ::testing::Test {
+protected:
+    using Pos = std::array<float, 3>;
+    void SetUp() override {
+        object = host.scene().NewObject("mesh");
+        objects = Service<LWObjectFuncs>("Scene Objects 4");
+    }
+    Point *At(const Pos &p) {
+        auto it = points.find(p);
+        if (it != points.end()) return it->second;
+        return points[p] = object->AddPoint(0, p.data());
+    }
+    Polygon *Add(const std::vector<Pos> &corners, LWID type = LWPOLTYPE_FACE) {
+        std::vector<Point *> list;
+        for (const Pos &c : corners) list.push_back(At(c));
+        return object->AddPolygon(0, type, list);
+    }
+    LWMeshInfo *Mesh() { return objects->layerMesh(0, 0); }
+    LWPntID Id(const Pos &p) { return reinterpret_cast<LWPntID>(At(p)); }
+
+    Host host;
+    Object *object = nullptr;
+    LWObjectFuncs *objects = nullptr;
+    std::map<Pos, Point *> points;
+};
+
+int CountUntilThird(void *data, LWPntID) { return ++*static_cast<int *>(data) == 3 ? 7 : 0; }
+int CollectPolygons(void *data, LWPolID p) {
+    static_cast<std::vector<LWPolID> *>(data)->push_back(p);
+    return 0;
+}
+
+TEST_F(MeshInfoTest, ScansTagsAndVertices) {
+    Polygon *quad = Add({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    Polygon *bone = Add({{0, 0, 0}, {0, 0, 5}}, LWPOLTYPE_BONE);
+    bone->tags[LWPTAG_PART] = "arm";
+    At({9, 9, 9});
+    LWMeshInfo *mesh = Mesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->numPoints(mesh), 6);
+    EXPECT_EQ(mesh->numPolygons(mesh), 2);
+    int seen = 0;
+    EXPECT_EQ(mesh->scanPoints(mesh, CountUntilThird, &seen), 7);
+    EXPECT_EQ(seen, 3);
+    std::vector<LWPolID> polys;
+    EXPECT_EQ(mesh->scanPolys(mesh, CollectPolygons, &polys), 0);
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_EQ(polys[0], reinterpret_cast<LWPolID>(quad));
+    EXPECT_EQ(mesh->polType(mesh, polys[1]), LWPOLTYPE_BONE);
+    EXPECT_EQ(mesh->polSize(mesh, polys[0]), 4);
+    EXPECT_EQ(mesh->polVertex(mesh, polys[0], 2), Id({1, 1, 0}));
+    EXPECT_EQ(mesh->polVertex(mesh, polys[0], 4), nullptr);
+    EXPECT_EQ(mesh->polVertex(mesh, polys[0], -1), nullptr);
+    EXPECT_STREQ(mesh->polTag(mesh, polys[1], LWPTAG_PART), "arm");
+    EXPECT_EQ(mesh->polTag(mesh, polys[0], LWPTAG_PART), nullptr);
+    LWFVector pos = {0, 0, 0};
+    mesh->pntBasePos(mesh, Id({0, 0, 5}), pos);
+    EXPECT_EQ(pos[2], 5.0f);
+
+    object->RemovePolygon(quad);
+    EXPECT_EQ(mesh->numPolygons(mesh), 1);
+    EXPECT_TRUE(quad->removed);
+    mesh->destroy(mesh);
+    EXPECT_TRUE(host.impl().liveMeshInfos.empty());
+}
+
+TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
+    const Pos a = {0, 0, 0}, b = {1, 0, 0};
+    At(a);
+    At(b);
+    object->GetVMap(LWVMAP_TXUV, "Texture", 2)->values[At(a)] = {0.25f, 0.75f};
+    VMap *weight = object->GetVMap(LWVMAP_WGHT, "arm", 1);
+    weight->values[At(b)] = {0.5f};
+    LWMeshInfo *mesh = Mesh();
+    LWVMapID uv = mesh->pntVLookup(mesh, LWVMAP_TXUV, "Texture");
+    ASSERT_NE(uv, nullptr);
+    EXPECT_EQ(mesh->pntVLookup(mesh, LWVMAP_WGHT, "Texture"), nullptr);
+    EXPECT_EQ(mesh->pntVSelect(mesh, uv), 2);
+    float v[3] = {-1, -1, -1};
+    EXPECT_EQ(mesh->pntVGet(mesh, Id(a), v), 1);
+    EXPECT_EQ(v[0], 0.25f);
+    EXPECT_EQ(v[1], 0.75f);
+    EXPECT_EQ(v[2], -1.0f);  // no more than the map's dimension
+    EXPECT_EQ(mesh->pntVGet(mesh, Id(b), v), 0);
+    float w = -1;
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<LWVMapID>(weight)), 1);
+    EXPECT_EQ(w, 0.5f);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<LWVMapID>(weight)), 0);
+    mesh->destroy(mesh);
+}
+
+TEST_F(MeshInfoTest, PointNormalsFromVersionNine) {
+    const Pos o = {0, 0, 0}, x = {2, 0, 0}, y = {0, 2, 0}, z = {0, 0, 1};
+    Add({o, x, y});        // face normal +z (area 2)
+    Add({o, z, x});        // face normal +y (area 1): unit normals weigh alike
+    Add({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}});  // quad: +z from p1 and the last point
+    Add({{7, 0, 0}, {7, 1, 0}, {8, 0, 0}});              // swapped winding: -z
+    Add({{9, 9, 9}, {9, 9, 10}});                         // two points: no normal
+    host.SetHostVersion(8, 0);
+    LWMeshInfo *old = Mesh();
+    EXPECT_EQ(old->pntBaseNormal, nullptr);
+    old->destroy(old);
+
+    host.SetHostVersion(9, 0);
+    LWMeshInfo *mesh = Mesh();
+    ASSERT_NE(mesh->pntBaseNormal, nullptr);
+    const float h = static_cast<float>(1.0 / std::sqrt(2.0));
+    struct Case {
+        Pos point;
+        int written;
+        Pos normal;
+    };
+    const std::vector<Case> cases = {
+        {o, 1, {0, h, h}},   {x, 1, {0, h, h}},    {y, 1, {0, 0, 1}},   {z, 1, {0, 1, 0}},
+        {{6, 1, 0}, 1, {0, 0, 1}}, {{8, 0, 0}, 1, {0, 0, -1}}, {{9, 9, 9}, 0, {7, 7, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point[0] << "," << c.point[1] << "," << c.point[2]);
+        LWFVector n = {7, 7, 7};
+        EXPECT_EQ(mesh->pntBaseNormal(mesh, nullptr, Id(c.point), n), c.written);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], c.normal[i], 1e-6);
+    }
+    mesh->destroy(mesh);
+}
+
+// ---- the import request ---------------------------------------------------
+
+struct DirectImport {
+    explicit DirectImport(Host &host, const std::string &file) : host(host) {
+        request.filename = file.c_str();
+        request.failedBuf = failed;
+        request.failedLen = sizeof failed;
+        session = BeginImport(host.impl(), file, &request);
+    }
+    bool Finish() { return FinishImport(host.impl(), *session); }
+    Host &host;
+    char failed[256] = {0};
+    LWObjectImport request{};
+    std::unique_ptr<ImportSession> session;
+};
+
+TEST(Import, RequestBuildsTheObjectThatBecomesCurrent) {
+    Host host;
+    host.scene().NewObject("");  // an object already open
+    const std::string file = "C:\\work\\models\\Gene_light.pmd";
+    DirectImport im(host, file);
+    LWObjectImport &r = im.request;
+    r.layer(r.data, 2, "Bones");
+    const LWFVector pivot = {1, 2, 3};
+    r.pivot(r.data, pivot);
+    r.parent(r.data, 1);
+    r.layer(r.data, 1, "Model");
+    const LWFVector a = {0, 0, 0}, b = {1, 0, 0}, c = {0, 1, 0};
+    LWPntID p[3] = {r.point(r.data, a), r.point(r.data, b), r.point(r.data, c)};
+    r.vmap(r.data, LWVMAP_MORF, 3, "3_smile");
+    const float d[3] = {0, 0.1f, 0};
+    r.vmapVal(r.data, p[2], d);
+    r.vmap(r.data, LWVMAP_WGHT, 1, "arm");
+    const float w = 0.6f;
+    r.vmapVal(r.data, p[0], &w);
+    r.vmap(r.data, LWVMAP_MORF, 3, "3_smile");  // selecting again reuses the map
+    r.vmapVal(r.data, p[1], d);
+    LWPolID face = r.polygon(r.data, LWPOLTYPE_FACE, 0, 3, p);
+    r.polTag(r.data, face, LWPTAG_SURF, "surf000");
+    const LWPntID withNull[2] = {p[0], nullptr};
+    EXPECT_EQ(r.polygon(r.data, LWPOLTYPE_FACE, 0, 2, withNull), nullptr);
+    r.layer(r.data, 0, "");
+    EXPECT_EQ(host.scene().objects.size(), 1u);  // nothing joins before done
+    r.result = LWOBJIM_OK;
+    r.done(r.data);
+    // Current as soon as done returns.
+    ASSERT_EQ(host.scene().objects.size(), 2u);
+    EXPECT_EQ(host.scene().current, 1);
+    EXPECT_TRUE(im.Finish());
+
+    const Object &o = *host.scene().Current();
+    EXPECT_EQ(o.filename, file);
+    EXPECT_EQ(o.userName, "Gene_light");
+    EXPECT_EQ(o.maxLayers, 3);
+    EXPECT_EQ(host.scene().foreground, std::set<int>{0});
+    ASSERT_NE(o.FindLayer(2), nullptr);
+    EXPECT_EQ(o.FindLayer(2)->name, "Bones");
+    EXPECT_EQ(o.FindLayer(2)->pivot[2], 3.0f);
+    EXPECT_EQ(o.FindLayer(2)->parent, 1);
+    EXPECT_TRUE(o.FindLayer(0)->hasName);
+    EXPECT_EQ(o.FindLayer(0)->name, "");
+    const Layer &model = *o.FindLayer(1);
+    ASSERT_EQ(model.points.size(), 3u);
+    ASSERT_EQ(model.polygons.size(), 1u);
+    EXPECT_EQ(*model.polygons[0]->Tag(LWPTAG_SURF), "surf000");
+    EXPECT_EQ(model.points[1]->pos[0], 1.0f);
+    const VMap *smile = o.FindVMap(LWVMAP_MORF, "3_smile");
+    ASSERT_NE(smile, nullptr);
+    EXPECT_EQ(smile->values.size(), 2u);
+    EXPECT_EQ(smile->values.at(model.points[2]), (std::vector<float>{0, 0.1f, 0}));
+    EXPECT_EQ(o.FindVMap(LWVMAP_WGHT, "arm")->values.at(model.points[0]), std::vector<float>{0.6f});
+    EXPECT_EQ(o.vmaps.size(), 2u);
+}
+
+TEST(Import, NoObjectWithoutASuccessfulDone) {
+    for (bool callDone : {false, true}) {
+        SCOPED_TRACE(callDone);
+        Host host;
+        DirectImport im(host, "a.pmd");
+        LWObjectImport &r = im.request;
+        r.layer(r.data, 1, "Model");
+        const LWFVector a = {0, 0, 0};
+        r.point(r.data, a);
+        r.result = LWOBJIM_FAILED;
+        if (callDone) r.done(r.data);
+        EXPECT_EQ(im.Finish(), callDone);
+        EXPECT_TRUE(host.scene().objects.empty());
+        EXPECT_EQ(host.scene().Current(), nullptr);
+    }
+}
+
+TEST(Import, LoaderActivationThroughModelersOpen) {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+
+    ImportOutcome declined = host.ImportObject("picture.png");
+    EXPECT_EQ(declined.result, LWOBJIM_NOREC);
+    EXPECT_FALSE(declined.doneCalled);
+
+    ImportOutcome failed = host.ImportObject("broken.bad");
+    EXPECT_EQ(failed.result, LWOBJIM_FAILED);
+    EXPECT_EQ(failed.failure, "vert");
+    EXPECT_FALSE(failed.doneCalled);
+    EXPECT_TRUE(host.scene().objects.empty());
+
+    ImportOutcome ok = host.ImportObject("dir/sub/Model.probe");
+    EXPECT_EQ(ok.activation, 0);
+    EXPECT_EQ(ok.result, LWOBJIM_OK);
+    EXPECT_TRUE(ok.doneCalled);
+    ASSERT_EQ(host.scene().objects.size(), 1u);
+    const Object &o = *host.scene().Current();
+    EXPECT_EQ(o.filename, "dir/sub/Model.probe");
+    EXPECT_EQ(o.userName, "Model");
+    EXPECT_EQ(o.maxLayers, 4);
+    EXPECT_EQ(host.scene().foreground, std::set<int>{1});  // the lowest layer there is
+    ASSERT_FALSE(host.Messages().empty());
+    EXPECT_EQ(host.Messages().back().text, "found after done");
+    EXPECT_EQ(host.Messages().back().second, "dir/sub/Model.probe");
+    ASSERT_NE(o.FindSurface("Skin"), nullptr);
+    EXPECT_EQ(o.FindSurface("Skin")->floats.at(SURF_COLR), (std::vector<double>{1.0, 0.5, 0.0}));
+    EXPECT_TRUE(host.ContractViolations().empty());
+}
+
+TEST(Contract, MeshInfoLeftBehindIsAViolationNamingTheServer) {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+    host.scene().NewObject("");
+    EXPECT_EQ(host.RunCommand("Probe_TidyMesh"), 0);
+    EXPECT_TRUE(host.ContractViolations().empty());
+    EXPECT_EQ(host.RunCommand("Probe_LeakMesh"), 0);
+    ASSERT_EQ(host.ContractViolations().size(), 1u);
+    const std::string &v = host.ContractViolations()[0];
+    EXPECT_NE(v.find("Probe_LeakMesh"), std::string::npos) << v;
+    EXPECT_NE(v.find("mesh info"), std::string::npos) << v;
+    // Reported once: the next clean activation is clean.
+    host.ClearContractViolations();
+    EXPECT_EQ(host.RunCommand("Probe_TidyMesh"), 0);
+    EXPECT_TRUE(host.ContractViolations().empty());
+}
+
+// ---- surface chunks ---------------------------------------------------------
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes &Id(const char *id) {
+        b.insert(b.end(), id, id + 4);
+        return *this;
+    }
+    Bytes &U2(uint16_t v) {
+        b.push_back(uint8_t(v >> 8));
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Bytes &F4(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        U2(uint16_t(u >> 16));
+        return U2(uint16_t(u));
+    }
+};
+
+// The loader's texture block: the template's bytes as the file format lays
+// them out, ordinal and colour filled in.
+std::vector<uint8_t> TextureBlock(uint8_t ordinal, float r, float g, float b) {
+    static const uint8_t kTemplate[196] = {
+        0x42, 0x4C, 0x4F, 0x4B, 0x00, 0xBE, 0x50, 0x52, 0x4F, 0x43, 0x00, 0x2A,
+        0x80, 0x00, 0x43, 0x48, 0x41, 0x4E, 0x00, 0x04, 0x43, 0x4F, 0x4C, 0x52,
+        0x4F, 0x50, 0x41, 0x43, 0x00, 0x08, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00,
+        0x00, 0x00, 0x45, 0x4E, 0x41, 0x42, 0x00, 0x02, 0x00, 0x00, 0x4E, 0x45,
+        0x47, 0x41, 0x00, 0x02, 0x00, 0x00, 0x54, 0x4D, 0x41, 0x50, 0x00, 0x62,
+        0x43, 0x4E, 0x54, 0x52, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x53, 0x49, 0x5A, 0x45,
+        0x00, 0x0E, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80,
+        0x00, 0x00, 0x00, 0x00, 0x52, 0x4F, 0x54, 0x41, 0x00, 0x0E, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x46, 0x41, 0x4C, 0x4C, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4F, 0x52,
+        0x45, 0x46, 0x00, 0x02, 0x00, 0x00, 0x43, 0x53, 0x59, 0x53, 0x00, 0x02,
+        0x00, 0x00, 0x41, 0x58, 0x49, 0x53, 0x00, 0x02, 0x00, 0x02, 0x56, 0x41,
+        0x4C, 0x55, 0x00, 0x0C, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00,
+        0x3F, 0x80, 0x00, 0x00, 0x46, 0x55, 0x4E, 0x43, 0x00, 0x06, 0x56, 0x61,
+        0x6C, 0x75, 0x65, 0x00
+    };
+    std::vector<uint8_t> block(kTemplate, kTemplate + sizeof kTemplate);
+    block[12] = ordinal;
+    Bytes colour;
+    colour.F4(r).F4(g).F4(b);
+    std::copy(colour.b.begin(), colour.b.end(), block.begin() + 172);
+    return block;
+}
+
+// A PMD surface's 496-byte chunk.
+std::vector<uint8_t> PmdSurfaceChunk() {
+    Bytes c;
+    c.Id("COLR").U2(14).F4(0.8f).F4(0.6f).F4(0.4f).U2(0);
+    c.Id("DIFF").U2(6).F4(1.0f).U2(0);
+    c.Id("LUMI").U2(6).F4(0.0f).U2(0);
+    c.Id("SPEC").U2(6).F4(0.25f).U2(0);
+    c.Id("TRAN").U2(6).F4(0.25f).U2(0);
+    c.Id("GLOS").U2(6).F4(0.5f).U2(0);
+    c.Id("SMAN").U2(6).F4(1.5625932f).U2(0);
+    c.Id("ALPH").U2(6).U2(1).F4(31 * 0.003921569f);
+    std::vector<uint8_t> chunk = c.b;
+    for (const auto &block : {TextureBlock(0x80, 0.9f, 0.8f, 0.7f), TextureBlock(0x90, 0.1f, 0.2f, 0.3f)})
+        chunk.insert(chunk.end(), block.begin(), block.end());
+    return chunk;
+}
+
+TEST(SurfaceChunks, PmdSurfaceChunkBecomesChannelsAndProceduralLayers) {
+    const std::vector<uint8_t> chunk = PmdSurfaceChunk();
+    ASSERT_EQ(chunk.size(), 496u);
+    Surface s;
+    ApplySurfaceChunks(s, chunk.data(), chunk.size());
+    const std::map<std::string, std::vector<double>> floats = {
+        {"BaseColor", {0.8f, 0.6f, 0.4f}},   {"Diffuse", {1.0f, 0, 0}},
+        {"Luminosity", {0.0f, 0, 0}},        {"Specularity", {0.25f, 0, 0}},
+        {"Transparency", {0.25f, 0, 0}},     {"Glossiness", {0.5f, 0, 0}},
+        {"SmoothingAngle", {1.5625932f, 0, 0}}, {"AlphaValue", {31 * 0.003921569f, 0, 0}},
+    };
+    EXPECT_EQ(s.floats, floats);
+    EXPECT_EQ(s.ints, (std::map<std::string, int>{{"AlphaOptions", 1}}));
+    ASSERT_EQ(s.textures.size(), 1u);
+    const Texture *t = s.TextureOf("BaseColor", false);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->layers.size(), 2u);
+    const double expected[2][3] = {{0.9f, 0.8f, 0.7f}, {0.1f, 0.2f, 0.3f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TextureLayer &l = *t->layers[i];
+        EXPECT_EQ(l.type, TLT_PROC);
+        EXPECT_FALSE(l.enabled);
+        EXPECT_EQ(l.ordinal, i == 0 ? 0x80 : 0x90);
+        EXPECT_EQ(l.procName, "Value");
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(l.value[k], expected[i][k]);
+        EXPECT_EQ(l.rawBlock, std::vector<uint8_t>(chunk.begin() + 104 + 196 * i,
+                                                   chunk.begin() + 300 + 196 * i));
+    }
+}
+
+TEST(SurfaceChunks, SizesNeverReachPastTheChunk) {
+    // Each case's bytes sit at the very end of their buffer.
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        std::map<std::string, std::vector<double>> floats;
+        std::size_t layers;
+    };
+    Bytes cutColour, longSize, shortAlpha, cutBlock, oddThenDiff, noChannel;
+    cutColour.Id("COLR").U2(14).F4(1).F4(1);
+    longSize.Id("DIFF").U2(6).F4(0.5f).U2(0).Id("SPEC").U2(400).F4(0.5f);
+    shortAlpha.Id("ALPH").U2(4).U2(1).U2(0);
+    std::vector<uint8_t> block = TextureBlock(0x80, 1, 1, 1);
+    cutBlock.b.assign(block.begin(), block.begin() + 30);
+    oddThenDiff.Id("XXXX").U2(1).U2(0x7700).Id("DIFF").U2(6).F4(0.5f).U2(0);
+    noChannel.b = block;
+    std::fill(noChannel.b.begin() + 14, noChannel.b.begin() + 24, uint8_t('Z'));
+    const std::vector<Case> cases = {
+        {"colour cut short", cutColour.b, {}, 0},
+        {"size past the end", longSize.b, {{"Diffuse", {0.5f, 0, 0}}, {"Specularity", {0.5f, 0, 0}}}, 0},
+        {"alpha without its value", shortAlpha.b, {}, 0},
+        {"block cut inside its header", cutBlock.b, {}, 1},
+        {"odd size padded", oddThenDiff.b, {{"Diffuse", {0.5f, 0, 0}}}, 0},
+        {"block naming no channel", noChannel.b, {}, 0},
+        {"header only", std::vector<uint8_t>{'C', 'O', 'L'}, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.bytes.size()]);
+        std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
+        Surface s;
+        ApplySurfaceChunks(s, exact.get(), c.bytes.size());
+        EXPECT_EQ(s.floats, c.floats);
+        EXPECT_TRUE(s.ints.empty());
+        const Texture *t = s.TextureOf("BaseColor", false);
+        EXPECT_EQ(t ? t->layers.size() : 0u, c.layers);
+    }
+}
+
+// ---- surfaces, textures and images through their services -----------------
+
+TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
+    Host host;
+    const std::vector<uint8_t> chunk = PmdSurfaceChunk();
+    DirectImport im(host, "C:\\m\\x.pmd");
+    LWObjectImport &r = im.request;
+    const uint8_t grey[20] = {'C', 'O', 'L', 'R', 0, 14, 0x3F, 0x48, 0xC8, 0xC9, 0x3F, 0x48,
+                              0xC8, 0xC9, 0x3F, 0x48, 0xC8, 0xC9, 0, 0};
+    r.surface(r.data, "Bone", nullptr, 20, grey);
+    r.surface(r.data, "surf000", nullptr, static_cast<int>(chunk.size()), chunk.data());
+    r.layer(r.data, 0, "m");
+    r.result = LWOBJIM_OK;
+    r.done(r.data);
+    im.Finish();
+    host.scene().NewObject("other")->AddSurface("Default");
+
+    auto *surf = Service<LWSurfaceFuncs>("Surface Functions 2");
+    auto *tex = Service<LWTextureFuncs>("Texture Functions 3");
+    EXPECT_EQ(surf->count("C:\\m\\x.pmd"), 2);
+    EXPECT_EQ(surf->count(nullptr), 3);
+    // The host's array lasts until the next call: copy it.
+    std::vector<LWSurfaceID> list;
+    for (LWSurfaceID *it = surf->byObject("C:\\m\\x.pmd"); it && *it; ++it) list.push_back(*it);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(surf->name(list[0]), "Bone");
+    LWSurfaceID s = surf->byName("surf000", "C:\\m\\x.pmd")[0];
+    ASSERT_EQ(s, list[1]);
+    EXPECT_EQ(surf->byName("surf000", "C:\\m\\y.pmd")[0], nullptr);
+    EXPECT_EQ(surf->byName("surf001", nullptr)[0], nullptr);
+    EXPECT_STREQ(surf->sceneObject(s), "C:\\m\\x.pmd");
+    EXPECT_EQ(host.scene().objects[0]->FindSurface("surf000")->chunk, chunk);
+
+    // first/next walk every object's surfaces.
+    std::vector<std::string> all;
+    for (LWSurfaceID it = surf->first(); it; it = surf->next(it)) all.push_back(surf->name(it));
+    EXPECT_EQ(all, (std::vector<std::string>{"Bone", "surf000", "Default"}));
+
+    EXPECT_EQ(surf->getInt(s, "AlphaOptions"), 1);
+    EXPECT_EQ(surf->getInt(s, "Nothing"), 0);
+    EXPECT_EQ(surf->getFlt(s, "BaseColor")[1], static_cast<double>(0.6f));
+    const double *none = surf->getFlt(s, "Reflectivity");
+    EXPECT_EQ(none[0] + none[1] + none[2], 0.0);
+    EXPECT_EQ(surf->getTex(s, "Diffuse"), nullptr);
+    EXPECT_EQ(surf->getTex(list[0], "BaseColor"), nullptr);
+
+    LWTextureID t = surf->getTex(s, "BaseColor");
+    ASSERT_NE(t, nullptr);
+    LWTLayerID l1 = tex->firstLayer(t);
+    LWTLayerID l2 = tex->nextLayer(t, l1);
+    ASSERT_NE(l2, nullptr);
+    EXPECT_EQ(tex->lastLayer(t), l2);
+    EXPECT_EQ(tex->nextLayer(t, l2), nullptr);
+    EXPECT_EQ(tex->layerType(l1), TLT_PROC);
+    LWMicropol sample{};
+    double colour[3] = {-1, -1, -1};
+    tex->layerEval(l2, &sample, colour);
+    EXPECT_EQ(colour[2], static_cast<double>(0.3f));
+
+    // The loader's image layer goes last.
+    LWTLayerID image = tex->layerAdd(t, TLT_IMAGE);
+    EXPECT_EQ(tex->lastLayer(t), image);
+    EXPECT_EQ(tex->nextLayer(t, l2), image);
+    LWImageID picture = reinterpret_cast<LWImageID>(0x1234);
+    int projection = TXPRJ_UVMAP;
+    LWVMapID uv = reinterpret_cast<LWVMapID>(host.scene().objects[0]->GetVMap(LWVMAP_TXUV, "Texture", 2));
+    EXPECT_EQ(tex->setParam(image, TXTAG_IMAGE, &picture), 1);
+    EXPECT_EQ(tex->setParam(image, TXTAG_PROJ, &projection), 1);
+    EXPECT_EQ(tex->setParam(image, TXTAG_VMAP, &uv), 1);
+    LWImageID back = nullptr;
+    tex->getParam(image, TXTAG_IMAGE, &back);
+    EXPECT_EQ(back, picture);
+    EXPECT_EQ(surf->getImg(s, "BaseColor"), picture);
+    tex->layerEval(image, &sample, colour);
+    EXPECT_EQ(colour[0] + colour[1] + colour[2], 0.0);
+    const TextureLayer &added = *reinterpret_cast<TextureLayer *>(image);
+    EXPECT_EQ(added.projection, TXPRJ_UVMAP);
+    EXPECT_EQ(added.vmapName, "Texture");
+
+    LWSurfaceID made = surf->create("C:\\m\\x.pmd", "surf001");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(surf->byName("surf001", "C:\\m\\x.pmd")[0], made);
+    EXPECT_EQ(surf->create("C:\\m\\nobody.pmd", "surf001"), nullptr);
+    surf->setColorVMap(made, "Colour", LWVMAP_RGB);
+    EXPECT_EQ(reinterpret_cast<Surface *>(made)->colorVMapName, "Colour");
+}
+
+TEST(ImageServices, LoadNamesTheImageAfterItsFile) {
+    Host host;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("hair.png"), {1, 2, 3}));
+    auto *images = Service<LWImageList>("LW Image List 3");
+    auto *dirInfo = reinterpret_cast<LWDirInfoFunc *>(Host::Global()("Directory Info", 0));
+    EXPECT_EQ(images->first(), nullptr);
+    // Named the Windows way, as the loader composes it.
+    const std::string path = dir.path() + "\\hair.png";
+    LWImageID a = images->load(path.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(images->name(a), "hair.png");
+    EXPECT_STREQ(images->filename(a, 0), path.c_str());
+    EXPECT_EQ(images->load((dir.path() + "/missing.png").c_str()), nullptr);
+    LWImageID b = images->load((dir.path() + "/hair.png").c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(images->first(), a);
+    EXPECT_EQ(images->next(a), b);
+    EXPECT_EQ(images->next(b), nullptr);
+
+    EXPECT_EQ(dirInfo("Images"), nullptr);
+    host.SetImagesDirectory("C:\\images");
+    EXPECT_STREQ(dirInfo("Images"), "C:\\images");
+    EXPECT_EQ(dirInfo("Objects"), nullptr);
+}
+
+// ---- file requesters ---------------------------------------------------------
+
+TEST(FileRequest, AnswersFromTheScriptWithinTheBuffers) {
+    Host host;
+    auto *activate = reinterpret_cast<LWFileActivateFunc *>(Host::Global()("File Request 2", 0));
+    auto *simple = reinterpret_cast<LWFileReqFunc *>(Host::Global()("File Request", 0));
+    host.QueueRequesterAnswer({true, "C:\\out\\model.pmd"});
+    host.QueueRequesterAnswer({false, ""});
+    host.QueueRequesterAnswer({true, "C:\\a\\very_long_name.pmd"});
+
+    struct Buffers {
+        char path[40] = "C:\\start";
+        char base[40] = "Gene.pmd";
+        char full[40] = "";
+    };
+    auto Request = [&](Buffers &b, int bufLen) {
+        LWFileReqLocal r{};
+        r.reqType = FREQ_SAVE;
+        r.title = "Export PMD";
+        r.fileType = "Objects";
+        r.path = b.path;
+        r.baseName = b.base;
+        r.fullName = b.full;
+        r.bufLen = bufLen;
+        EXPECT_EQ(activate(LWFILEREQ_VERSION, &r), AFUNC_OK);
+        return r.result;
+    };
+    Buffers ok, cancel, small;
+    EXPECT_EQ(Request(ok, 40), 1);
+    EXPECT_STREQ(ok.full, "C:\\out\\model.pmd");
+    EXPECT_STREQ(ok.path, "C:\\out");
+    EXPECT_STREQ(ok.base, "model.pmd");
+    EXPECT_EQ(Request(cancel, 40), 0);
+    EXPECT_STREQ(cancel.path, "C:\\start");
+    EXPECT_STREQ(cancel.full, "");
+    std::memset(small.full, 'x', sizeof small.full);
+    EXPECT_EQ(Request(small, 8), 1);
+    EXPECT_STREQ(small.full, "C:\\a\\ve");
+    EXPECT_EQ(small.full[7], 0);
+    EXPECT_EQ(small.full[8], 'x');
+    EXPECT_EQ(Request(ok, 40), 0);  // nothing queued: the user cancels
+
+    ASSERT_EQ(host.Requesters().size(), 4u);
+    const RequesterRecord &first = host.Requesters()[0];
+    EXPECT_EQ(first.service, "File Request 2");
+    EXPECT_EQ(first.reqType, FREQ_SAVE);
+    EXPECT_EQ(first.title, "Export PMD");
+    EXPECT_EQ(first.fileType, "Objects");
+    EXPECT_EQ(first.startPath, "C:\\start");
+    EXPECT_EQ(first.startBaseName, "Gene.pmd");
+    EXPECT_EQ(first.bufLen, 40);
+    EXPECT_EQ(first.result, 1);
+    EXPECT_EQ(host.Requesters()[1].result, 0);
+    EXPECT_EQ(host.Requesters()[3].startPath, "C:\\out");  // where the first one left it
+
+    host.QueueRequesterAnswer({true, "/x/mesh.x"});
+    char name[16] = "", path[16] = "/home", full[16] = "";
+    EXPECT_EQ(simple("Load X", name, path, full, 16), 1);
+    EXPECT_STREQ(full, "/x/mesh.x");
+    EXPECT_STREQ(path, "/x");
+    EXPECT_STREQ(name, "mesh.x");
+    EXPECT_EQ(simple("Load X", name, path, full, 16), 0);
+    EXPECT_EQ(host.Requesters()[4].service, "File Request");
+    EXPECT_EQ(host.Requesters()[4].startPath, "/home");
+    EXPECT_EQ(host.Requesters()[5].result, 0);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+/* A small module file for the simulated host's own tests: a loader and a few
+   commands that use the host the way the real module does, including the
+   ways it must not. PROBE_BAD_SYNC builds a file with a wrong sync word. */
+#include <stdio.h>
+#include <string.h>
+
+#include "host/lwhost.h"
+
+#if defined(_WIN32)
+#define PROBE_EXPORT __declspec(dllexport)
+#else
+#define PROBE_EXPORT __attribute__((visibility("default")))
+#endif
+
+static int g_startups;
+static GlobalFunc *g_global;
+static void *g_startValue;
+
+static void *Startup(void) {
+    ++g_startups;
+    g_startValue = &g_startups;
+    return g_startValue;
+}
+
+/* Tells the host it was shut down, with the value startup gave. */
+static void Shutdown(void *serverData) {
+    LWMessageFuncs *msg = g_global ? (LWMessageFuncs *)g_global(LWMESSAGEFUNCS_GLOBAL, 0) : NULL;
+    if (msg) msg->info("shutdown", serverData == g_startValue ? "same data" : "other data");
+}
+
+static void Report(GlobalFunc *global, const char *text, const char *second) {
+    LWMessageFuncs *msg = (LWMessageFuncs *)global(LWMESSAGEFUNCS_GLOBAL, 0);
+    if (msg) msg->info(text, second);
+}
+
+static int Count(int version, GlobalFunc *global, void *local, void *serverData) {
+    char text[64];
+    (void)version;
+    (void)local;
+    g_global = global;
+    snprintf(text, sizeof text, "%d", g_startups);
+    Report(global, "startups", text);
+    Report(global, "server data", serverData == g_startValue ? "startup's" : "other");
+    return AFUNC_OK;
+}
+
+/* Takes a mesh info and keeps it: the host must notice. */
+static int LeakMesh(int version, GlobalFunc *global, void *local, void *serverData) {
+    LWObjectFuncs *objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
+    (void)version;
+    (void)local;
+    (void)serverData;
+    g_global = global;
+    if (objects) objects->layerMesh(0, 0);
+    return AFUNC_OK;
+}
+
+/* Takes a mesh info and gives it back. */
+static int TidyMesh(int version, GlobalFunc *global, void *local, void *serverData) {
+    LWObjectFuncs *objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
+    LWMeshInfo *mesh = objects ? objects->layerMesh(0, 0) : NULL;
+    (void)version;
+    (void)local;
+    (void)serverData;
+    g_global = global;
+    if (mesh) mesh->destroy(mesh);
+    return AFUNC_OK;
+}
+
+static int EndsWith(const char *text, const char *end) {
+    size_t n = strlen(text), m = strlen(end);
+    return n >= m && strcmp(text + n - m, end) == 0;
+}
+
+/* "*.probe": a triangle in layer 1 and a point in layer 3; "*.bad": a failure
+   after some building; anything else is not recognised. */
+static int Loader(int version, GlobalFunc *global, void *local, void *serverData) {
+    LWObjectImport *req = (LWObjectImport *)local;
+    static const unsigned char colr[20] = {'C', 'O', 'L', 'R', 0, 14, 0x3F, 0x80, 0, 0,
+                                           0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    LWFVector a = {0, 0, 0}, b = {1, 0, 0}, c = {0, 1, 0};
+    LWPntID pts[3];
+    LWPolID pol;
+    float uv[2] = {0.25f, 0.75f};
+    LWStateQueryFuncs *query;
+    LWObjectFuncs *objects;
+    const char *name;
+    int i, n;
+    (void)version;
+    (void)serverData;
+    g_global = global;
+    req->result = LWOBJIM_NOREC;
+    if (!req->filename) return AFUNC_OK;
+    if (EndsWith(req->filename, ".bad")) {
+        req->layer(req->data, 1, "Model");
+        req->point(req->data, a);
+        req->result = LWOBJIM_FAILED;
+        strcpy(req->failedBuf, "vert");
+        req->failedLen = 4;
+        return AFUNC_OK;
+    }
+    if (!EndsWith(req->filename, ".probe")) return AFUNC_OK;
+    req->surface(req->data, "Skin", NULL, (int)sizeof colr, colr);
+    req->layer(req->data, 3, "Marker");
+    req->point(req->data, a);
+    req->layer(req->data, 1, "Model");
+    pts[0] = req->point(req->data, a);
+    pts[1] = req->point(req->data, b);
+    pts[2] = req->point(req->data, c);
+    req->vmap(req->data, LWVMAP_TXUV, 2, "Texture");
+    req->vmapVal(req->data, pts[1], uv);
+    pol = req->polygon(req->data, LWPOLTYPE_FACE, 0, 3, pts);
+    req->polTag(req->data, pol, LWPTAG_SURF, "Skin");
+    req->result = LWOBJIM_OK;
+    req->done(req->data);
+
+    /* The texture stage: the finished object must be Modeler's current one. */
+    query = (LWStateQueryFuncs *)global(LWSTATEQUERYFUNCS_GLOBAL, 0);
+    objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
+    name = query ? query->object() : NULL;
+    n = objects ? objects->numObjects() : 0;
+    for (i = 0; name && i < n; ++i) {
+        const char *file = objects->filename(i);
+        if (file && strcmp(file, name) == 0) {
+            Report(global, "found after done", file);
+            return AFUNC_OK;
+        }
+    }
+    Report(global, "not found after done", name ? name : "(none)");
+    return AFUNC_OK;
+}
+
+static const ServerTagInfo Tags[] = {{"Probe", 0x00020000u}, {"", 0}};
+
+static const ServerRecord Servers[] = {
+    {LWOBJECTLOADER_CLASS, "Probe_Loader", Loader, NULL},
+    {LWCOMMANDSEQUENCE_CLASS, "Probe_Count", Count, Tags},
+    {LWCOMMANDSEQUENCE_CLASS, "Probe_LeakMesh", LeakMesh, Tags},
+    {LWCOMMANDSEQUENCE_CLASS, "Probe_TidyMesh", TidyMesh, Tags},
+    {NULL, NULL, NULL, NULL},
+};
+
+#if defined(PROBE_BAD_SYNC)
+#define PROBE_SYNC 0x04121995u
+#else
+#define PROBE_SYNC MOD_SYSSYNC
+#endif
+
+PROBE_EXPORT extern const ModuleDescriptor _mod_descrip;
+const ModuleDescriptor _mod_descrip = {PROBE_SYNC, MOD_SYSVER, MOD_MACHINE, Startup, Shutdown, Servers};
