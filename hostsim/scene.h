@@ -117,7 +117,7 @@ struct Object {
     std::vector<std::unique_ptr<Polygon>> polygonPool;
     // Lookup indices kept by GetVMap and AddSurface: add maps and surfaces
     // only through them.
-    std::map<std::pair<LWID, std::string>, VMap *> vmapIndex;
+    std::map<LWID, std::map<std::string, VMap *, std::less<>>> vmapIndex;  // by type, name
     std::map<LWID, std::vector<VMap *>> vmapsByType;  // creation order
     std::map<std::string, Surface *> surfaceIndex;
 
@@ -128,6 +128,7 @@ struct Object {
     void RemovePolygon(Polygon *polygon);
     void RemovePoint(Point *point);
     VMap *FindVMap(LWID type, const std::string &name) const;
+    VMap *FindVMap(LWID type, const char *name) const;  // no text copied
     VMap *GetVMap(LWID type, const std::string &name, int dim);  // creates when missing
     Surface *FindSurface(const std::string &name) const;
     Surface *AddSurface(const std::string &name);

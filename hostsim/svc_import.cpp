@@ -74,7 +74,13 @@ LWPntID AddPoint(void *data, const LWFVector xyz) {
 void SelectVMap(void *data, LWID type, int dim, const char *name) {
     Object *object = Building(data);
     if (!object) return;
-    Session(data)->vmap = object->GetVMap(type, name ? name : "", dim);
+    const char *text = name ? name : "";
+    // Loaders select maps once per value: keep that cheap.
+    ImportSession *session = Session(data);
+    VMap *current = session->vmap;
+    if (current && current->type == type && current->name == text) return;
+    VMap *found = object->FindVMap(type, text);
+    session->vmap = found ? found : object->GetVMap(type, text, dim);
 }
 
 void VMapValue(void *data, LWPntID point, const float *values) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -173,6 +174,19 @@ TEST(Services, SystemIdAndProductInfoAreValues) {
     host.RemoveService("Product Info");
     EXPECT_EQ(value("Product Info"), 0u);
 }
+
+#if !defined(_WIN32)
+// The module reads the desktop through the platform layer, which takes the
+// host's size on POSIX (wine has a real desktop).
+TEST(Services, DesktopSizeReachesThePlatformLayer) {
+    Host host;
+    host.SetDesktopSize(300, 200);
+    ASSERT_NE(std::getenv("HOSTSIM_DESKTOP"), nullptr);
+    EXPECT_STREQ(std::getenv("HOSTSIM_DESKTOP"), "300x200");
+    host.SetDesktopSize(1024, 768);
+    EXPECT_STREQ(std::getenv("HOSTSIM_DESKTOP"), "1024x768");
+}
+#endif
 
 TEST(Services, MessagesAreRecordedWithBothLines) {
     Host host;
