@@ -270,6 +270,47 @@ TEST(SceneObjects, ObjectsLayersAndNamesAsTheServicesReportThem) {
     EXPECT_EQ(objects->numVMaps(LWVMAP_TXUV), 0);
 }
 
+TEST(SceneModel, ElementsMapsAndSurfacesStayConsistent) {
+    Scene scene;
+    Object *o = scene.NewObject("box");
+    EXPECT_EQ(o->userName, "box");
+    EXPECT_EQ(o->maxLayers, 1);
+    ASSERT_NE(o->FindLayer(0), nullptr);
+    EXPECT_TRUE(o->FindLayer(0)->points.empty());
+    EXPECT_EQ(scene.Current(), o);
+    EXPECT_EQ(scene.foreground, std::set<int>{0});
+
+    const float p[3] = {1, 2, 3};
+    Point *a = o->AddPoint(2, p);
+    Point *b = o->AddPoint(2, p);
+    EXPECT_EQ(o->maxLayers, 3);
+    EXPECT_EQ(o->FindLayer(1), nullptr);  // a slot below is not a layer
+    Polygon *line = o->AddPolygon(2, LWPOLTYPE_BONE, {a, b});
+    VMap *w = o->GetVMap(LWVMAP_WGHT, "arm", 1);
+    w->values[a] = {1.0f};
+    w->values[b] = {0.5f};
+    o->RemovePoint(a);
+    EXPECT_TRUE(a->removed);
+    EXPECT_EQ(o->FindLayer(2)->points, std::vector<Point *>{b});
+    EXPECT_EQ(w->values.count(a), 0u);
+    EXPECT_EQ(w->values.count(b), 1u);
+    o->RemovePolygon(line);
+    EXPECT_TRUE(o->FindLayer(2)->polygons.empty());
+    EXPECT_EQ(o->pointPool.size(), 2u);  // identifiers stay valid
+
+    EXPECT_EQ(o->FindVMap(LWVMAP_WGHT, "leg"), nullptr);
+    EXPECT_EQ(o->FindVMap(LWVMAP_MORF, "arm"), nullptr);
+    EXPECT_EQ(o->GetVMap(LWVMAP_WGHT, "arm", 3)->dim, 1);  // the map that exists
+    Surface *s = o->AddSurface("surf000");
+    EXPECT_EQ(o->AddSurface("surf000"), s);
+    EXPECT_EQ(o->FindSurface("surf000"), s);
+    EXPECT_EQ(o->FindSurface("surf001"), nullptr);
+    EXPECT_EQ(s->owner, o);
+    EXPECT_EQ(s->TextureOf("BaseColor", false), nullptr);
+    Texture *t = s->TextureOf("BaseColor", true);
+    EXPECT_EQ(s->TextureOf("BaseColor", false), t);
+}
+
 // A layer built from polygons given by their corner positions; equal
 // positions are one point.
 class MeshInfoTest : public ::testing::Test {
@@ -636,6 +677,25 @@ TEST(SurfaceChunks, PmdSurfaceChunkBecomesChannelsAndProceduralLayers) {
         EXPECT_EQ(l.rawBlock, std::vector<uint8_t>(chunk.begin() + 104 + 196 * i,
                                                    chunk.begin() + 300 + 196 * i));
     }
+}
+
+TEST(SurfaceChunks, LayersOfAChannelFollowTheirOrdinals) {
+    std::vector<uint8_t> chunk = TextureBlock(0x90, 0.5f, 0.5f, 0.5f);
+    const std::vector<uint8_t> first = TextureBlock(0x80, 0.25f, 0.25f, 0.25f);
+    chunk.insert(chunk.end(), first.begin(), first.end());
+    Surface s;
+    ApplySurfaceChunks(s, chunk.data(), chunk.size());
+    Texture *t = s.TextureOf("BaseColor", false);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->layers.size(), 2u);
+    EXPECT_EQ(t->layers[0]->ordinal, 0x80);
+    EXPECT_EQ(t->layers[0]->value[0], 0.25);
+    EXPECT_EQ(t->layers[1]->ordinal, 0x90);
+    EXPECT_EQ(t->layers[1]->index, 1u);
+    // Layers added later go last whatever their ordinal.
+    TextureLayer *image = t->Append(TLT_IMAGE);
+    EXPECT_EQ(t->layers.back().get(), image);
+    EXPECT_EQ(image->index, 2u);
 }
 
 TEST(SurfaceChunks, SizesNeverReachPastTheChunk) {
