@@ -59,10 +59,14 @@ Point *Object::AddPoint(int layer, const float pos[3]) {
 }
 
 Polygon *Object::AddPolygon(int layer, LWID type, const std::vector<Point *> &points) {
+    return AddPolygon(layer, type, std::vector<Point *>(points));
+}
+
+Polygon *Object::AddPolygon(int layer, LWID type, std::vector<Point *> &&points) {
     auto polygon = std::make_unique<Polygon>();
     polygon->type = type;
     polygon->layer = layer;
-    polygon->points = points;
+    polygon->points = std::move(points);
     Polygon *raw = polygon.get();
     polygonPool.push_back(std::move(polygon));
     LayerAt(layer).polygons.push_back(raw);

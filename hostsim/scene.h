@@ -125,6 +125,7 @@ struct Object {
     const Layer *FindLayer(int index) const;
     Point *AddPoint(int layer, const float pos[3]);
     Polygon *AddPolygon(int layer, LWID type, const std::vector<Point *> &points);
+    Polygon *AddPolygon(int layer, LWID type, std::vector<Point *> &&points);
     void RemovePolygon(Polygon *polygon);
     void RemovePoint(Point *point);
     VMap *FindVMap(LWID type, const std::string &name) const;

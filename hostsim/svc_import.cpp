@@ -102,7 +102,7 @@ LWPolID AddPolygon(void *data, LWID type, int, int numPoints, const LWPntID *poi
         if (!points[i]) return nullptr;  // a host refuses a polygon on no point
         list[i] = reinterpret_cast<Point *>(points[i]);
     }
-    return reinterpret_cast<LWPolID>(object->AddPolygon(Session(data)->layer, type, list));
+    return reinterpret_cast<LWPolID>(object->AddPolygon(Session(data)->layer, type, std::move(list)));
 }
 
 void PolTag(void *data, LWPolID polygon, LWID tagType, const char *tag) {
