@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "module/alloc.h"
@@ -172,6 +173,8 @@ int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model) {
         return 1;
     }
     FileCloser closer{file};
+    // Skins and IK records come as many small reads: fewer, larger refills.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
     uint64_t size = 0;
     if (!platform::RemainingBytes(file, &size)) {
         request->result = LWOBJIM_BADFILE;
