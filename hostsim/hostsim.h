@@ -130,13 +130,17 @@ public:
     // Runs a CommandSequence server with the host's command record.
     int RunCommand(const std::string &name);
     // Offers a file to the ObjectLoader servers as Modeler does; a successful
-    // import becomes the current object with every layer in the foreground...
+    // import (done with result 0) becomes the current object, named after the
+    // file, with its lowest layer in the foreground.
     ImportOutcome ImportObject(const std::string &filename);
 
     // Services.
     static GlobalFunc *Global();  // the function handed to activations
     void RemoveService(const std::string &name);
     void RestoreService(const std::string &name);
+    // Every name the module asked GlobalFunc for, in order.
+    const std::vector<std::string> &AskedServices() const;
+    void ClearAskedServices();
     void SetSystemId(uint32_t value);
     void SetProductInfo(uint32_t value);
     // Product Info with the given major version and build (bits 20-23, 4-15).

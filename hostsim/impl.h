@@ -2,6 +2,7 @@
 #ifndef HOSTSIM_IMPL_H
 #define HOSTSIM_IMPL_H
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,6 +34,7 @@ struct Host::Impl {
     // Services by name; removed ones answer null.
     std::map<std::string, void *> services;
     std::set<std::string> removed;
+    std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
     uint32_t systemId = LWSYS_MODELER;
     uint32_t productInfo = 0;
     std::string imagesDirectory;
@@ -56,6 +58,13 @@ struct Host::Impl {
     std::set<MeshInfoState *> liveMeshInfos;
     std::set<PanelState *> livePanels;
     std::vector<std::string> violations;
+    // Mesh infos an activation left behind: no longer counted as live, freed
+    // with the host.
+    std::set<MeshInfoState *> leakedMeshInfos;
+
+    // Texts and arrays the services hand out (valid until the next call).
+    std::string layerListText;
+    std::vector<LWSurfaceID> surfaceList;
 
     // Scripted failures: n > 0 makes the n-th call from now return null.
     int failEditBegin = 0;
@@ -107,13 +116,27 @@ MeshEditOp *BeginEdit(Host::Impl &impl, int pointBuf, int polyBuf, EltOpSelect s
 // The host's command record for a CommandSequence activation.
 LWModCommand MakeModCommand(Host::Impl &impl);
 // Loader request for one file; the object is built as the calls arrive.
-struct ImportSession;
+struct ImportSession {
+    Host::Impl *impl = nullptr;
+    LWObjectImport *request = nullptr;
+    std::string filename;
+    std::unique_ptr<Object> object = std::make_unique<Object>();
+    int layer = 0;          // layer the next points and polygons go to
+    VMap *vmap = nullptr;   // map vmapVal writes to
+    bool done = false;
+};
 std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &filename,
                                            LWObjectImport *request);
 bool FinishImport(Host::Impl &impl, ImportSession &session);  // true when done was called
 
 // Parses big-endian surface sub-chunks into channels and texture layers.
 void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size);
+
+// Frees every mesh info still allocated (live or leaked); svc_objects.cpp.
+void FreeMeshInfos(Host::Impl &impl);
+
+// fopen of a path named the Windows way: on POSIX backslashes open as '/'.
+std::FILE *OpenHostFile(const std::string &path, const char *mode);
 
 }  // namespace hostsim
 
