@@ -362,11 +362,15 @@ TEST_F(EditTest, ContractCountersAndScriptedFailures) {
     EXPECT_NE(third, nullptr);
     EXPECT_EQ(impl().editSelections.size(), 5u);
 
-    // Left open: the host ends them, discarding their changes.
+    // Left open after an activation: a breach, and the host ends them,
+    // discarding their changes.
     third->polTag(third->state, Id(tri[1]), LWPTAG_COLR, "Blue");
-    hostsim::DiscardOpenEdits(impl());
+    impl().CheckContract("PMD_Test");
+    EXPECT_EQ(impl().violations.size(), 2u);
     EXPECT_EQ(impl().openEdits, 0);
     EXPECT_EQ(tri[1]->Tag(LWPTAG_COLR), nullptr);
+    impl().CheckContract("PMD_Test");
+    EXPECT_EQ(impl().violations.size(), 2u);
 }
 
 TEST_F(EditTest, NoCurrentObjectNoEdit) {
