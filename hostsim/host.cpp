@@ -91,6 +91,7 @@ Host::Host() : impl_(std::make_unique<Impl>()) {
 Host::~Host() {
     g_current = impl_.get();  // shutdown may still ask for services
     UnloadModule();
+    ReleaseEdits(*impl_);
     FreeMeshInfos(*impl_);
     g_current = nullptr;
 }

@@ -490,10 +490,25 @@ void Commit(EditState &s, int selm) {
     }
 }
 
+// Ended edits keep their record (caches emptied) until the session ends, so
+// a module calling through a MeshEditOp after done reads no freed memory and
+// the breach is reported instead.
+std::unordered_map<Host::Impl *, std::vector<std::unique_ptr<EditState>>> &EndedEdits() {
+    static std::unordered_map<Host::Impl *, std::vector<std::unique_ptr<EditState>>> ended;
+    return ended;
+}
+
 void Close(EditState *s) {
     OpenEdits().erase(s);
     --s->impl->openEdits;
-    delete s;
+    s->log = {};
+    s->addedPoints = {};
+    s->addedPolygons = {};
+    s->selectTouched = {};
+    s->pointInfos = {};
+    s->polyInfos = {};
+    s->readMap = nullptr;
+    EndedEdits()[s->impl].emplace_back(s);
 }
 
 void Done(EDStateRef ref, EDError result, int selm) {
@@ -553,6 +568,11 @@ void DiscardOpenEdits(Host::Impl &impl) {
         Discard(*s);
         Close(s);
     }
+}
+
+void ReleaseEdits(Host::Impl &impl) {
+    DiscardOpenEdits(impl);
+    EndedEdits().erase(&impl);
 }
 
 }  // namespace hostsim
