@@ -48,7 +48,11 @@ TEST_F(LoaderTest, DeclinesWhatIsNotItsOwn) {
         host_.scene().objects.clear();
         host_.SetSystemId(c.systemId);
         if (c.removed) host_.RemoveService(c.removed);
-        const hostsim::ImportOutcome out = Import(Triangle(), c.name);
+        // ".pmd" alone is the whole name, with no directory before it; as a
+        // file that is not there it would be result 2 if it were read.
+        const hostsim::ImportOutcome out = std::strcmp(c.name, ".pmd") == 0
+                                               ? host_.ImportObject(c.name)
+                                               : Import(Triangle(), c.name);
         if (c.removed) host_.RestoreService(c.removed);
         EXPECT_EQ(out.activation, c.activation);
         EXPECT_EQ(out.result, c.result);
