@@ -1,6 +1,11 @@
 #include "tools/pmdlab/verb_import.h"
 
+#include <iostream>
+#include <memory>
+
 #include "hostsim/hostsim.h"
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/verbs.h"
 #include "platform/sjis.h"
 #include "tools/pmdlab/object_report.h"
 
@@ -26,7 +31,7 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
     std::string error;
     if (!host.LoadModule(hostsim::DefaultModulePath(), &error)) {
         err << "pmdlab import: cannot load the module: " << error << "\n";
-        return 2;
+        return kExitFailed;
     }
     const hostsim::ImportOutcome outcome = host.ImportObject(path);
     const hostsim::Object *object = outcome.result == LWOBJIM_OK ? host.scene().Current() : nullptr;
@@ -37,7 +42,8 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
                             {"failure", platform::SjisToUtf8(outcome.failure)},
                             {"messages", MessagesJson(host.Messages())}};
         j["object"] = object ? ObjectJson(*object) : nlohmann::json(nullptr);
-        out << j.dump(2) << "\n";
+        // Names come from the file: a byte that is no character is replaced.
+        out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         if (object) PrintObject(out, *object);
         PrintMessages(out, host.Messages());
@@ -49,9 +55,25 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
             << outcome.result << ")";
         if (!outcome.failure.empty()) err << ": " << platform::SjisToUtf8(outcome.failure);
         err << "\n";
-        return 1;
+        return kExitFailed;
     }
-    return 0;
+    return kExitOk;
+}
+
+void AddImportVerb(CLI::App &app) {
+    struct Options {
+        std::string file;
+        bool json = false;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App *verb =
+        app.add_subcommand("import", "Load a PMD file with the module's loader and show the object");
+    verb->add_option("FILE", options->file, "PMD file to import")->required();
+    verb->add_flag("--json", options->json, "Print the object as JSON");
+    verb->callback([options] {
+        const int code = RunImport(options->file, options->json, std::cout, std::cerr);
+        if (code != kExitOk) Fail(code);
+    });
 }
 
 }  // namespace pmdlab
