@@ -76,6 +76,10 @@ struct PanelRecord {
     int openFlags = 0;
     bool opened = false;
     bool closedByKey = false;  // close() was called from a key callback
+    bool closed = false;       // close() was called at all
+    // Answers the user could not give: unknown label, ghosted or read-only
+    // control, a choice outside the control's items.
+    std::vector<std::string> ignoredAnswers;
     bool destroyed = false;
     int result = 0;
 };
@@ -146,6 +150,9 @@ public:
     void SetDesktopSize(int width, int height);  // what the module's panels centre on
     // The edit selection and count modes the module asked for, for tests.
     std::vector<int> &EditSelections();
+    // The n-th editBegin / panel create from now fails (returns null); 0: none.
+    void FailEditBegin(int nth);
+    void FailPanelCreate(int nth);
 
     Scene &scene();
     const Scene &scene() const;

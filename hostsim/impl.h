@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hostsim/hostsim.h"
@@ -65,6 +66,24 @@ struct Host::Impl {
     std::string layerListText;
     std::vector<LWSurfaceID> surfaceList;
 
+    // Scripted failures: n > 0 makes the n-th call from now return null.
+    int failEditBegin = 0;
+    int failPanelCreate = 0;
+
+    // The surface "Surf_SetSurf" chose; the other Surf_ commands change it.
+    Surface *currentSurface = nullptr;
+
+    // Identifiers the mesh edits accept, per object. Pools only grow, so the
+    // index is extended rather than rebuilt.
+    struct KnownElements {
+        const void *firstPoint = nullptr, *firstPolygon = nullptr;
+        std::size_t points = 0, polygons = 0;
+        std::unordered_set<const void *> pointIds, polygonIds;
+    };
+    std::map<const Object *, KnownElements> knownElements;
+    // Maps a discarded edit created: kept alive so their identifiers stay valid.
+    std::vector<std::unique_ptr<VMap>> discardedVMaps;
+
     // The command record and import request of the running activation.
     LWModCommand modCommand{};
 
@@ -86,6 +105,15 @@ void InstallSurfaceService(Host::Impl &impl);
 void InstallTextureService(Host::Impl &impl);
 void InstallImageServices(Host::Impl &impl);     // "LW Image List 3", "Directory Info"
 void InstallModelerCommands(Host::Impl &impl);   // NEW, Surf_*, mode commands
+
+// Ends every edit the module left open, discarding its changes (after the
+// contract check has recorded the breach).
+void DiscardOpenEdits(Host::Impl &impl);
+// At the end of a session: the above, then every edit record is freed.
+void ReleaseEdits(Host::Impl &impl);
+
+// editBegin of the command record, for a given session.
+MeshEditOp *BeginEdit(Host::Impl &impl, int pointBuf, int polyBuf, EltOpSelect select);
 
 // The host's command record for a CommandSequence activation.
 LWModCommand MakeModCommand(Host::Impl &impl);
