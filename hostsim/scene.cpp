@@ -97,17 +97,13 @@ void Object::RemovePoint(Point *point) {
 }
 
 VMap *Object::FindVMap(LWID type, const char *name) const {
-    auto byType = vmapIndex.find(type);
-    if (byType == vmapIndex.end() || !name) return nullptr;
-    auto it = byType->second.find(std::string_view(name));
-    return it == byType->second.end() ? nullptr : it->second;
+    if (!name) return nullptr;
+    auto it = vmapIndex.find(std::make_pair(type, std::string_view(name)));
+    return it == vmapIndex.end() ? nullptr : it->second;
 }
 
 VMap *Object::FindVMap(LWID type, const std::string &name) const {
-    auto byType = vmapIndex.find(type);
-    if (byType == vmapIndex.end()) return nullptr;
-    auto it = byType->second.find(name);
-    return it == byType->second.end() ? nullptr : it->second;
+    return FindVMap(type, name.c_str());
 }
 
 VMap *Object::GetVMap(LWID type, const std::string &name, int dim) {
@@ -118,7 +114,7 @@ VMap *Object::GetVMap(LWID type, const std::string &name, int dim) {
     vmap->dim = dim < 0 ? 0 : dim;
     VMap *raw = vmap.get();
     vmaps.push_back(std::move(vmap));
-    vmapIndex[type][name] = raw;
+    vmapIndex[{type, name}] = raw;
     vmapsByType[type].push_back(raw);
     return raw;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +105,17 @@ struct Layer {
     std::vector<Polygon *> polygons;  // scan order, live only
 };
 
+// Orders (type, name) keys; also takes (type, string_view) so that a lookup
+// by a C string copies nothing.
+struct VMapKeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A &a, const B &b) const {
+        if (a.first != b.first) return a.first < b.first;
+        return std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+
 struct Object {
     std::string filename;  // empty: never saved
     std::string refName;   // reference name (starts with 0x07 for unsaved objects)
@@ -117,7 +129,7 @@ struct Object {
     std::vector<std::unique_ptr<Polygon>> polygonPool;
     // Lookup indices kept by GetVMap and AddSurface: add maps and surfaces
     // only through them.
-    std::map<LWID, std::map<std::string, VMap *, std::less<>>> vmapIndex;  // by type, name
+    std::map<std::pair<LWID, std::string>, VMap *, VMapKeyLess> vmapIndex;
     std::map<LWID, std::vector<VMap *>> vmapsByType;  // creation order
     std::map<std::string, Surface *> surfaceIndex;
 
