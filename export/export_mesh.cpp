@@ -6,7 +6,6 @@
 #include "export/export_context.h"
 #include "export/point_normals.h"
 #include "module/services.h"
-#include "platform/files.h"
 
 namespace pmd {
 namespace {
@@ -59,10 +58,12 @@ bool SelectMap(LWMeshInfo *mesh, LWVMapID map, int needed) {
 
 // "AlphaValue" back to toon index and edge flag.
 void DecodeToonEdge(double value, PmdSurface *surface) {
-    const float steps = static_cast<float>(value) / kAlphaStep;
+    // Rounded to single precision here, also where the FPU holds more.
+    volatile float steps = static_cast<float>(value) / kAlphaStep;
     uint32_t v = 0;
-    if (steps == steps) {  // not NaN
-        const double clamped = std::max(-2147483648.0, std::min(4294967295.0, double(steps)));
+    const double quotient = steps;
+    if (quotient == quotient) {  // not NaN
+        const double clamped = std::max(-2147483648.0, std::min(4294967295.0, quotient));
         v = static_cast<uint32_t>(static_cast<int64_t>(clamped));
     }
     if (v >= kNoToonCode) {
@@ -74,9 +75,18 @@ void DecodeToonEdge(double value, PmdSurface *surface) {
     }
 }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Up to and including the last separator; the host takes either kind.
+std::size_t DirectoryLength(const char *path) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; path[i]; ++i)
+        if (IsSeparator(path[i])) length = i + 1;
+    return length;
+}
+
 bool SameSeparator(char a, char b) {
-    const bool sepA = a == '/' || a == '\\', sepB = b == '/' || b == '\\';
-    return sepA ? sepB : a == b;
+    return IsSeparator(a) ? IsSeparator(b) : a == b;
 }
 
 // The image's file relative to the exported file's directory when it lies
@@ -84,7 +94,7 @@ bool SameSeparator(char a, char b) {
 void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID image,
                  char *field, int width) {
     const char *file = images->filename ? images->filename(image, 0) : nullptr;
-    const std::size_t dirLength = ctx->exportPath ? platform::DirectoryPartLength(ctx->exportPath) : 0;
+    const std::size_t dirLength = ctx->exportPath ? DirectoryLength(ctx->exportPath) : 0;
     if (file && dirLength > 0) {
         std::size_t i = 0;
         while (i < dirLength && file[i] && SameSeparator(file[i], ctx->exportPath[i])) ++i;

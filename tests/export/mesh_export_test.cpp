@@ -37,12 +37,12 @@ TEST_F(ExportTest, SurfaceChannelsAreDecoded) {
         int toon, edge;
     };
     const Case cases[] = {
-        {"11 of 255", 1, double(11 * step), 1, 1},
-        {"toon 3", 1, double(30 * step), 3, 0},
-        {"no toon, edge 1", 1, double(float(247) * step), 255, 1},
-        {"no toon, no edge", 1, double(float(246) * step), 255, 0},
+        {"11 of 255", 1, double(float(11 * step)), 1, 1},
+        {"toon 3", 1, double(float(30 * step)), 3, 0},
+        {"no toon, edge 1", 1, double(float(247 * step)), 255, 1},
+        {"no toon, no edge", 1, double(float(246 * step)), 255, 0},
         {"full alpha", 1, 1.0, 255, 8},
-        {"mode not 1", 0, double(31 * step), 0, 0},
+        {"mode not 1", 0, double(float(31 * step)), 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
