@@ -5,14 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hostsim/hostsim.h"
 #include "tests/support/test_support.h"
-#include "tools/pmdlab/pmd_document.h"
+#include "pmd/pmd_file.h"
 
 namespace exporttest {
+
+// A PMD file read back whole.
+struct PmdDocument {
+    pmd::PmdHeader header{};
+    pmd::PmdModel model{};
+    PmdDocument() = default;
+    PmdDocument(const PmdDocument &) = delete;
+    PmdDocument &operator=(const PmdDocument &) = delete;
+    ~PmdDocument() { pmd::PmdFreeModel(&model); }
+    bool Read(const std::string &path) {
+        char failed[64] = {0};
+        LWObjectImport request{};
+        request.result = LWOBJIM_NOREC;
+        request.filename = path.c_str();
+        request.failedBuf = failed;
+        request.failedLen = static_cast<int>(sizeof failed);
+        return pmd::PmdReadFile(&request, &header, &model) == 0;
+    }
+};
 
 inline LWID Tag(const char (&text)[5]) { return LWID_(text[0], text[1], text[2], text[3]); }
 
@@ -64,10 +84,9 @@ protected:
         host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
         host.RunCommand("PMD_Exporter");
         if (!testsupport::FileExists(out)) return false;
-        std::string error;
-        doc.reset(new pmdlab::PmdDocument);
-        const bool read = pmdlab::ReadPmdDocument(out, doc.get(), &error);
-        EXPECT_TRUE(read) << error;
+        doc.reset(new PmdDocument);
+        const bool read = doc->Read(out);
+        EXPECT_TRUE(read) << out;
         return read;
     }
     const pmd::PmdModel &M() const { return doc->model; }
@@ -90,7 +109,7 @@ protected:
     hostsim::Object *object = nullptr;
     testsupport::TempDir dir;
     std::string out;
-    std::unique_ptr<pmdlab::PmdDocument> doc;
+    std::unique_ptr<PmdDocument> doc;
 };
 
 // A fixed-width name: text, terminator, then 0xFD to the end of the field.
