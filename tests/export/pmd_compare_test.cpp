@@ -137,6 +137,20 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
              PmdSurface empty{};
              m.surfaces.insert(m.surfaces.begin(), empty);
          }, none},
+        {"IK records by root, the later one kept", [](Model &m) {
+             m.iks.push_back(PmdIkChain{{1, 0, 0, 3, 0.5f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
+             m.chains.push_back({0});
+         },
+         [](Model &m) {
+             m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
+             m.chains.push_back({0});
+         }},
         {"toon 25 edge 6 wraps", [](Model &m) { m.surfaces[0].toonIndex = 25, m.surfaces[0].edgeFlag = 6; },
          none},
     };

@@ -190,11 +190,27 @@ private:
         }
     }
 
+    // The records as the object keeps them: on the root's skelegon, so a
+    // later record of the same root replaces an earlier one, in bone order.
+    std::vector<const PmdIkChain *> IkRecords(const PmdModel &m, bool asLoaded) const {
+        std::vector<const PmdIkChain *> records;
+        for (uint16_t i = 0; i < m.ikCount; ++i) records.push_back(&m.ikChains[i]);
+        if (!asLoaded) return records;
+        std::map<uint16_t, const PmdIkChain *> byRoot;
+        for (const PmdIkChain *r : records)
+            if (r->head.root < m.boneCount) byRoot[r->head.root] = r;
+        records.clear();
+        for (const auto &entry : byRoot) records.push_back(entry.second);
+        return records;
+    }
+
     void IkChains() {
-        Count("ikChains", a_.ikCount, b_.ikCount);
-        const uint16_t n = std::min(a_.ikCount, b_.ikCount);
-        for (uint16_t i = 0; i < n; ++i) {
-            const PmdIkChain &x = a_.ikChains[i], &y = b_.ikChains[i];
+        const std::vector<const PmdIkChain *> ra = IkRecords(a_, norm_), rb = IkRecords(b_, false);
+        Count("ikChains", ra.size(), rb.size());
+        const std::size_t n = std::min(ra.size(), rb.size());
+        for (std::size_t r = 0; r < n; ++r) {
+            const PmdIkChain &x = *ra[r], &y = *rb[r];
+            const long i = static_cast<long>(r);
             Int("ikChains", i, "root", x.head.root, y.head.root);
             Int("ikChains", i, "tip", x.head.tip, y.head.tip);
             Int("ikChains", i, "chainLength", x.head.chainLength, y.head.chainLength);
@@ -205,8 +221,7 @@ private:
             const int len = std::min(x.head.chainLength, y.head.chainLength);
             for (int k = 0; k < len; ++k)
                 if (x.chain && y.chain && x.chain[k] != y.chain[k])
-                    Int("ikChains", i, ("chain[" + std::to_string(k) + "]").c_str(), x.chain[k],
-                        y.chain[k]);
+                    Int("ikChains", i, "chain[" + std::to_string(k) + "]", x.chain[k], y.chain[k]);
         }
     }
 

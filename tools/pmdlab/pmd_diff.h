@@ -23,7 +23,8 @@ struct PmdDifference {
 //  - a texture name that b leaves empty (the loader could not open it);
 //  - surfaces with no faces, which carry no face in the object;
 //  - v of a UV and alpha within one float step (1 - (1 - x));
-//  - IK param2 within the six decimals of its tag text;
+//  - IK records one per root bone (a later record of the same root wins),
+//    in root order; param2 within the six decimals of its tag text;
 //  - toon index and edge flag through the alpha encoding ((t * 10 + e) mod 256);
 //  - vertex edge flags as set or not; bone weights as the share each bone
 //    gets (index order and the unused second bone do not count; an index
