@@ -166,6 +166,11 @@ struct BoneMap {
     LWVMapID map;
 };
 
+struct PointWeights {
+    float value[2];
+    uint8_t found;
+};
+
 }  // namespace
 
 ExportStatus ExportCollectFaces(ExportContext *ctx, PmdModel *model) {
@@ -289,21 +294,27 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             if (SelectMap(m, map, 1)) boneMaps[boneMapCount++] = BoneMap{b, map};
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        PmdVertex &v = vertices[i];
-        int found = 0;
-        float w0 = 0.0f, w1 = 0.0f;
-        for (std::size_t k = 0; k < boneMapCount && found < 2; ++k) {
-            if (!m->pntVIDGet(m, points[i].id, values, boneMaps[k].map)) continue;
-            v.boneIndex[found] = boneMaps[k].bone;
-            (found == 0 ? w0 : w1) = values[0];
-            ++found;
+    // Each point takes the first two bones, in index order, whose maps hold
+    // a value for it. Asking map by map (rather than point by point) asks
+    // the same questions but keeps one map's values at hand at a time.
+    Table<PointWeights> weights(count);
+    if (count > 0 && boneMapCount > 0 && weights.empty()) return kExportNoMemory;
+    for (std::size_t k = 0; k < boneMapCount; ++k) {
+        for (std::size_t i = 0; i < count; ++i) {
+            PointWeights &w = weights[i];
+            if (w.found == 2 || !m->pntVIDGet(m, points[i].id, values, boneMaps[k].map)) continue;
+            vertices[i].boneIndex[w.found] = boneMaps[k].bone;
+            w.value[w.found++] = values[0];
         }
-        if (found == 2) {
-            const float sum = w0 + w1;
-            w0 = sum != 0.0f ? w0 / sum : 0.0f;
+    }
+    for (std::size_t i = 0; i < count && boneMapCount > 0; ++i) {
+        const PointWeights &w = weights[i];
+        float w0 = w.value[0];
+        if (w.found == 2) {
+            const float sum = w.value[0] + w.value[1];
+            w0 = sum != 0.0f ? w.value[0] / sum : 0.0f;
         }
-        if (found > 0) v.boneWeight = RoundPercent(w0);
+        if (w.found > 0) vertices[i].boneWeight = RoundPercent(w0);
     }
 
     // Face corners to vertex indices: one sort, then a bisection per corner.

@@ -74,16 +74,18 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     Table<uint32_t> base(vertexCount);
     Table<uint32_t> perMap(accepted);
     if ((vertexCount > 0 && base.empty()) || perMap.empty()) return kExportNoMemory;
-    std::size_t baseCount = 0;
-    for (std::size_t v = 0; v < vertexCount; ++v) {
-        bool moved = false;
-        for (std::size_t k = 0; k < accepted; ++k)
+    // Map by map, so that one map's values are at hand at a time.
+    Table<uint8_t> moved(vertexCount);
+    if (vertexCount > 0 && moved.empty()) return kExportNoMemory;
+    for (std::size_t k = 0; k < accepted; ++k)
+        for (std::size_t v = 0; v < vertexCount; ++v)
             if (MapHasValue(m, ctx->morphMaps[k].id, points[v].id)) {
                 ++perMap[k];
-                moved = true;
+                moved[v] = 1;
             }
-        if (moved) base[baseCount++] = static_cast<uint32_t>(v);
-    }
+    std::size_t baseCount = 0;
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        if (moved[v]) base[baseCount++] = static_cast<uint32_t>(v);
 
     const std::size_t skinCount = accepted + 1;
     Table<PmdSkin> skinTable(skinCount);
