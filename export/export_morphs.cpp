@@ -27,11 +27,6 @@ uint8_t SkinType(char digit) {
     return static_cast<uint8_t>(value >= 1 && value <= 4 ? value : 4);
 }
 
-bool MapHasValue(LWMeshInfo *mesh, LWVMapID map, LWPntID point) {
-    float values[kMaxMapDim];
-    return mesh->pntVIDGet(mesh, point, values, map) != 0;
-}
-
 // The name of an existing layer, or null.
 const char *LayerNameAt(const ExportContext *ctx, int layer) {
     if (!ctx->objects->layerExists(ctx->objectIndex, layer)) return nullptr;
@@ -50,6 +45,11 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
 
     const PointEntry *points = ctx->pointList.data();
     const std::size_t vertexCount = model->vertexCount;
+    // One pass over the points per map tells both whether the map moves any
+    // point of the mesh (it is taken only then) and which points join the
+    // base list: every vertex some accepted morph moves, in vertex order.
+    Table<uint8_t> moved(vertexCount);
+    if (vertexCount > 0 && moved.empty()) return kExportNoMemory;
     std::size_t accepted = 0;
     for (int i = 0; i < maps && accepted < kMaxMorphs; ++i) {
         const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
@@ -59,30 +59,21 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         const int dim = m->pntVSelect(m, map);
         if (dim < 1 || dim > kMaxMapDim) continue;
         float values[kMaxMapDim];
+        bool moves = false;
         for (std::size_t p = 0; p < vertexCount; ++p) {
             if (m->pntVGet(m, points[p].id, values)) {
-                ctx->morphMaps[accepted++] = MapRef{name, map};
-                break;
+                moves = true;
+                moved[p] = 1;
             }
         }
+        if (moves) ctx->morphMaps[accepted++] = MapRef{name, map};
     }
     if (accepted == 0) return kExportOk;
     std::sort(ctx->morphMaps.begin(), ctx->morphMaps.begin() + accepted,
               [](const MapRef &a, const MapRef &b) { return std::strcmp(a.name, b.name) < 0; });
 
-    // The base list: every vertex some morph moves, in vertex order.
     Table<uint32_t> base(vertexCount);
-    Table<uint32_t> perMap(accepted);
-    if ((vertexCount > 0 && base.empty()) || perMap.empty()) return kExportNoMemory;
-    // Map by map, so that one map's values are at hand at a time.
-    Table<uint8_t> moved(vertexCount);
-    if (vertexCount > 0 && moved.empty()) return kExportNoMemory;
-    for (std::size_t k = 0; k < accepted; ++k)
-        for (std::size_t v = 0; v < vertexCount; ++v)
-            if (MapHasValue(m, ctx->morphMaps[k].id, points[v].id)) {
-                ++perMap[k];
-                moved[v] = 1;
-            }
+    if (vertexCount > 0 && base.empty()) return kExportNoMemory;
     std::size_t baseCount = 0;
     for (std::size_t v = 0; v < vertexCount; ++v)
         if (moved[v]) base[baseCount++] = static_cast<uint32_t>(v);
@@ -114,20 +105,21 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         PmdSkin &skin = skins[s];
         CopyFixedName(skin.head.name, sizeof skin.head.name, map.name + 2);
         skin.head.type = SkinType(map.name[0]);
-        const std::size_t capacity = perMap[s - 1];
+        const int dim = m->pntVSelect(m, map.id);
+        if (dim < 1 || dim > kMaxMapDim) continue;
+        float values[kMaxMapDim] = {0};
+        std::size_t capacity = 0;
+        for (std::size_t k = 0; k < baseCount; ++k)
+            if (m->pntVGet(m, points[base[k]].id, values)) ++capacity;
         if (capacity == 0) continue;
         Table<PmdSkinPoint> skinPoints(capacity);
         if (skinPoints.empty()) return kExportNoMemory;
         std::size_t stored = 0;
-        float values[kMaxMapDim] = {0};
-        const int dim = m->pntVSelect(m, map.id);
-        if (dim >= 1 && dim <= kMaxMapDim) {
-            for (std::size_t k = 0; k < baseCount && stored < capacity; ++k) {
-                if (!m->pntVGet(m, points[base[k]].id, values)) continue;
-                skinPoints[stored].index = static_cast<uint32_t>(k);
-                for (int c = 0; c < 3; ++c) skinPoints[stored].offset[c] = c < dim ? values[c] : 0.0f;
-                ++stored;
-            }
+        for (std::size_t k = 0; k < baseCount && stored < capacity; ++k) {
+            if (!m->pntVGet(m, points[base[k]].id, values)) continue;
+            skinPoints[stored].index = static_cast<uint32_t>(k);
+            for (int c = 0; c < 3; ++c) skinPoints[stored].offset[c] = c < dim ? values[c] : 0.0f;
+            ++stored;
         }
         skin.points = skinPoints.Detach();
         skin.head.pointCount = static_cast<uint32_t>(stored);
