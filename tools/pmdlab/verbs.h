@@ -13,6 +13,7 @@ void AddSampleVerb(CLI::App &app);   // sample OUT.pmd
 void AddRoundtripVerb(CLI::App &app);  // roundtrip IN.pmd OUT.pmd [--major N]
 void AddDiffVerb(CLI::App &app);       // diff A.pmd B.pmd [--exact] [--limit N]
 void AddCheckVerb(CLI::App &app);      // check FILE.pmd
+void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
 
 }  // namespace pmdlab
 
