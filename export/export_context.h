@@ -6,6 +6,7 @@
 
 #include "host/lwhost.h"
 #include "module/alloc.h"
+#include "objconv/object_layout.h"
 #include "pmd/pmd_model.h"
 
 namespace pmd {
@@ -46,12 +47,6 @@ enum ExportStatus {
     kExportStop = 1,       // end without writing and without a message
     kExportNoMemory = -1,  // end without writing, with the allocation error box
 };
-
-// Layer indices of a PMD object.
-constexpr int kLayerHeader = 0;
-constexpr int kLayerMesh = 1;
-constexpr int kLayerBones = 2;
-constexpr int kLayerMorphHeader = 3;
 
 // Bones and IK chains from layer 2, or the two default bones.
 ExportStatus ExportCollectBones(ExportContext *ctx, PmdModel *model);

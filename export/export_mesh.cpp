@@ -13,9 +13,6 @@ namespace {
 // Room for one vertex-map value; maps of more dimensions are not read.
 constexpr int kMaxMapDim = 16;
 const char kNoSurface[] = "";
-const char kUvMapName[] = "Texture";
-const char kNormalMapName[] = "PMDNormal";
-const char kEdgeMapName[] = "PMDEdgeLine";
 // The float nearest 1/255, the step of the loader's alpha encoding.
 constexpr float kAlphaStep = 0.003921569f;
 // The loader stores (toon * 10 + edge) mod 256; toon 255 arrives as 246 + edge.
@@ -250,7 +247,7 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
     for (std::size_t i = 0; i < count; ++i) m->pntBasePos(m, points[i].id, vertices[i].position);
 
     float values[kMaxMapDim];
-    if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kUvMapName), 2)) {
+    if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kMapTexture), 2)) {
         for (std::size_t i = 0; i < count; ++i)
             if (m->pntVGet(m, points[i].id, values)) {
                 vertices[i].uv[0] = values[0];
@@ -273,13 +270,13 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
         for (std::size_t i = 0; i < count; ++i)
             m->pntBaseNormal(m, nullptr, points[i].id, vertices[i].normal);
     }
-    if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kNormalMapName), 3)) {
+    if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
         for (std::size_t i = 0; i < count; ++i)
             if (m->pntVGet(m, points[i].id, values))
                 std::memcpy(vertices[i].normal, values, sizeof vertices[i].normal);
     }
 
-    if (SelectMap(m, m->pntVLookup(m, LWVMAP_WGHT, kEdgeMapName), 1)) {
+    if (SelectMap(m, m->pntVLookup(m, LWVMAP_WGHT, kMapEdgeLine), 1)) {
         for (std::size_t i = 0; i < count; ++i)
             if (m->pntVGet(m, points[i].id, values)) vertices[i].edgeFlag = values[0] == 0.0f ? 0 : 1;
     }

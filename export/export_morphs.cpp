@@ -8,8 +8,6 @@
 namespace pmd {
 namespace {
 
-// The morph header layer "--表情".
-const char kMorphHeaderName[] = "--\x95\x5c\x8f\xee";  // --表情
 const char kBaseSkinName[] = "base";
 constexpr int kMaxMapDim = 16;
 // Skin display entries and bone groups are counted in 8 bits.
@@ -20,7 +18,7 @@ constexpr std::size_t kMaxMorphs = 65534;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // "digit_name", the form of morph maps and morph display layers.
 bool HasMorphPrefix(const char *name) { return name && IsDigit(name[0]) && name[1] == '_'; }
-bool IsGroupHeader(const char *name) { return name && name[0] == '-' && name[1] == '-'; }
+bool IsGroupHeader(const char *name) { return name && std::strncmp(name, kGroupLayerPrefix, 2) == 0; }
 
 uint8_t SkinType(char digit) {
     const int value = digit - '0';
@@ -129,9 +127,9 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
 
 ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
     int header = -1;
-    for (int layer = kLayerMorphHeader; layer < ctx->layerCount; ++layer) {
+    for (int layer = kLayerMorphs; layer < ctx->layerCount; ++layer) {
         const char *name = LayerNameAt(ctx, layer);
-        if (name && std::strcmp(name, kMorphHeaderName) == 0) {
+        if (name && std::strcmp(name, kLayerMorphsName) == 0) {
             header = layer;
             break;
         }
@@ -164,9 +162,9 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
 }
 
 ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
-    if (ctx->layerCount <= 4) return kExportOk;
+    if (ctx->layerCount <= kLayerFirstMarker) return kExportOk;
     int first = -1;
-    for (int layer = 4; layer < ctx->layerCount; ++layer) {
+    for (int layer = kLayerFirstMarker; layer < ctx->layerCount; ++layer) {
         if (IsGroupHeader(LayerNameAt(ctx, layer))) {
             first = layer;
             break;

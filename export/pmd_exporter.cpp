@@ -77,7 +77,7 @@ void DecodeComment(const char *text, char *comment, std::size_t width) {
 const char *CheckLayers(const ExportContext &ctx) {
     if (ctx.layerCount < 4) return kTooFewLayers;
     if (!ctx.objects->layerExists(ctx.objectIndex, kLayerHeader)) return kNoHeaderLayer;
-    if (!ctx.objects->layerExists(ctx.objectIndex, kLayerMorphHeader)) return kNoMorphLayer;
+    if (!ctx.objects->layerExists(ctx.objectIndex, kLayerMorphs)) return kNoMorphLayer;
     return nullptr;
 }
 
