@@ -1,3 +1,226 @@
-#include "module/servers.h"
+// PMD_Exporter: writes the current Modeler object to a PMD file.
+#include <cstring>
 
-extern "C" int PMD_Exporter(int, GlobalFunc *, void *, void *) { return AFUNC_OK; }
+#include "export/export_context.h"
+#include "module/activation_guard.h"
+#include "module/servers.h"
+#include "module/services.h"
+#include "pmd/pmd_file.h"
+
+namespace pmd {
+namespace {
+
+const char kTooFewLayers[] =  // 必要なレイヤーが足りません
+    "\x95\x4b\x97\x76\x82\xc8\x83\x8c\x83\x43\x83\x84\x81\x5b\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82"
+    "\xb9\x82\xf1";
+const char kNoHeaderLayer[] =  // Layer 1(モデル名)がありません
+    "Layer 1(\x83\x82\x83\x66\x83\x8b\x96\xbc)\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+const char kNoMorphLayer[] =  // Layer 4(--表情)がありません
+    "Layer 4(--\x95\x5c\x8f\xee)\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+const char kNotTriangles[] =  // 3角以外のポリゴンがあります
+    "3\x8a\x70\x88\xc8\x8a\x4f\x82\xcc\x83\x7c\x83\x8a\x83\x53\x83\x93\x82\xaa\x82\xa0\x82\xe8\x82"
+    "\xdc\x82\xb7";
+const char kTooManyPoints[] =  // 頂点数が65536を超えています
+    "\x92\xb8\x93\x5f\x90\x94\x82\xaa" "65536" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc"
+    "\x82\xb7";
+const char kWriteFailed[] =  // ファイルを書き込めません
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82"
+    "\xf1";
+const char kRequestTitle[] =  // Export PMD：保存先を指定
+    "Export PMD\x81\x46\x95\xdb\x91\xb6\x90\xe6\x82\xf0\x8e\x77\x92\xe8";
+const char kUnnamedModel[] = "\x96\xbc\x8f\xcc\x96\xa2\x90\xdd\x92\xe8";  // 名称未設定
+const char kNoMemory[] = "can't alloc memory";
+const char kNoMeshInfo[] = "meshinfo";
+
+// 16-bit face indices address at most this many vertices.
+constexpr int kMaxPoints = 65536;
+constexpr int kPathLength = kLastDirLength;
+constexpr int kStopScan = 4;
+
+int StopAtNonTriangle(void *data, LWPolID polygon) {
+    auto *mesh = static_cast<LWMeshInfo *>(data);
+    return mesh->polSize(mesh, polygon) != 3 ? kStopScan : 0;
+}
+
+int TakeFirstPolygon(void *data, LWPolID polygon) {
+    *static_cast<LWPolID *>(data) = polygon;
+    return kStopScan;
+}
+
+void Warn(LWMessageFuncs *messages, const char *text) {
+    if (messages) messages->warning(text, nullptr);
+}
+void Fail(LWMessageFuncs *messages, const char *text) {
+    if (messages) messages->error(text, nullptr);
+}
+
+// "\n" and "\t" back to line feed and tab. A backslash before any other
+// byte is kept as it is and that byte is read on its own.
+void DecodeComment(const char *text, char *comment, std::size_t width) {
+    std::size_t out = 0;
+    for (std::size_t in = 0;; ++in) {
+        if (out == width) {
+            comment[width - 1] = 0;
+            return;
+        }
+        char c = text[in];
+        if (c == '\\' && (text[in + 1] == 'n' || text[in + 1] == 't')) {
+            c = text[in + 1] == 'n' ? '\n' : '\t';
+            ++in;
+        }
+        comment[out++] = c;
+        if (c == 0) return;
+    }
+}
+
+// 0 when the layers make a PMD object; otherwise the message shown.
+const char *CheckLayers(const ExportContext &ctx) {
+    if (ctx.layerCount < 4) return kTooFewLayers;
+    if (!ctx.objects->layerExists(ctx.objectIndex, kLayerHeader)) return kNoHeaderLayer;
+    if (!ctx.objects->layerExists(ctx.objectIndex, kLayerMorphs)) return kNoMorphLayer;
+    return nullptr;
+}
+
+// The mesh must be triangles the 16-bit indices can address. False when the
+// command ends here (a message was shown).
+bool CheckMesh(const ExportContext &ctx, LWMessageFuncs *messages) {
+    if (!ctx.objects->layerExists(ctx.objectIndex, kLayerMesh)) return true;
+    LayerMesh mesh(ctx.objects->layerMesh(ctx.objectIndex, kLayerMesh));
+    if (!mesh) {
+        Fail(messages, kNoMeshInfo);
+        return false;
+    }
+    if (mesh->scanPolys(mesh.get(), StopAtNonTriangle, mesh.get()) != 0) {
+        Warn(messages, kNotTriangles);
+        return false;
+    }
+    if (mesh->numPoints(mesh.get()) > kMaxPoints) {
+        Warn(messages, kTooManyPoints);
+        return false;
+    }
+    return true;
+}
+
+// The save requester, starting in the module-wide directory. False when
+// the user cancelled.
+bool AskFileName(GlobalFunc *global, const ExportContext &ctx, char *fullName) {
+    auto *request = reinterpret_cast<LWFileActivateFunc *>(global(LWFILEACTIVATEFUNC_GLOBAL,
+                                                                  GFUSE_TRANSIENT));
+    if (!request) return false;
+    char baseName[kPathLength + 1] = {0};
+    const char *user = ctx.objects->userName(ctx.objectIndex);
+    static const char kExtension[] = ".pmd";
+    // A name too long for the buffer is cut so that the extension still fits.
+    std::size_t length = user ? std::strlen(user) : 0;
+    const std::size_t room = kPathLength - 1 - (sizeof kExtension - 1);
+    if (length > room) length = room;
+    if (length) std::memcpy(baseName, user, length);
+    std::memcpy(baseName + length, kExtension, sizeof kExtension);
+
+    LWFileReqLocal local{};
+    local.reqType = FREQ_SAVE;
+    local.result = 0;
+    local.title = kRequestTitle;
+    local.fileType = "Objects";
+    local.path = LastUsedDirectory();
+    local.baseName = baseName;
+    local.fullName = fullName;
+    local.bufLen = kPathLength;
+    local.pickName = nullptr;
+    request(LWFILEREQ_VERSION, &local);
+    fullName[kPathLength - 1] = 0;
+    return local.result == 1;
+}
+
+// Model name and comment from layer 0.
+ExportStatus FillHeader(const ExportContext &ctx, PmdHeader *header) {
+    LayerMesh mesh(ctx.objects->layerMesh(ctx.objectIndex, kLayerHeader));
+    if (!mesh) return kExportStop;
+    const char *name = ctx.objects->layerName(ctx.objectIndex, kLayerHeader);
+    std::memset(header->comment, 0xFD, sizeof header->comment);
+    CopyFixedName(header->modelName, sizeof header->modelName, name ? name : kUnnamedModel);
+    header->comment[0] = 0;
+    if (mesh->numPolygons(mesh.get()) == 1) {
+        LWPolID polygon = nullptr;
+        mesh->scanPolys(mesh.get(), TakeFirstPolygon, &polygon);
+        if (polygon)
+            if (const char *text = mesh->polTag(mesh.get(), polygon, LWPTAG_PART))
+                DecodeComment(text, header->comment, sizeof header->comment);
+    }
+    return kExportOk;
+}
+
+ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
+    ExportStatus status = kExportOk;
+    if (ctx->objects->layerExists(ctx->objectIndex, kLayerBones))
+        status = ExportCollectBones(ctx, model);
+    else
+        status = ExportMakeDefaultBones(ctx, model);
+    if (status != kExportOk) return status;
+
+    if (ctx->objects->layerExists(ctx->objectIndex, kLayerMesh)) {
+        if ((status = ExportCollectFaces(ctx, model)) != kExportOk) return status;
+        if (model->indexCount != 0) {
+            if ((status = ExportCollectSurfaces(ctx, model)) != kExportOk) return status;
+            if ((status = ExportCollectVertices(ctx, model)) != kExportOk) return status;
+            if ((status = ExportCollectMorphs(ctx, model)) != kExportOk) return status;
+        }
+    }
+    if (model->skinCount != 0 && (status = ExportCollectSkinDisplay(ctx, model)) != kExportOk)
+        return status;
+    if (model->boneCount != 0 && (status = ExportCollectBoneGroups(ctx, model)) != kExportOk)
+        return status;
+    return kExportOk;
+}
+
+// Frees the model whatever path the export takes.
+struct ModelOwner {
+    PmdModel model{};
+    ~ModelOwner() { PmdFreeModel(&model); }
+};
+
+int RunExporter(GlobalFunc *global) {
+    PmdHeader header = PMD_HEADER_TEMPLATE;
+    ExportContext ctx{};
+    ModelOwner owner;
+    ctx.global = global;
+    ctx.hostNormals = (GetProductInfo(global) & 0xF00000u) > 0x800000u ? 1 : 0;
+    LWMessageFuncs *messages = GetMessageFuncs(global);
+    ctx.query = GetStateQueryFuncs(global);
+    ctx.objects = GetObjectFuncs(global);
+    if (!ctx.query || !ctx.objects) return AFUNC_BADGLOBAL;
+
+    ctx.objectIndex = FindCurrentObject(ctx.query, ctx.objects);
+    ctx.layerCount = ctx.objects->maxLayers(ctx.objectIndex);
+    if (const char *problem = CheckLayers(ctx)) {
+        Warn(messages, problem);
+        return AFUNC_OK;
+    }
+    if (!CheckMesh(ctx, messages)) return AFUNC_OK;
+
+    char fullName[kPathLength + 1] = {0};
+    if (!AskFileName(global, ctx, fullName)) return AFUNC_OK;
+    ctx.exportPath = fullName;
+
+    ExportStatus status = CollectModel(&ctx, &owner.model);
+    if (status == kExportOk) status = FillHeader(ctx, &header);
+    if (status == kExportNoMemory) {
+        Fail(messages, kNoMemory);
+        return AFUNC_OK;
+    }
+    if (status != kExportOk) return AFUNC_OK;
+
+    if (PmdWriteFile(fullName, &header, &owner.model) == 0) {
+        if (messages) messages->info("PMD Exporter", "Done.");
+    } else {
+        Fail(messages, kWriteFailed);
+    }
+    return AFUNC_OK;
+}
+
+}  // namespace
+}  // namespace pmd
+
+extern "C" int PMD_Exporter(int, GlobalFunc *global, void *, void *) {
+    return pmd::GuardActivation([&] { return pmd::RunExporter(global); });
+}

@@ -15,6 +15,9 @@ int main(int argc, char **argv) {
     pmdlab::AddInfoVerb(app);
     pmdlab::AddRewriteVerb(app);
     pmdlab::AddSampleVerb(app);
+    pmdlab::AddRoundtripVerb(app);
+    pmdlab::AddDiffVerb(app);
+    pmdlab::AddCheckVerb(app);
     pmdlab::AddImportVerb(app);
     try {
         app.parse(argc, argv);

@@ -10,6 +10,9 @@ namespace pmdlab {
 void AddInfoVerb(CLI::App &app);     // info FILE.pmd [--json] [--names]
 void AddRewriteVerb(CLI::App &app);  // rewrite IN.pmd OUT.pmd
 void AddSampleVerb(CLI::App &app);   // sample OUT.pmd
+void AddRoundtripVerb(CLI::App &app);  // roundtrip IN.pmd OUT.pmd [--major N]
+void AddDiffVerb(CLI::App &app);       // diff A.pmd B.pmd [--exact] [--limit N]
+void AddCheckVerb(CLI::App &app);      // check FILE.pmd
 void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
 
 }  // namespace pmdlab

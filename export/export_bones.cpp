@@ -1,0 +1,151 @@
+// Bones and IK chains from the skelegons of layer 2.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "export/export_context.h"
+#include "objconv/bone_tags.h"
+
+namespace pmd {
+namespace {
+
+// A bone count is 16 bits in the file.
+constexpr std::size_t kMaxBones = 65535;
+
+struct SkelegonList {
+    LWMeshInfo *mesh;
+    Table<LWPolID> ids;
+    std::size_t count;
+};
+
+int CollectSkelegon(void *data, LWPolID polygon) {
+    auto *list = static_cast<SkelegonList *>(data);
+    if (list->mesh->polType(list->mesh, polygon) != LWPOLTYPE_BONE) return 0;
+    if (list->count >= list->ids.size() || list->count >= kMaxBones) return 0;
+    list->ids[list->count++] = polygon;
+    return 0;
+}
+
+// "PMDK": root, tip, chain length, param1, param2; missing fields read as 0.
+// The chain length is returned whole, chainLength gets its low 8 bits.
+unsigned ParseIkHead(const char *text, PmdIkChainHead *head) {
+    unsigned root = 0, tip = 0, length = 0, param1 = 0;
+    float param2 = 0.0f;
+    std::sscanf(text, "%u%u%u%u%f", &root, &tip, &length, &param1, &param2);
+    head->root = static_cast<uint16_t>(root);
+    head->tip = static_cast<uint16_t>(tip);
+    head->chainLength = static_cast<uint8_t>(length);
+    head->param1 = static_cast<uint16_t>(param1);
+    head->param2 = param2;
+    return length;
+}
+
+ExportStatus ReadChain(LWMeshInfo *mesh, LWPolID skelegon, unsigned length, PmdIkChain *ik) {
+    if (length == 0) return kExportOk;
+    const char *text = mesh->polTag(mesh, skelegon, kTagPMDI);
+    if (!text) {
+        ik->head.chainLength = 0;
+        return kExportOk;
+    }
+    // The text decides when it disagrees with the announced length.
+    const std::size_t textLength = std::strlen(text);
+    const std::size_t fitting = (textLength + 1) / 5;
+    uint64_t entries = length;
+    if (5 * entries - 1 != textLength) entries = fitting;
+    ik->head.chainLength = static_cast<uint8_t>(entries);
+    // Only chainLength entries reach the file; entry h starts at 5h < textLength.
+    std::size_t kept = ik->head.chainLength;
+    if (kept > fitting) kept = fitting;
+    ik->head.chainLength = static_cast<uint8_t>(kept);
+    if (kept == 0) return kExportOk;
+    Table<uint16_t> chain(kept);
+    if (chain.empty()) return kExportNoMemory;
+    for (std::size_t h = 0; h < kept; ++h)
+        chain[h] = static_cast<uint16_t>(std::strtoul(text + 5 * h, nullptr, 16));
+    ik->chain = chain.Detach();
+    return kExportOk;
+}
+
+void ReadBone(LWMeshInfo *mesh, LWPolID skelegon, PmdBone *bone) {
+    std::memset(bone->name + 1, 0xFD, sizeof bone->name - 1);
+    bone->name[0] = 0;
+    if (const char *name = mesh->polTag(mesh, skelegon, LWPTAG_BONE))
+        CopyFixedName(bone->name, sizeof bone->name, name);
+    bone->parent = -1;
+    if (const char *text = mesh->polTag(mesh, skelegon, kTagPMDB)) {
+        int parent = 0;
+        unsigned tip = 0, type = 0, refer = 0;
+        std::sscanf(text, "%d%u%u%u", &parent, &tip, &type, &refer);
+        bone->parent = static_cast<int16_t>(static_cast<uint16_t>(parent));
+        bone->tip = static_cast<uint16_t>(tip);
+        bone->type = static_cast<uint8_t>(type);
+        bone->refer = static_cast<uint16_t>(refer);
+    }
+    if (LWPntID head = mesh->polVertex(mesh, skelegon, 0)) mesh->pntBasePos(mesh, head, bone->head);
+}
+
+}  // namespace
+
+ExportStatus ExportMakeDefaultBones(ExportContext *ctx, PmdModel *model) {
+    Table<PmdBone> bones(2);
+    if (bones.empty() || !ctx->boneWeightMaps.Allocate(3)) return kExportNoMemory;
+    CopyFixedName(bones[0].name, sizeof bones[0].name, "Center");
+    bones[0].parent = -1;
+    bones[0].tip = 1;
+    bones[0].type = 1;
+    CopyFixedName(bones[1].name, sizeof bones[1].name, "CenterTip");
+    bones[1].parent = 0;
+    bones[1].type = 7;
+    bones[1].head[2] = 1.0f;
+    model->boneCount = 2;
+    model->bones = bones.Detach();
+    return kExportOk;
+}
+
+ExportStatus ExportCollectBones(ExportContext *ctx, PmdModel *model) {
+    LayerMesh mesh(ctx, kLayerBones);
+    if (!mesh) return kExportStop;
+    const int polygons = mesh->numPolygons(mesh.get());
+    if (polygons <= 0) return ExportMakeDefaultBones(ctx, model);
+
+    SkelegonList skelegons{mesh.get(), Table<LWPolID>(), 0};
+    if (!skelegons.ids.Allocate(static_cast<std::size_t>(polygons) + 1)) return kExportNoMemory;
+    mesh->scanPolys(mesh.get(), CollectSkelegon, &skelegons);
+    if (skelegons.count == 0) return ExportMakeDefaultBones(ctx, model);
+    const std::size_t boneCount = skelegons.count;
+
+    std::size_t ikCount = 0;
+    for (std::size_t i = 0; i < boneCount; ++i)
+        if (mesh->polTag(mesh.get(), skelegons.ids[i], kTagPMDK)) ++ikCount;
+    if (ikCount > 0) {
+        Table<PmdIkChain> chains(ikCount);
+        if (chains.empty()) return kExportNoMemory;
+        // The model owns the records from here on, chains included.
+        model->ikChains = chains.Detach();
+        model->ikCount = static_cast<uint16_t>(ikCount);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < boneCount && next < ikCount; ++i) {
+            const char *text = mesh->polTag(mesh.get(), skelegons.ids[i], kTagPMDK);
+            if (!text) continue;
+            PmdIkChain *ik = &model->ikChains[next++];
+            const unsigned length = ParseIkHead(text, &ik->head);
+            const ExportStatus status = ReadChain(mesh.get(), skelegons.ids[i], length, ik);
+            if (status != kExportOk) return status;
+        }
+    }
+
+    Table<PmdBone> bones(boneCount);
+    if (bones.empty() || !ctx->boneWeightMaps.Allocate(boneCount + 1)) return kExportNoMemory;
+    for (std::size_t i = 0; i < boneCount; ++i) {
+        ReadBone(mesh.get(), skelegons.ids[i], &bones[i]);
+        if (const char *map = mesh->polTag(mesh.get(), skelegons.ids[i], LWPTAG_BNWT)) {
+            if (LWVMapID id = mesh->pntVLookup(mesh.get(), LWVMAP_WGHT, map))
+                ctx->boneWeightMaps[i] = MapRef{map, id};
+        }
+    }
+    model->boneCount = static_cast<uint16_t>(boneCount);
+    model->bones = bones.Detach();
+    return kExportOk;
+}
+
+}  // namespace pmd

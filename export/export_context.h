@@ -1,0 +1,92 @@
+// State shared by the steps of one PMD_Exporter activation.
+#ifndef EXPORT_EXPORT_CONTEXT_H
+#define EXPORT_EXPORT_CONTEXT_H
+
+#include <cstdint>
+
+#include "host/lwhost.h"
+#include "module/alloc.h"
+#include "objconv/object_layout.h"
+#include "pmd/pmd_model.h"
+
+namespace pmd {
+
+struct PointEntry {
+    LWPntID id;
+    uint32_t vertexIndex;  // position in scan order
+};
+
+struct FaceEntry {
+    const char *surface;  // host-owned "SURF" text; "" when the face has none
+    LWPolID id;
+};
+
+struct MapRef {
+    const char *name;  // host-owned
+    LWVMapID id;
+};
+
+struct ExportContext {
+    GlobalFunc *global;
+    LWStateQueryFuncs *query;
+    LWObjectFuncs *objects;
+    Table<PointEntry> pointList;      // layer 1 points in scan order, one spare entry
+    Table<FaceEntry> faceList;        // layer 1 polygons sorted by surface, one spare entry
+    Table<MapRef> boneWeightMaps;     // one per bone and one spare
+    Table<MapRef> morphMaps;          // accepted morph maps, sorted by name
+    int objectIndex;
+    int layerCount;
+    uint32_t faceCount;
+    int hostNormals;
+    const char *exportPath;           // the file being written
+};
+
+// What a step leaves the driver with.
+enum ExportStatus {
+    kExportOk = 0,
+    kExportStop = 1,       // end without writing and without a message
+    kExportNoMemory = -1,  // end without writing, with the allocation error box
+};
+
+// Bones and IK chains from layer 2, or the two default bones.
+ExportStatus ExportCollectBones(ExportContext *ctx, PmdModel *model);
+ExportStatus ExportMakeDefaultBones(ExportContext *ctx, PmdModel *model);
+
+// Faces, surfaces and vertices of layer 1.
+ExportStatus ExportCollectFaces(ExportContext *ctx, PmdModel *model);
+ExportStatus ExportCollectSurfaces(ExportContext *ctx, PmdModel *model);
+ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model);
+
+// Skins from the morph maps, and the two display lists from the layer names.
+ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model);
+ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model);
+ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
+
+// A fixed-width name: the field filled with 0xFD, then at most width - 1
+// bytes of text and a terminator.
+void CopyFixedName(char *field, int width, const char *text);
+
+// The layer mesh of the current object, released by its own destroy.
+class LayerMesh {
+public:
+    LayerMesh(const ExportContext *ctx, int layer) {
+        if (ctx->objects->layerExists(ctx->objectIndex, layer))
+            mesh_ = ctx->objects->layerMesh(ctx->objectIndex, layer);
+    }
+    explicit LayerMesh(LWMeshInfo *mesh) : mesh_(mesh) {}
+    LayerMesh(const LayerMesh &) = delete;
+    LayerMesh &operator=(const LayerMesh &) = delete;
+    ~LayerMesh() {
+        if (mesh_ && mesh_->destroy) mesh_->destroy(mesh_);
+    }
+    LWMeshInfo *get() const { return mesh_; }
+    LWMeshInfo *operator->() const { return mesh_; }
+    explicit operator bool() const { return mesh_ != nullptr; }
+
+private:
+    LWMeshInfo *mesh_ = nullptr;
+};
+
+}  // namespace pmd
+
+#endif

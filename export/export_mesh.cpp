@@ -1,0 +1,345 @@
+// Faces, surfaces and vertices of layer 1.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "export/export_context.h"
+#include "export/point_normals.h"
+#include "module/services.h"
+
+namespace pmd {
+namespace {
+
+// Room for one vertex-map value; maps of more dimensions are not read.
+constexpr int kMaxMapDim = 16;
+const char kNoSurface[] = "";
+// The float nearest 1/255, the step of the loader's alpha encoding.
+constexpr float kAlphaStep = 0.003921569f;
+// The loader stores (toon * 10 + edge) mod 256; toon 255 arrives as 246 + edge.
+constexpr uint32_t kNoToonCode = 246;
+
+struct FaceCollector {
+    LWMeshInfo *mesh;
+    Table<FaceEntry> *faces;
+    std::size_t capacity;
+    std::size_t count;
+};
+
+int CollectFace(void *data, LWPolID polygon) {
+    auto *c = static_cast<FaceCollector *>(data);
+    if (c->count >= c->capacity) return 1;
+    const char *surface = c->mesh->polTag(c->mesh, polygon, LWPTAG_SURF);
+    (*c->faces)[c->count++] = FaceEntry{surface ? surface : kNoSurface, polygon};
+    return 0;
+}
+
+struct PointCollector {
+    Table<PointEntry> *points;
+    std::size_t capacity;
+    std::size_t count;
+};
+
+int CollectPoint(void *data, LWPntID point) {
+    auto *c = static_cast<PointCollector *>(data);
+    if (c->count >= c->capacity) return 1;
+    (*c->points)[c->count] = PointEntry{point, static_cast<uint32_t>(c->count)};
+    ++c->count;
+    return 0;
+}
+
+bool SelectMap(LWMeshInfo *mesh, LWVMapID map, int needed) {
+    if (!map) return false;
+    const int dim = mesh->pntVSelect(mesh, map);
+    return dim >= needed && dim <= kMaxMapDim;
+}
+
+// "AlphaValue" back to toon index and edge flag.
+void DecodeToonEdge(double value, PmdSurface *surface) {
+    // Rounded to single precision here, also where the FPU holds more.
+    volatile float steps = static_cast<float>(value) / kAlphaStep;
+    uint32_t v = 0;
+    const double quotient = steps;
+    if (quotient == quotient) {  // not NaN
+        const double clamped = std::max(-2147483648.0, std::min(4294967295.0, quotient));
+        v = static_cast<uint32_t>(static_cast<int64_t>(clamped));
+    }
+    if (v >= kNoToonCode) {
+        surface->toonIndex = 255;
+        surface->edgeFlag = static_cast<uint8_t>(v - kNoToonCode);
+    } else {
+        surface->toonIndex = static_cast<uint8_t>(v / 10);
+        surface->edgeFlag = static_cast<uint8_t>(v % 10);
+    }
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Up to and including the last separator; the host takes either kind.
+std::size_t DirectoryLength(const char *path) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; path[i]; ++i)
+        if (IsSeparator(path[i])) length = i + 1;
+    return length;
+}
+
+bool SameSeparator(char a, char b) {
+    return IsSeparator(a) ? IsSeparator(b) : a == b;
+}
+
+// The image's file relative to the exported file's directory when it lies
+// there or below and fits the field; otherwise the image's name.
+void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID image,
+                 char *field, int width) {
+    const char *file = images->filename ? images->filename(image, 0) : nullptr;
+    const std::size_t dirLength = ctx->exportPath ? DirectoryLength(ctx->exportPath) : 0;
+    if (file && dirLength > 0) {
+        std::size_t i = 0;
+        while (i < dirLength && file[i] && SameSeparator(file[i], ctx->exportPath[i])) ++i;
+        if (i == dirLength) {
+            const char *relative = file + dirLength;
+            const std::size_t length = std::strlen(relative);
+            if (length > 0 && length < static_cast<std::size_t>(width)) {
+                CopyFixedName(field, width, relative);
+                for (std::size_t k = 0; k < length; ++k)
+                    if (field[k] == '\\') field[k] = '/';
+                return;
+            }
+        }
+    }
+    CopyFixedName(field, width, images->name(image));
+}
+
+void FillSurface(const ExportContext *ctx, const LWSurfaceFuncs *surf, const LWTextureFuncs *tex,
+                 const LWImageList *images, LWSurfaceID id, LWMicropol *sample,
+                 PmdSurface *out) {
+    if (const double *colour = surf->getFlt(id, SURF_COLR))
+        for (int k = 0; k < 3; ++k) out->diffuse[k] = static_cast<float>(colour[k]);
+    if (const double *transparency = surf->getFlt(id, SURF_TRAN))
+        out->alpha = 1.0f - static_cast<float>(transparency[0]);
+    if (const double *gloss = surf->getFlt(id, SURF_GLOS))
+        out->specularity = static_cast<float>(gloss[0] * 128.0);
+    if (surf->getInt(id, SURF_ALPH) == 1)
+        if (const double *alpha = surf->getFlt(id, SURF_AVAL)) DecodeToonEdge(alpha[0], out);
+
+    LWTextureID texture = surf->getTex(id, SURF_COLR);
+    if (!texture) return;
+    LWTLayerID first = tex->firstLayer(texture);
+    if (!first) return;
+    // A host that never ends the list stops being asked at this many.
+    constexpr int kMaxLayers = 1 << 16;
+    int layers = 1;
+    LWTLayerID second = tex->nextLayer(texture, first);
+    for (LWTLayerID l = second; l && layers < kMaxLayers; l = tex->nextLayer(texture, l)) ++layers;
+
+    double colour[3];
+    if (tex->layerType(first) == TLT_PROC) {
+        colour[0] = colour[1] = colour[2] = 0.0;
+        tex->layerEval(first, sample, colour);
+        for (int k = 0; k < 3; ++k) out->specular[k] = static_cast<float>(colour[k]);
+    }
+    if (layers >= 2 && tex->layerType(second) == TLT_PROC) {
+        colour[0] = colour[1] = colour[2] = 0.0;
+        tex->layerEval(second, sample, colour);
+        for (int k = 0; k < 3; ++k) out->ambient[k] = static_cast<float>(colour[k]);
+    }
+    if (layers >= 3) {
+        LWTLayerID last = tex->lastLayer(texture);
+        LWImageID image = nullptr;
+        if (last && tex->layerType(last) == TLT_IMAGE) tex->getParam(last, TXTAG_IMAGE, &image);
+        if (image) TextureName(ctx, images, image, out->textureName, sizeof out->textureName);
+    }
+}
+
+uint8_t RoundPercent(float weight) {
+    float percent = weight * 100.0f;
+    if (percent != percent) return 0;
+    percent = std::max(-1e9f, std::min(1e9f, percent));
+    // Nearest, not truncated: 0.53 must stay 53 across a round trip.
+    return static_cast<uint8_t>(std::lround(percent));
+}
+
+struct BoneMap {
+    uint16_t bone;
+    LWVMapID map;
+};
+
+struct PointWeights {
+    float value[2];
+    uint8_t found;
+};
+
+}  // namespace
+
+ExportStatus ExportCollectFaces(ExportContext *ctx, PmdModel *model) {
+    LayerMesh mesh(ctx, kLayerMesh);
+    if (!mesh) return kExportStop;
+    const int polygons = mesh->numPolygons(mesh.get());
+    if (polygons <= 0) return kExportOk;
+    const std::size_t capacity = static_cast<std::size_t>(polygons);
+    if (!ctx->faceList.Allocate(capacity + 1)) return kExportNoMemory;
+    FaceCollector collector{mesh.get(), &ctx->faceList, capacity, 0};
+    mesh->scanPolys(mesh.get(), CollectFace, &collector);
+    // Stable: faces of one surface keep their scan order, the drawing order.
+    std::stable_sort(ctx->faceList.begin(), ctx->faceList.begin() + collector.count,
+                     [](const FaceEntry &a, const FaceEntry &b) {
+                         return std::strcmp(a.surface, b.surface) < 0;
+                     });
+    ctx->faceCount = static_cast<uint32_t>(collector.count);
+    model->indexCount = 3 * ctx->faceCount;
+    return kExportOk;
+}
+
+ExportStatus ExportCollectSurfaces(ExportContext *ctx, PmdModel *model) {
+    LWTextureFuncs *tex = GetTextureFuncs(ctx->global);
+    LWSurfaceFuncs *surf = GetSurfaceFuncs(ctx->global);
+    LWImageList *images = GetImageList(ctx->global);
+    if (!tex || !surf || !images) return kExportStop;
+    const char *objectName = ctx->query->object();
+    LWSurfaceID *objectSurfaces = objectName ? surf->byObject(objectName) : nullptr;
+
+    const FaceEntry *faces = ctx->faceList.data();
+    const std::size_t faceCount = ctx->faceCount;
+    std::size_t runs = 0;
+    for (std::size_t f = 0; f < faceCount; ++f)
+        if (f == 0 || std::strcmp(faces[f].surface, faces[f - 1].surface) != 0) ++runs;
+    if (runs == 0) return kExportOk;
+
+    Table<PmdSurface> surfaces(runs);
+    Table<LWMicropol> sample(1);
+    if (surfaces.empty() || sample.empty()) return kExportNoMemory;
+    std::size_t run = 0;
+    for (std::size_t f = 0; f < faceCount; ++run) {
+        std::size_t end = f + 1;
+        while (end < faceCount && std::strcmp(faces[end].surface, faces[f].surface) == 0) ++end;
+        PmdSurface *out = &surfaces[run];
+        // Always the run's size, so later surfaces keep their own triangles.
+        out->faceVertexCount = static_cast<uint32_t>(3 * (end - f));
+        LWSurfaceID id = nullptr;
+        for (LWSurfaceID *s = objectSurfaces; s && *s; ++s) {
+            const char *name = surf->name(*s);
+            if (name && std::strcmp(name, faces[f].surface) == 0) {
+                id = *s;
+                break;
+            }
+        }
+        if (id) FillSurface(ctx, surf, tex, images, id, &sample[0], out);
+        f = end;
+    }
+    model->surfaceCount = static_cast<uint32_t>(runs);
+    model->surfaces = surfaces.Detach();
+    return kExportOk;
+}
+
+ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
+    LayerMesh mesh(ctx, kLayerMesh);
+    if (!mesh) return kExportStop;
+    LWMeshInfo *m = mesh.get();
+    const int announced = m->numPoints(m);
+    const std::size_t capacity = announced > 0 ? static_cast<std::size_t>(announced) : 0;
+    if (!ctx->pointList.Allocate(capacity + 1)) return kExportNoMemory;
+    PointCollector collector{&ctx->pointList, capacity, 0};
+    m->scanPoints(m, CollectPoint, &collector);
+    const std::size_t count = collector.count;
+    const PointEntry *points = ctx->pointList.data();
+
+    Table<PmdVertex> vertices(count);
+    if (count > 0 && vertices.empty()) return kExportNoMemory;
+    for (std::size_t i = 0; i < count; ++i) m->pntBasePos(m, points[i].id, vertices[i].position);
+
+    float values[kMaxMapDim];
+    if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kMapTexture), 2)) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (m->pntVGet(m, points[i].id, values)) {
+                vertices[i].uv[0] = values[0];
+                vertices[i].uv[1] = 1.0f - values[1];
+            }
+    }
+
+    // Without the host's normals (or its query), the faces give them.
+    const bool fromHost = ctx->hostNormals && m->pntBaseNormal;
+    if (!fromHost && count > 0) {
+        Table<LWPntID> ids(count);
+        if (ids.empty()) return kExportNoMemory;
+        for (std::size_t i = 0; i < count; ++i) ids[i] = points[i].id;
+        float *normals = ComputePointNormals(m, ids.data(), static_cast<int>(count));
+        if (!normals) return kExportNoMemory;
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(vertices[i].normal, normals + 3 * i, sizeof vertices[i].normal);
+        Release(normals);
+    } else if (fromHost) {
+        for (std::size_t i = 0; i < count; ++i)
+            m->pntBaseNormal(m, nullptr, points[i].id, vertices[i].normal);
+    }
+    if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (m->pntVGet(m, points[i].id, values))
+                std::memcpy(vertices[i].normal, values, sizeof vertices[i].normal);
+    }
+
+    if (SelectMap(m, m->pntVLookup(m, LWVMAP_WGHT, kMapEdgeLine), 1)) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (m->pntVGet(m, points[i].id, values)) vertices[i].edgeFlag = values[0] == 0.0f ? 0 : 1;
+    }
+
+    // The bones that have a usable weight map, in index order.
+    Table<BoneMap> boneMaps;
+    std::size_t boneMapCount = 0;
+    if (model->boneCount > 0) {
+        if (!boneMaps.Allocate(model->boneCount)) return kExportNoMemory;
+        for (uint16_t b = 0; b < model->boneCount && b < ctx->boneWeightMaps.size(); ++b) {
+            const LWVMapID map = ctx->boneWeightMaps[b].id;
+            if (SelectMap(m, map, 1)) boneMaps[boneMapCount++] = BoneMap{b, map};
+        }
+    }
+    // Each point takes the first two bones, in index order, whose maps hold
+    // a value for it. Asking map by map (rather than point by point) asks
+    // the same questions but keeps one map's values at hand at a time.
+    Table<PointWeights> weights(count);
+    if (count > 0 && boneMapCount > 0 && weights.empty()) return kExportNoMemory;
+    for (std::size_t k = 0; k < boneMapCount; ++k) {
+        for (std::size_t i = 0; i < count; ++i) {
+            PointWeights &w = weights[i];
+            if (w.found == 2 || !m->pntVIDGet(m, points[i].id, values, boneMaps[k].map)) continue;
+            vertices[i].boneIndex[w.found] = boneMaps[k].bone;
+            w.value[w.found++] = values[0];
+        }
+    }
+    for (std::size_t i = 0; i < count && boneMapCount > 0; ++i) {
+        const PointWeights &w = weights[i];
+        float w0 = w.value[0];
+        if (w.found == 2) {
+            const float sum = w.value[0] + w.value[1];
+            w0 = sum != 0.0f ? w.value[0] / sum : 0.0f;
+        }
+        if (w.found > 0) vertices[i].boneWeight = RoundPercent(w0);
+    }
+
+    // Face corners to vertex indices: one sort, then a bisection per corner.
+    const std::size_t indexCount = model->indexCount;
+    Table<PointEntry> byId(count);
+    Table<uint16_t> indices(indexCount);
+    if ((count > 0 && byId.empty()) || (indexCount > 0 && indices.empty())) return kExportNoMemory;
+    if (count > 0) std::memcpy(byId.data(), points, count * sizeof(PointEntry));
+    auto idLess = [](const PointEntry &a, const PointEntry &b) {
+        return reinterpret_cast<uintptr_t>(a.id) < reinterpret_cast<uintptr_t>(b.id);
+    };
+    std::sort(byId.begin(), byId.end(), idLess);
+    std::size_t written = 0;
+    for (std::size_t f = 0; f < ctx->faceCount && written + 3 <= indexCount; ++f) {
+        for (int c = 0; c < 3; ++c) {
+            const LWPntID id = m->polVertex(m, ctx->faceList[f].id, c);
+            if (!id) continue;
+            const PointEntry key{id, 0};
+            const PointEntry *at = std::lower_bound(byId.begin(), byId.end(), key, idLess);
+            if (at != byId.end() && at->id == id)
+                indices[written++] = static_cast<uint16_t>(at->vertexIndex);
+        }
+    }
+
+    model->vertexCount = static_cast<uint32_t>(count);
+    model->vertices = vertices.Detach();
+    model->indices = indices.Detach();
+    return kExportOk;
+}
+
+}  // namespace pmd

@@ -1,0 +1,226 @@
+// Skins from the morph maps; the skin display list and the bone groups from
+// the names of the marker layers.
+#include <algorithm>
+#include <cstring>
+
+#include "export/export_context.h"
+
+namespace pmd {
+namespace {
+
+const char kBaseSkinName[] = "base";
+constexpr int kMaxMapDim = 16;
+// Skin display entries and bone groups are counted in 8 bits.
+constexpr std::size_t kMaxListed = 255;
+// Skins are counted in 16 bits, the base skin among them.
+constexpr std::size_t kMaxMorphs = 65534;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// "digit_name", the form of morph maps and morph display layers.
+bool HasMorphPrefix(const char *name) { return name && IsDigit(name[0]) && name[1] == '_'; }
+bool IsGroupHeader(const char *name) { return name && std::strncmp(name, kGroupLayerPrefix, 2) == 0; }
+
+uint8_t SkinType(char digit) {
+    const int value = digit - '0';
+    return static_cast<uint8_t>(value >= 1 && value <= 4 ? value : 4);
+}
+
+// The name of an existing layer, or null.
+const char *LayerNameAt(const ExportContext *ctx, int layer) {
+    if (!ctx->objects->layerExists(ctx->objectIndex, layer)) return nullptr;
+    return ctx->objects->layerName(ctx->objectIndex, layer);
+}
+
+}  // namespace
+
+ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
+    LayerMesh mesh(ctx, kLayerMesh);
+    if (!mesh) return kExportStop;
+    LWMeshInfo *m = mesh.get();
+    const int maps = ctx->objects->numVMaps(LWVMAP_MORF);
+    if (maps <= 0) return kExportOk;
+    if (!ctx->morphMaps.Allocate(static_cast<std::size_t>(maps) + 1)) return kExportNoMemory;
+
+    const PointEntry *points = ctx->pointList.data();
+    const std::size_t vertexCount = model->vertexCount;
+    // One pass over the points per map tells both whether the map moves any
+    // point of the mesh (it is taken only then) and which points join the
+    // base list: every vertex some accepted morph moves, in vertex order.
+    Table<uint8_t> moved(vertexCount);
+    if (vertexCount > 0 && moved.empty()) return kExportNoMemory;
+    std::size_t accepted = 0;
+    for (int i = 0; i < maps && accepted < kMaxMorphs; ++i) {
+        const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
+        if (!HasMorphPrefix(name)) continue;
+        const LWVMapID map = m->pntVLookup(m, LWVMAP_MORF, name);
+        if (!map) continue;
+        const int dim = m->pntVSelect(m, map);
+        if (dim < 1 || dim > kMaxMapDim) continue;
+        float values[kMaxMapDim];
+        bool moves = false;
+        for (std::size_t p = 0; p < vertexCount; ++p) {
+            if (m->pntVGet(m, points[p].id, values)) {
+                moves = true;
+                moved[p] = 1;
+            }
+        }
+        if (moves) ctx->morphMaps[accepted++] = MapRef{name, map};
+    }
+    if (accepted == 0) return kExportOk;
+    std::sort(ctx->morphMaps.begin(), ctx->morphMaps.begin() + accepted,
+              [](const MapRef &a, const MapRef &b) { return std::strcmp(a.name, b.name) < 0; });
+
+    Table<uint32_t> base(vertexCount);
+    if (vertexCount > 0 && base.empty()) return kExportNoMemory;
+    std::size_t baseCount = 0;
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        if (moved[v]) base[baseCount++] = static_cast<uint32_t>(v);
+
+    const std::size_t skinCount = accepted + 1;
+    Table<PmdSkin> skinTable(skinCount);
+    if (skinTable.empty()) return kExportNoMemory;
+    // The model owns the skins and their points from here on.
+    model->skins = skinTable.Detach();
+    model->skinCount = static_cast<uint16_t>(skinCount);
+    PmdSkin *skins = model->skins;
+    for (std::size_t s = 0; s < skinCount; ++s)
+        std::memset(skins[s].head.name, 0xFD, sizeof skins[s].head.name);
+
+    CopyFixedName(skins[0].head.name, sizeof skins[0].head.name, kBaseSkinName);
+    if (baseCount > 0) {
+        Table<PmdSkinPoint> basePoints(baseCount);
+        if (basePoints.empty()) return kExportNoMemory;
+        for (std::size_t k = 0; k < baseCount; ++k) {
+            basePoints[k].index = base[k];
+            m->pntBasePos(m, points[base[k]].id, basePoints[k].offset);
+        }
+        skins[0].points = basePoints.Detach();
+        skins[0].head.pointCount = static_cast<uint32_t>(baseCount);
+    }
+
+    for (std::size_t s = 1; s < skinCount; ++s) {
+        const MapRef &map = ctx->morphMaps[s - 1];
+        PmdSkin &skin = skins[s];
+        CopyFixedName(skin.head.name, sizeof skin.head.name, map.name + 2);
+        skin.head.type = SkinType(map.name[0]);
+        const int dim = m->pntVSelect(m, map.id);
+        if (dim < 1 || dim > kMaxMapDim) continue;
+        float values[kMaxMapDim] = {0};
+        std::size_t capacity = 0;
+        for (std::size_t k = 0; k < baseCount; ++k)
+            if (m->pntVGet(m, points[base[k]].id, values)) ++capacity;
+        if (capacity == 0) continue;
+        Table<PmdSkinPoint> skinPoints(capacity);
+        if (skinPoints.empty()) return kExportNoMemory;
+        std::size_t stored = 0;
+        for (std::size_t k = 0; k < baseCount && stored < capacity; ++k) {
+            if (!m->pntVGet(m, points[base[k]].id, values)) continue;
+            skinPoints[stored].index = static_cast<uint32_t>(k);
+            for (int c = 0; c < 3; ++c) skinPoints[stored].offset[c] = c < dim ? values[c] : 0.0f;
+            ++stored;
+        }
+        skin.points = skinPoints.Detach();
+        skin.head.pointCount = static_cast<uint32_t>(stored);
+    }
+    return kExportOk;
+}
+
+ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
+    int header = -1;
+    for (int layer = kLayerMorphs; layer < ctx->layerCount; ++layer) {
+        const char *name = LayerNameAt(ctx, layer);
+        if (name && std::strcmp(name, kLayerMorphsName) == 0) {
+            header = layer;
+            break;
+        }
+    }
+    if (header < 0) return kExportOk;
+
+    Table<uint16_t> display(kMaxListed);
+    if (display.empty()) return kExportNoMemory;
+    std::size_t count = 0;
+    for (int layer = header + 1; layer < ctx->layerCount && count < kMaxListed; ++layer) {
+        const char *name = LayerNameAt(ctx, layer);
+        if (!name) continue;
+        if (IsGroupHeader(name)) break;
+        if (!HasMorphPrefix(name)) continue;
+        const uint8_t type = static_cast<uint8_t>(name[0] - '0');
+        for (uint16_t s = 1; s < model->skinCount; ++s) {
+            const PmdSkinHead &skin = model->skins[s].head;
+            if (skin.type == type && std::strncmp(skin.name, name + 2, sizeof skin.name) == 0 &&
+                std::strlen(name + 2) < sizeof skin.name) {
+                display[count++] = s;
+                break;
+            }
+        }
+    }
+    if (count == 0) return kExportOk;
+    display.Resize(count);
+    model->skinDisplayCount = static_cast<uint8_t>(count);
+    model->skinDisplay = display.Detach();
+    return kExportOk;
+}
+
+ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
+    if (ctx->layerCount <= kLayerFirstMarker) return kExportOk;
+    int first = -1;
+    for (int layer = kLayerFirstMarker; layer < ctx->layerCount; ++layer) {
+        if (IsGroupHeader(LayerNameAt(ctx, layer))) {
+            first = layer;
+            break;
+        }
+    }
+    if (first < 0) return kExportOk;
+
+    std::size_t headers = 0, members = 0;
+    for (int layer = first; layer < ctx->layerCount; ++layer) {
+        const char *name = LayerNameAt(ctx, layer);
+        if (!name) continue;
+        if (IsGroupHeader(name)) ++headers;
+        else ++members;
+    }
+    const std::size_t groupCount = std::min(headers, kMaxListed);
+    Table<PmdBoneGroup> groups(groupCount);
+    Table<PmdBoneDisplay> display(members);
+    if (groups.empty() || (members > 0 && display.empty())) return kExportNoMemory;
+
+    std::size_t group = 0, entries = 0;
+    for (int layer = first; layer < ctx->layerCount; ++layer) {
+        const char *name = LayerNameAt(ctx, layer);
+        if (!name) continue;
+        if (IsGroupHeader(name)) {
+            ++group;
+            if (group > groupCount) break;  // the format holds 255 groups
+            // The name, a line feed and a terminator within the 50 bytes.
+            char *field = groups[group - 1].name;
+            std::memset(field, 0xFD, sizeof groups[group - 1].name);
+            const char *text = name + 2;
+            std::size_t length = 0;
+            while (length < sizeof groups[group - 1].name - 2 && text[length]) ++length;
+            std::memcpy(field, text, length);
+            field[length] = '\n';
+            field[length + 1] = 0;
+            continue;
+        }
+        for (uint16_t b = 0; b < model->boneCount; ++b) {
+            const char *bone = model->bones[b].name;
+            if (std::strncmp(bone, name, sizeof model->bones[b].name) == 0 &&
+                std::strlen(name) < sizeof model->bones[b].name) {
+                display[entries].bone = b;
+                display[entries].group = static_cast<uint8_t>(group);
+                ++entries;
+                break;
+            }
+        }
+    }
+    model->boneGroupCount = static_cast<uint8_t>(groupCount);
+    model->boneGroups = groups.Detach();
+    if (entries > 0) {
+        display.Resize(entries);
+        model->boneDisplayCount = static_cast<uint32_t>(entries);
+        model->boneDisplay = display.Detach();
+    }
+    return kExportOk;
+}
+
+}  // namespace pmd

@@ -1,0 +1,210 @@
+// Faces, surfaces and vertices of layer 1.
+#include <cmath>
+
+#include "tests/export/export_fixture.h"
+
+namespace exporttest {
+namespace {
+
+TEST_F(ExportTest, FacesAreGroupedBySurfaceKeepingTheirScanOrder) {
+    hostsim::Polygon *f0 = Tri("surf001");
+    hostsim::Polygon *f1 = Tri("surf000");
+    hostsim::Polygon *f2 = Tri("surf001");
+    hostsim::Polygon *f3 = Tri(nullptr);  // no SURF tag: an empty name, first
+    hostsim::Polygon *f4 = Tri("surf000");
+    object->AddSurface("surf000");
+    object->AddSurface("surf001");
+    (void)f0, (void)f1, (void)f2, (void)f3, (void)f4;
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().indexCount, 15u);
+    ASSERT_EQ(M().surfaceCount, 3u);
+    // Every run counts its own triangles, also the one without a surface.
+    EXPECT_EQ(M().surfaces[0].faceVertexCount, 3u);
+    EXPECT_EQ(M().surfaces[1].faceVertexCount, 6u);
+    EXPECT_EQ(M().surfaces[2].faceVertexCount, 6u);
+    // Each Tri made three fresh points, so face k uses vertices 3k..3k+2.
+    const int order[] = {3, 1, 4, 0, 2};
+    for (int k = 0; k < 5; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(M().indices[3 * k + c], 3 * order[k] + c) << k;
+}
+
+TEST_F(ExportTest, SurfaceChannelsAreDecoded) {
+    const float step = 0.003921569f;
+    struct Case {
+        const char *what;
+        int alphaOptions;
+        double alphaValue;
+        int toon, edge;
+    };
+    const Case cases[] = {
+        {"11 of 255", 1, double(float(11 * step)), 1, 1},
+        {"toon 3", 1, double(float(30 * step)), 3, 0},
+        {"no toon, edge 1", 1, double(float(247 * step)), 255, 1},
+        {"no toon, no edge", 1, double(float(246 * step)), 255, 0},
+        {"full alpha", 1, 1.0, 255, 8},
+        {"mode not 1", 0, double(float(31 * step)), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object = host.scene().NewObject("surf");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        Tri("surf000");
+        hostsim::Surface *s = object->AddSurface("surf000");
+        s->floats["BaseColor"] = {0.25, 0.5, 0.75};
+        s->floats["Transparency"] = {0.25};
+        s->floats["Glossiness"] = {0.3125};
+        s->ints["AlphaOptions"] = c.alphaOptions;
+        s->floats["AlphaValue"] = {c.alphaValue};
+        ASSERT_TRUE(Export());
+        ASSERT_EQ(M().surfaceCount, 1u);
+        const pmd::PmdSurface &out = M().surfaces[0];
+        EXPECT_EQ(out.toonIndex, c.toon);
+        EXPECT_EQ(out.edgeFlag, c.edge);
+        EXPECT_EQ(out.diffuse[0], 0.25f);
+        EXPECT_EQ(out.diffuse[2], 0.75f);
+        EXPECT_EQ(out.alpha, 0.75f);
+        EXPECT_EQ(out.specularity, 40.0f);
+        EXPECT_EQ(out.faceVertexCount, 3u);
+    }
+}
+
+TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
+    struct Case {
+        const char *what;
+        std::vector<int> layers;  // layer types in order
+        std::string imagePath;    // below the export directory when relative
+        bool specular, ambient;
+        std::string name;         // expected textureName, "" for none
+    };
+    const Case cases[] = {
+        {"one image layer", {TLT_IMAGE}, "/elsewhere/a.png", false, false, ""},
+        {"proc, proc, image", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "/elsewhere/face.bmp", true, true,
+         "face.bmp"},
+        {"image must be last", {TLT_PROC, TLT_PROC, TLT_IMAGE, TLT_PROC}, "/elsewhere/a.png", true,
+         true, ""},
+        {"four layers", {TLT_PROC, TLT_PROC, TLT_PROC, TLT_IMAGE}, "/elsewhere/b.png", true, true,
+         "b.png"},
+        {"20-byte name", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "/elsewhere/" + std::string(16, 't') + ".png",
+         true, true, std::string(16, 't') + ".pn"},
+        {"sub-folder of the model", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "tex/hair.png", true, true,
+         "tex/hair.png"},
+        {"next to the model", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "hair.png", true, true, "hair.png"},
+        {"relative path too long", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "textures/long/hair.png", true,
+         true, "hair.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object = host.scene().NewObject("tex");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        Tri("surf000");
+        hostsim::Surface *s = object->AddSurface("surf000");
+        hostsim::Texture *t = s->TextureOf("BaseColor", true);
+        auto image = std::make_unique<hostsim::Image>();
+        image->path = c.imagePath[0] == '/' ? c.imagePath : dir.File(c.imagePath);
+        image->name = image->path.substr(image->path.find_last_of("/\\") + 1);
+        hostsim::Image *img = image.get();
+        host.scene().images.push_back(std::move(image));
+        double value = 0.125;
+        for (int type : c.layers) {
+            hostsim::TextureLayer *l = t->Append(type);
+            l->value[0] = l->value[1] = l->value[2] = value;
+            value *= 2;
+            if (type == TLT_IMAGE) l->image = img;
+        }
+        ASSERT_TRUE(Export(dir.File("model.pmd")));
+        const pmd::PmdSurface &out = M().surfaces[0];
+        EXPECT_EQ(out.specular[0], c.specular ? 0.125f : 0.0f);
+        EXPECT_EQ(out.ambient[1], c.ambient ? 0.25f : 0.0f);
+        if (c.name.empty())
+            EXPECT_EQ(Field(out.textureName, 20), std::string(20, '\0'));
+        else
+            EXPECT_EQ(Field(out.textureName, 20), FilledName(c.name, 20));
+    }
+}
+
+TEST_F(ExportTest, VertexMapsGiveUvNormalAndEdge) {
+    hostsim::Polygon *t = Tri("surf000");
+    hostsim::Point *a = t->points[0], *b = t->points[1];
+    object->GetVMap(LWVMAP_TXUV, "Texture", 2)->values[a] = {0.25f, 0.25f};
+    object->GetVMap(LWVMAP_NORM, "PMDNormal", 3)->values[b] = {1.0f, 0.0f, 0.0f};
+    hostsim::VMap *edge = object->GetVMap(LWVMAP_WGHT, "PMDEdgeLine", 1);
+    edge->values[a] = {1.0f};
+    edge->values[b] = {0.0f};
+    edge->values[t->points[2]] = {NAN};
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        host.SetHostVersion(major, 2000);
+        ASSERT_TRUE(Export());
+        const pmd::PmdVertex *v = M().vertices;
+        EXPECT_EQ(v[0].uv[0], 0.25f);
+        EXPECT_EQ(v[0].uv[1], 0.75f);
+        EXPECT_EQ(v[1].uv[1], 0.0f);
+        // The map wins; the other points take the face's normal.
+        EXPECT_EQ(v[1].normal[0], 1.0f);
+        EXPECT_EQ(v[1].normal[2], 0.0f);
+        EXPECT_EQ(v[0].normal[2], 1.0f);
+        EXPECT_EQ(v[2].normal[2], 1.0f);
+        EXPECT_EQ(v[0].edgeFlag, 1);
+        EXPECT_EQ(v[1].edgeFlag, 0);
+        EXPECT_EQ(v[2].edgeFlag, 1);
+    }
+}
+
+TEST_F(ExportTest, NormalsWithoutTheMapInBothHostGenerations) {
+    // Two triangles at right angles sharing the edge (0,0,0)-(1,0,0).
+    hostsim::Point *o = P(1, 0, 0, 0), *x = P(1, 1, 0, 0), *y = P(1, 0, 1, 0), *z = P(1, 0, 0, 1);
+    Face({o, x, y}, "s");
+    Face({o, z, x}, "s");
+    hostsim::Point *alone = P(1, 5, 5, 5);
+    (void)alone;
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        host.SetHostVersion(major, 2000);
+        ASSERT_TRUE(Export());
+        const pmd::PmdVertex *v = M().vertices;
+        const float r = static_cast<float>(1.0 / std::sqrt(2.0));
+        for (int shared : {0, 1}) {
+            EXPECT_FLOAT_EQ(v[shared].normal[0], 0.0f);
+            EXPECT_FLOAT_EQ(v[shared].normal[1], r);
+            EXPECT_FLOAT_EQ(v[shared].normal[2], r);
+        }
+        EXPECT_FLOAT_EQ(v[2].normal[2], 1.0f);
+        EXPECT_FLOAT_EQ(v[3].normal[1], 1.0f);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[4].normal[k], 0.0f);  // no NaN
+    }
+}
+
+TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, float>> values;  // bone, value
+        int bone0, bone1, weight;
+    };
+    const Case cases[] = {
+        {"two maps", {{3, 0.6f}, {1, 0.4f}}, 1, 3, 40},
+        {"rounded, not truncated", {{0, 0.53f}, {1, 0.47f}}, 0, 1, 53},
+        {"59 stays 59", {{0, 0.59f}, {1, 0.41f}}, 0, 1, 59},
+        {"one map", {{2, 1.0f}}, 2, 0, 100},
+        {"one map, raw value", {{2, 0.5f}}, 2, 0, 50},
+        {"zero sum", {{0, 0.0f}, {2, 0.0f}}, 0, 2, 0},
+        {"three maps", {{4, 0.2f}, {1, 0.3f}, {2, 0.6f}}, 1, 2, 33},
+        {"no map", {}, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object = host.scene().NewObject("w");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        for (int b = 0; b < 5; ++b) Skelegon("b" + std::to_string(b))->tags[LWPTAG_BNWT] = "w" + std::to_string(b);
+        hostsim::Polygon *t = Tri("surf000");
+        for (const auto &bv : c.values)
+            object->GetVMap(LWVMAP_WGHT, "w" + std::to_string(bv.first), 1)->values[t->points[0]] = {bv.second};
+        ASSERT_TRUE(Export());
+        const pmd::PmdVertex &v = M().vertices[0];
+        EXPECT_EQ(v.boneIndex[0], c.bone0);
+        EXPECT_EQ(v.boneIndex[1], c.bone1);
+        EXPECT_EQ(v.boneWeight, c.weight);
+    }
+}
+
+}  // namespace
+}  // namespace exporttest

@@ -1,0 +1,155 @@
+// Skins from morph maps, the skin display list and the bone groups.
+#include "tests/export/export_fixture.h"
+
+namespace exporttest {
+namespace {
+
+using testsupport::Sjis;
+
+class MorphTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        t = Tri("surf000");
+        u = Tri("surf000");
+    }
+    void Morph(const std::string &name, hostsim::Point *p, float dy) {
+        object->GetVMap(LWVMAP_MORF, name, 3)->values[p] = {0.0f, dy, 0.0f};
+    }
+    std::string SkinName(int s) const { return Field(M().skins[s].head.name, 20); }
+    hostsim::Polygon *t = nullptr, *u = nullptr;
+};
+
+TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
+    Morph("2_a", t->points[1], 0.5f);
+    Morph("1_b", u->points[0], 0.25f);
+    Morph("1_b", t->points[1], 0.125f);
+    Morph("0_zero", t->points[2], 1.0f);
+    Morph("7_seven", t->points[2], 1.0f);
+    Morph("x_y", t->points[0], 1.0f);   // no digit
+    Morph("12_z", t->points[0], 1.0f);  // two digits
+    Morph("a", t->points[0], 1.0f);
+    Morph("3_" + std::string(25, 'm'), t->points[0], 1.0f);
+    hostsim::Point *elsewhere = P(2, 0, 0, 0);
+    Morph("4_notHere", elsewhere, 1.0f);  // no point of layer 1
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().skinCount, 6u);
+    const pmd::PmdSkin *s = M().skins;
+    EXPECT_EQ(SkinName(0), FilledName("base", 20));
+    EXPECT_EQ(s[0].head.type, 0);
+    // Vertex order: t = vertices 0-2, u = 3-5; moved: 0, 1, 2, 3.
+    ASSERT_EQ(s[0].head.pointCount, 4u);
+    const uint32_t base[] = {0, 1, 2, 3};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(s[0].points[k].index, base[k]);
+    EXPECT_EQ(s[0].points[1].offset[0], 1.0f);  // an absolute position
+    struct Expected {
+        std::string name;
+        int type;
+        std::vector<std::pair<uint32_t, float>> points;  // base entry, dy
+    };
+    const Expected expected[] = {
+        {"zero", 4, {{2, 1.0f}}},
+        {"b", 1, {{1, 0.125f}, {3, 0.25f}}},
+        {"a", 2, {{1, 0.5f}}},
+        {std::string(19, 'm'), 3, {{0, 1.0f}}},
+        {"seven", 4, {{2, 1.0f}}},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        const pmd::PmdSkin &skin = s[i + 1];
+        EXPECT_EQ(SkinName(i + 1), FilledName(expected[i].name, 20));
+        EXPECT_EQ(skin.head.type, expected[i].type);
+        ASSERT_EQ(skin.head.pointCount, expected[i].points.size());
+        for (std::size_t k = 0; k < expected[i].points.size(); ++k) {
+            EXPECT_EQ(skin.points[k].index, expected[i].points[k].first);
+            EXPECT_EQ(skin.points[k].offset[1], expected[i].points[k].second);
+        }
+    }
+}
+
+TEST_F(MorphTest, NoAcceptedMapMeansNoSkinsAtAll) {
+    Morph("x_y", t->points[0], 1.0f);
+    Morph("5_far", P(2, 0, 0, 0), 1.0f);
+    ASSERT_TRUE(Export());
+    EXPECT_EQ(M().skinCount, 0u);
+    EXPECT_EQ(M().skinDisplayCount, 0u);
+}
+
+TEST_F(MorphTest, DisplayLayersNameSkinsByTypeAndName) {
+    Morph("2_a", t->points[0], 1.0f);
+    Morph("1_b", t->points[1], 1.0f);
+    NamedLayer(4, "1_b");
+    NamedLayer(5, "2_a");
+    NamedLayer(6, "3_b");     // skin b has type 1
+    NamedLayer(7, "nothing");
+    NamedLayer(8, "2_a");
+    NamedLayer(9, "--group");  // ends the display layers
+    NamedLayer(10, "1_b");
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().skinDisplayCount, 3u);
+    EXPECT_EQ(M().skinDisplay[0], 1);
+    EXPECT_EQ(M().skinDisplay[1], 2);
+    EXPECT_EQ(M().skinDisplay[2], 2);
+}
+
+TEST_F(MorphTest, MoreThan255DisplayEntriesKeepTheFirst255) {
+    Morph("1_b", t->points[1], 1.0f);
+    Morph("2_a", t->points[1], 1.0f);
+    for (int i = 0; i < 256; ++i) NamedLayer(4 + i, i == 255 ? "2_a" : "1_b");
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().skinDisplayCount, 255u);
+    EXPECT_EQ(M().skinDisplay[254], 1);
+}
+
+TEST_F(ExportTest, BoneGroupsFromHeaderAndMemberLayers) {
+    Skelegon("ArmL");
+    Skelegon("ArmR");
+    Skelegon("ArmL");  // a namesake: the lower index wins
+    Skelegon("Leg");
+    NamedLayer(4, "--Arms");
+    NamedLayer(5, "ArmR");
+    object->LayerAt(6);  // no name: skipped
+    NamedLayer(7, "ArmL");
+    NamedLayer(8, "Tail");  // names no bone
+    NamedLayer(9, "--" + std::string(60, 'g'));
+    NamedLayer(10, "Leg");
+    NamedLayer(11, Sjis(u8"--表情"));  // beyond index 3: a group header too
+    NamedLayer(12, "ArmR");
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().boneGroupCount, 3u);
+    EXPECT_EQ(Field(M().boneGroups[0].name, 50), FilledName("Arms\n", 50));
+    const std::string full = std::string(48, 'g') + "\n";
+    EXPECT_EQ(Field(M().boneGroups[1].name, 50), full + '\0');
+    EXPECT_EQ(Field(M().boneGroups[2].name, 50), FilledName(Sjis(u8"表情") + "\n", 50));
+    ASSERT_EQ(M().boneDisplayCount, 4u);
+    const uint16_t bones[] = {1, 0, 3, 1};
+    const uint8_t groups[] = {1, 1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(M().boneDisplay[i].bone, bones[i]) << i;
+        EXPECT_EQ(M().boneDisplay[i].group, groups[i]) << i;
+    }
+}
+
+TEST_F(ExportTest, MoreThan255BoneGroupsKeepTheFirst255) {
+    Skelegon("b");
+    for (int g = 0; g < 256; ++g) {
+        NamedLayer(4 + 2 * g, "--g" + std::to_string(g));
+        NamedLayer(5 + 2 * g, "b");
+    }
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().boneGroupCount, 255u);
+    EXPECT_EQ(Field(M().boneGroups[254].name, 50), FilledName("g254\n", 50));
+    ASSERT_EQ(M().boneDisplayCount, 255u);
+    EXPECT_EQ(M().boneDisplay[254].group, 255);
+}
+
+TEST_F(ExportTest, MorphHeaderAtIndexThreeIsNoGroup) {
+    Skelegon("b");
+    NamedLayer(4, "b");
+    ASSERT_TRUE(Export());
+    EXPECT_EQ(M().boneGroupCount, 0u);
+    EXPECT_EQ(M().boneDisplayCount, 0u);
+}
+
+}  // namespace
+}  // namespace exporttest

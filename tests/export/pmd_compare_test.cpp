@@ -1,0 +1,239 @@
+// The workbench's PMD comparison and model checks on small models.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tools/pmdlab/pmd_check.h"
+#include "tools/pmdlab/pmd_diff.h"
+
+namespace {
+
+using namespace pmd;
+
+void SetName(char *field, std::size_t width, const std::string &text, char fill = '\xFD') {
+    std::memset(field, fill, width);
+    std::memcpy(field, text.data(), std::min(text.size(), width));
+    if (text.size() < width) field[text.size()] = 0;
+}
+
+// A small model that owns its arrays in vectors.
+struct Model {
+    PmdHeader header{};
+    std::vector<PmdVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<PmdSurface> surfaces;
+    std::vector<PmdBone> bones;
+    std::vector<PmdSkin> skins;
+    std::vector<std::vector<PmdSkinPoint>> skinPoints;
+    std::vector<uint16_t> skinDisplay;
+    std::vector<PmdBoneGroup> groups;
+    std::vector<PmdBoneDisplay> boneDisplay;
+    std::vector<PmdIkChain> iks;
+    std::vector<std::vector<uint16_t>> chains;
+
+    Model() {
+        std::memcpy(header.magic, "Pmd", 3);
+        header.version = 1.0f;
+        SetName(header.modelName, 20, "m");
+        SetName(header.comment, 256, "c");
+        for (int i = 0; i < 4; ++i) {
+            PmdVertex v{};
+            v.position[0] = float(i);
+            v.boneIndex[0] = 0;
+            v.boneIndex[1] = 1;
+            v.boneWeight = 100;
+            vertices.push_back(v);
+        }
+        indices = {0, 1, 2, 1, 2, 3};
+        PmdSurface s{};
+        s.faceVertexCount = 6;
+        SetName(s.textureName, 20, "t.bmp");
+        surfaces.push_back(s);
+        for (int b = 0; b < 2; ++b) {
+            PmdBone bone{};
+            SetName(bone.name, 20, b ? "tip" : "root");
+            bone.parent = static_cast<int16_t>(b - 1);
+            bones.push_back(bone);
+        }
+        AddSkin("base", 0, {{1, {1, 0, 0}}, {3, {3, 0, 0}}});
+        AddSkin("smile", 1, {{1, {0, 1, 0}}});
+        AddSkin("angry", 2, {{0, {0, 2, 0}}});
+        skinDisplay = {1, 2};
+        PmdBoneGroup g{};
+        SetName(g.name, 50, "Arms\n");
+        groups.push_back(g);
+        boneDisplay.push_back(PmdBoneDisplay{1, 1});
+    }
+    void AddSkin(const char *name, uint8_t type, std::vector<PmdSkinPoint> points) {
+        PmdSkin skin{};
+        SetName(skin.head.name, 20, name);
+        skin.head.type = type;
+        skins.push_back(skin);
+        skinPoints.push_back(points);
+    }
+    PmdModel View() {
+        PmdModel m{};
+        m.vertices = vertices.data(), m.vertexCount = uint32_t(vertices.size());
+        m.indices = indices.data(), m.indexCount = uint32_t(indices.size());
+        m.surfaces = surfaces.data(), m.surfaceCount = uint32_t(surfaces.size());
+        m.bones = bones.data(), m.boneCount = uint16_t(bones.size());
+        for (std::size_t s = 0; s < skins.size(); ++s) {
+            skins[s].points = skinPoints[s].data();
+            skins[s].head.pointCount = uint32_t(skinPoints[s].size());
+        }
+        m.skins = skins.data(), m.skinCount = uint16_t(skins.size());
+        m.skinDisplay = skinDisplay.data(), m.skinDisplayCount = uint8_t(skinDisplay.size());
+        m.boneGroups = groups.data(), m.boneGroupCount = uint8_t(groups.size());
+        m.boneDisplay = boneDisplay.data(), m.boneDisplayCount = uint32_t(boneDisplay.size());
+        for (std::size_t i = 0; i < iks.size(); ++i) iks[i].chain = chains[i].data();
+        m.ikChains = iks.data(), m.ikCount = uint16_t(iks.size());
+        return m;
+    }
+};
+
+std::vector<std::string> Diff(Model &a, Model &b, bool normalise) {
+    PmdModel ma = a.View(), mb = b.View();
+    std::vector<std::string> out;
+    for (const pmdlab::PmdDifference &d : pmdlab::DiffPmd(a.header, ma, b.header, mb, normalise))
+        out.push_back(pmdlab::FormatDifference(d));
+    return out;
+}
+
+TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
+    using Change = void (*)(Model &);
+    struct Case {
+        const char *what;
+        Change original;  // how the file before the trip differs
+        Change exported;  // how the exported file differs
+    };
+    const Change none = [](Model &) {};
+    const Case cases[] = {
+        {"fill bytes", [](Model &m) { SetName(m.bones[0].name, 20, "root", 0); }, none},
+        {"name cut at 19", [](Model &m) { SetName(m.bones[1].name, 20, std::string(20, 'x')); },
+         [](Model &m) { SetName(m.bones[1].name, 20, std::string(19, 'x')); }},
+        {"texture lost", none, [](Model &m) { SetName(m.surfaces[0].textureName, 20, ""); }},
+        {"unused second bone", [](Model &m) { m.vertices[0].boneIndex[1] = 7; }, none},
+        {"bones swapped", [](Model &m) {
+             m.vertices[1].boneIndex[0] = 1, m.vertices[1].boneIndex[1] = 0;
+             m.vertices[1].boneWeight = 0;
+         }, none},
+        {"edge flag value", [](Model &m) { m.vertices[2].edgeFlag = 2; },
+         [](Model &m) { m.vertices[2].edgeFlag = 1; }},
+        {"group line feed", [](Model &m) { SetName(m.groups[0].name, 50, "Arms"); }, none},
+        {"skins sorted by map name", [](Model &m) {
+             std::swap(m.skins[1], m.skins[2]);
+             std::swap(m.skinPoints[1], m.skinPoints[2]);
+             m.skinDisplay = {2, 1};
+         }, none},
+        {"base rebuilt in vertex order", [](Model &m) {
+             m.skinPoints[0] = {{3, {3, 0, 0}}, {1, {1, 0, 0}}, {2, {2, 0, 0}}};
+             m.skinPoints[1] = {{0, {0, 1, 0}}};
+             m.skinPoints[2] = {{1, {0, 2, 0}}};
+         }, none},
+        {"skin type 7 becomes 4", [](Model &m) { m.skins[2].head.type = 7; },
+         [](Model &m) { m.skins[2].head.type = 4; m.skinDisplay = {1}; }},
+        {"empty surface", [](Model &m) {
+             PmdSurface empty{};
+             m.surfaces.insert(m.surfaces.begin(), empty);
+         }, none},
+        {"IK records by root, the later one kept", [](Model &m) {
+             m.iks.push_back(PmdIkChain{{1, 0, 0, 3, 0.5f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
+             m.chains.push_back({0});
+         },
+         [](Model &m) {
+             m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
+             m.chains.push_back({0});
+         }},
+        {"toon 25 edge 6 wraps", [](Model &m) { m.surfaces[0].toonIndex = 25, m.surfaces[0].edgeFlag = 6; },
+         none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model original, exported;
+        c.original(original);
+        c.exported(exported);
+        const std::vector<std::string> normalised = Diff(original, exported, true);
+        EXPECT_TRUE(normalised.empty()) << (normalised.empty() ? "" : normalised[0]);
+        EXPECT_FALSE(Diff(original, exported, false).empty());
+    }
+}
+
+TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
+    struct Case {
+        const char *what;
+        void (*change)(Model &);
+        std::string first;  // the first difference reported, up to its values
+    };
+    const Case cases[] = {
+        {"position", [](Model &m) { m.vertices[1].position[1] = 0.5f; }, "vertices[1].position.y"},
+        {"weight", [](Model &m) { m.vertices[3].boneWeight = 60; }, "vertices[3].bones"},
+        {"index", [](Model &m) { m.indices[4] = 0; }, "indices[4].vertex"},
+        {"texture", [](Model &m) { SetName(m.surfaces[0].textureName, 20, "u.bmp"); },
+         "surfaces[0].textureName"},
+        {"parent", [](Model &m) { m.bones[1].parent = -1; }, "bones[1].parent"},
+        {"morph offset", [](Model &m) { m.skinPoints[2][0].offset[1] = 0.5f; }, "skins[2].vertex 1.y"},
+        {"display", [](Model &m) { m.skinDisplay = {2}; }, "skinDisplay.count"},
+        {"bone display", [](Model &m) { m.boneDisplay[0].bone = 0; }, "boneDisplay[0].bone"},
+        {"comment", [](Model &m) { SetName(m.header.comment, 256, "d"); }, "header.comment"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model original, changed;
+        c.change(changed);
+        const std::vector<std::string> found = Diff(original, changed, true);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found[0].substr(0, c.first.size()), c.first) << found[0];
+    }
+}
+
+std::vector<std::string> Check(Model &m) {
+    PmdModel view = m.View();
+    std::vector<std::string> out;
+    for (const pmdlab::PmdProblem &p : pmdlab::CheckPmd(view)) out.push_back(pmdlab::FormatProblem(p));
+    return out;
+}
+
+TEST(PmdCheck, FindsWhatWouldBreakAViewer) {
+    struct Case {
+        const char *what;
+        void (*change)(Model &);
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"a sound model", [](Model &) {}, {}},
+        {"vertex index", [](Model &m) { m.indices[2] = 4; }, {"indices[2]: vertex 4 of 4"}},
+        {"face counts", [](Model &m) { m.surfaces[0].faceVertexCount = 3; },
+         {"surfaces: faceVertexCount adds up to 3, the indices are 6"}},
+        {"own parent", [](Model &m) { m.bones[1].parent = 1; }, {"bones[1]: is its own parent"}},
+        {"cycle", [](Model &m) { m.bones[0].parent = 1; },
+         {"bones[0]: is its own ancestor", "bones[1]: is its own ancestor"}},
+        {"parent out of range", [](Model &m) { m.bones[1].parent = 2; }, {"bones[1]: parent 2 of 2"}},
+        {"weight bone", [](Model &m) { m.vertices[0].boneWeight = 50, m.vertices[0].boneIndex[1] = 9; },
+         {"vertices[0]: boneIndex[1] 9 of 2"}},
+        {"base skin vertex", [](Model &m) { m.skinPoints[0][1].index = 4; },
+         {"skins[0]: points[1] vertex 4 of 4"}},
+        {"skin point", [](Model &m) { m.skinPoints[2][0].index = 2; },
+         {"skins[2]: points[0] base entry 2 of 2"}},
+        {"display skin", [](Model &m) { m.skinDisplay = {3}; }, {"skinDisplay[0]: skin 3 of 3"}},
+        {"display group", [](Model &m) { m.boneDisplay[0].group = 0; }, {"boneDisplay[0]: group 0 of 1"}},
+        {"ik chain", [](Model &m) {
+             m.iks.push_back(PmdIkChain{{0, 1, 2, 0, 0.0f}, nullptr});
+             m.chains.push_back({1, 5});
+         }, {"ikChains[0]: chain[1] 5 of 2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m;
+        c.change(m);
+        EXPECT_EQ(Check(m), c.problems);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// pmdlab check: what in a PMD file would break a viewer.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/pmd_check.h"
+#include "tools/pmdlab/verbs.h"
+
+namespace pmdlab {
+
+void AddCheckVerb(CLI::App &app) {
+    auto file = std::make_shared<std::string>();
+    CLI::App *verb = app.add_subcommand(
+        "check", "List indices naming nothing, bone cycles and face counts that do not add up");
+    verb->add_option("FILE", *file, "PMD file to check")->required();
+    verb->callback([file] {
+        LoadedModel loaded;
+        if (!loaded.Read(*file)) Fail();
+        const std::vector<PmdProblem> problems = CheckPmd(loaded.model);
+        for (const PmdProblem &p : problems) std::cout << FormatProblem(p) << "\n";
+        if (problems.empty()) {
+            std::cout << "no problems\n";
+            return;
+        }
+        std::cout << problems.size() << " problems\n";
+        Fail();
+    });
+}
+
+}  // namespace pmdlab

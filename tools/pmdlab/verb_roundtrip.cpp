@@ -1,0 +1,78 @@
+// pmdlab roundtrip: load a PMD file with the module's loader and export it
+// again with PMD_Exporter, both inside one simulated Modeler session.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "hostsim/hostsim.h"
+#include "platform/sjis.h"
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/verbs.h"
+
+namespace pmdlab {
+namespace {
+
+struct RoundtripOptions {
+    std::string input;
+    std::string output;
+    int major = 9;
+    std::string module;
+};
+
+const char *KindName(hostsim::MessageKind kind) {
+    switch (kind) {
+        case hostsim::MessageKind::Info: return "info";
+        case hostsim::MessageKind::Error: return "error";
+        case hostsim::MessageKind::Warning: return "warning";
+    }
+    return "message";
+}
+
+void Run(const RoundtripOptions &options) {
+    hostsim::Host host;
+    std::string error;
+    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
+    if (!host.LoadModule(module, &error)) {
+        Complain("cannot load " + module + ": " + error);
+        Fail();
+    }
+    host.SetHostVersion(options.major, 0);
+    const hostsim::ImportOutcome imported = host.ImportObject(options.input);
+    if (imported.result != 0) {
+        Complain("the loader did not take " + options.input + " (result " +
+                 std::to_string(imported.result) +
+                 (imported.failure.empty() ? "" : ", " + imported.failure) + ")");
+        Fail();
+    }
+    host.ClearMessages();
+    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, options.output});
+    host.RunCommand("PMD_Exporter");
+    bool done = false;
+    for (const hostsim::Message &m : host.Messages()) {
+        if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.")
+            done = true;
+        else
+            Complain(std::string("PMD_Exporter ") + KindName(m.kind) + ": " +
+                     platform::SjisToUtf8(m.text));
+    }
+    for (const std::string &violation : host.ContractViolations())
+        Complain("host contract broken: " + violation);
+    if (!done || !host.ContractViolations().empty()) Fail();
+    std::cout << "wrote " << options.output << "\n";
+}
+
+}  // namespace
+
+void AddRoundtripVerb(CLI::App &app) {
+    auto options = std::make_shared<RoundtripOptions>();
+    CLI::App *verb = app.add_subcommand(
+        "roundtrip", "Load a PMD file into the simulated Modeler and export it with PMD_Exporter");
+    verb->add_option("IN", options->input, "PMD file to load")->required();
+    verb->add_option("OUT", options->output, "PMD file the exporter writes")->required();
+    verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
+        ->check(CLI::Range(1, 15));
+    verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
+    verb->callback([options] { Run(*options); });
+}
+
+}  // namespace pmdlab
