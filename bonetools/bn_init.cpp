@@ -36,7 +36,7 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
     }
 
     // Older hosts answer polyInfo only after a scan in the same edit.
-    if (start.majorVersion < kFastScanMajor)
+    if (!UseFastScan(op, start.majorVersion))
         op->polyScan(op->state, IgnorePolygon, nullptr, OPLYR_FG);
     // One host query per skelegon; the comparisons below are by identity.
     for (int i = 0; i < n; ++i)

@@ -66,7 +66,7 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     EntryChains chains(entries);
 
     RefineScan scan{op, entries.data(), 0, 0, n, false};
-    if (start.majorVersion >= kFastScanMajor)
+    if (UseFastScan(op, start.majorVersion))
         op->fastPolyScan(op->state, AddRefineEntryFast, &scan, OPLYR_FG, 0);
     else
         op->polyScan(op->state, AddRefineEntry, &scan, OPLYR_FG);

@@ -39,9 +39,8 @@ EDError SetNormalFast(void *data, LWPntID point) {
     auto *scan = static_cast<NormalScan *>(data);
     LWFVector normal = {0, 0, 0};
     // A point the host gives no normal for keeps a zero vector.
-    if (!scan->mesh->pntBaseNormal || !scan->mesh->pntBaseNormal(scan->mesh, nullptr, point, normal)) {
+    if (!scan->mesh->pntBaseNormal(scan->mesh, nullptr, point, normal))
         normal[0] = normal[1] = normal[2] = 0;
-    }
     scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kNormalMap, 3, normal);
     return EDERR_NONE;
 }
@@ -89,7 +88,7 @@ int AskNormalAction(GlobalFunc *global, int *action) {
 void SetNormals(const MeshEditOp *op, LWMeshInfo *mesh, int major, const LWMessageFuncs *messages,
                 EditSession &edit) {
     NormalScan scan{op, mesh, nullptr, 0, 0};
-    if (major >= kFastScanMajor) {
+    if (major >= kFastScanMajor && op->fastPointScan && mesh->pntBaseNormal) {
         op->fastPointScan(op->state, SetNormalFast, &scan, OPLYR_FG, 1);
         edit.Commit(0);
         return;
@@ -119,7 +118,7 @@ void SetNormals(const MeshEditOp *op, LWMeshInfo *mesh, int major, const LWMessa
 void ClearNormals(const MeshEditOp *op, int major, EditSession &edit) {
     if (!op->pointVSet(op->state, nullptr, LWVMAP_NORM, kNormalMap)) return;  // no such map
     NormalScan scan{op, nullptr, nullptr, 0, 0};
-    if (major >= kFastScanMajor)
+    if (major >= kFastScanMajor && op->fastPointScan)
         op->fastPointScan(op->state, ClearNormalFast, &scan, OPLYR_FG, 1);
     else
         op->pointScan(op->state, ClearNormal, &scan, OPLYR_FG);

@@ -68,7 +68,7 @@ int SelectByType(GlobalFunc *global, LWModCommand *command) {
     if (!edit) return AFUNC_BADGLOBAL;
     const MeshEditOp *op = edit.get();
     TypeScan scan{op, wanted};
-    if (major >= kFastScanMajor)
+    if (UseFastScan(op, major))
         op->fastPolyScan(op->state, SelectTypeFast, &scan, OPLYR_FG, 0);
     else
         op->polyScan(op->state, SelectTypeInfo, &scan, OPLYR_FG);

@@ -88,7 +88,7 @@ Table<LWPolID> CollectSkelegons(const LWModCommand *command, int *count, int *st
             return list;
         }
         SkelegonScan scan{op, list.data(), 0, n};
-        if (majorVersion >= kFastScanMajor)
+        if (UseFastScan(op, majorVersion))
             op->fastPolyScan(op->state, AddSkelegonFast, &scan, OPLYR_FG, 0);
         else
             op->polyScan(op->state, AddSkelegon, &scan, OPLYR_FG);
@@ -107,7 +107,7 @@ bool CollectSelectedSkelegons(const MeshEditOp *edit, int majorVersion, Table<LW
     if (s <= 0) return true;
     if (!list->Allocate(static_cast<std::size_t>(s) + 1)) return false;
     SkelegonScan scan{edit, list->data(), 0, s};
-    if (majorVersion >= kFastScanMajor)
+    if (UseFastScan(edit, majorVersion))
         edit->fastPolyScan(edit->state, AddSkelegonFast, &scan, OPLYR_FG, 1);
     else
         edit->polyScan(edit->state, AddSelectedSkelegon, &scan, OPLYR_FG);
@@ -125,7 +125,7 @@ void SkelegonEnds(const MeshEditOp *edit, LWPolID polygon, int majorVersion, LWP
                   LWPntID *tip) {
     *head = nullptr;
     *tip = nullptr;
-    if (majorVersion >= kFastScanMajor) {
+    if (UseFastScan(edit, majorVersion)) {
         const LWPntID *points = nullptr;
         const int n = edit->polyPoints(edit->state, polygon, &points);
         if (n >= 2 && points) {

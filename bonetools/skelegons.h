@@ -20,6 +20,12 @@ constexpr const char *kNoMemoryText = "can't alloc memory";
 // Host major version from which the fast scans and per-polygon queries exist.
 constexpr int kFastScanMajor = 9;
 
+// The fast polygon scan and its queries, where the host generation has them.
+inline bool UseFastScan(const MeshEditOp *edit, int majorVersion) {
+    return majorVersion >= kFastScanMajor && edit->fastPolyScan && edit->polyType &&
+           edit->polyFlags && edit->polyPoints;
+}
+
 struct SkelegonScan {
     const MeshEditOp *edit;
     LWPolID *out;
