@@ -97,7 +97,10 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
             entries[found].bone.parent = static_cast<int16_t>(entries[i].newIndex);
         } else {
             bone.tip = 0;
-            if (bone.type != 6) bone.type = 7;  // an IK goal stays a goal
+            // IK goals and controllers keep their roles: a controller is
+            // usually an end bone, and as type 7 its IK data would be lost
+            // on the next run.
+            if (bone.type != 6 && bone.type != 2) bone.type = 7;
         }
     }
 

@@ -139,6 +139,13 @@ TEST_P(BoneRefine, ARenumberedControllerKeepsNamingItself) {
     ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
     EXPECT_EQ(b.Tag(s[4], kTagPMDK), "3 4 1 3 0.500000");
     EXPECT_EQ(b.Tag(s[4], kTagPMDI), "0002");
+    // A controller without tip bone stays a controller, so the next run
+    // still renumbers its record.
+    EXPECT_EQ(b.Tag(s[4], kTagPMDB), "-1 0 2 0");
+    b.object().RemovePolygon(s[0]);
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Tag(s[4], kTagPMDK), "2 3 1 3 0.500000");
+    EXPECT_EQ(b.Tag(s[4], kTagPMDI), "0001");
 }
 
 TEST_P(BoneRefine, AChainOfRemovedBonesBecomesEmpty) {
