@@ -153,7 +153,10 @@ int BoneParamCommand(GlobalFunc *global, LWModCommand *command, int mode) {
     Table<LWPolID> skelegons;
     if (mode == kModeBoneType) {
         skelegons = CollectSkelegons(command, &n, &status, start.majorVersion);
-        if (status == kCollectNoMemory) start.messages->error(kNoMemoryText, nullptr);
+        if (status == kCollectNoMemory) {
+            start.messages->error(kNoMemoryText, nullptr);
+            return AFUNC_OK;
+        }
         if (status != 0 || n == 0) return AFUNC_BADGLOBAL;
     }
 
