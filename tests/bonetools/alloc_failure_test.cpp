@@ -68,7 +68,9 @@ TEST_P(AllocFailure, EveryAllocationMayFail) {
                 EXPECT_EQ(m.kind, hostsim::MessageKind::Error);
                 told = true;
                 // Only the layer list names what ran out.
-                if (nth > 1) EXPECT_FALSE(m.hasSecond);
+                if (nth > 1) {
+                    EXPECT_FALSE(m.hasSecond);
+                }
             }
             if (told) {
                 EXPECT_EQ(b.Snapshot(), before);
@@ -79,7 +81,9 @@ TEST_P(AllocFailure, EveryAllocationMayFail) {
         }
         // The commands that number bones say so when their tables fail.
         const std::string name = command.name;
-        if (name == "PMD_Bn_Init" || name == "PMD_Bn_Refine") EXPECT_TRUE(toldOnce) << name;
+        if (name == "PMD_Bn_Init" || name == "PMD_Bn_Refine") {
+            EXPECT_TRUE(toldOnce) << name;
+        }
     }
 }
 
