@@ -21,13 +21,15 @@ constexpr LWID kPMDK = LWID_('P', 'M', 'D', 'K');
 constexpr LWID kPMDI = LWID_('P', 'M', 'D', 'I');
 constexpr LWID kPMDX = LWID_('P', 'M', 'D', 'X');
 
-// Words separated by blanks; "double quotes" keep blanks, \" and \\ escape.
+// Words separated by blanks (a line starting with '#' has none); "double quotes" keep blanks, \" and \\ escape.
 bool Split(const std::string &line, std::vector<std::string> *words, std::string *error) {
     words->clear();
     std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i < line.size() && line[i] == '#') return true;  // a comment line
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        if (i >= line.size() || line[i] == '#') break;
+        if (i >= line.size()) break;
         std::string word;
         bool quoted = false;
         while (i < line.size()) {

@@ -1,7 +1,7 @@
 // pmdlab run SCRIPT: one simulated Modeler session with the module loaded,
 // driven by a script of one step per line.
 //
-//   # comment                    blank lines and text after '#' are skipped
+//   # comment                    blank lines and lines starting with '#' are skipped
 //   version MAJOR [BUILD]        host generation (default 9; 8 and below use the old scans)
 //   load FILE.pmd                import a file; it becomes the current object, layer 1 in front
 //   layers N [N ...]             foreground layers, numbered from 1 as Modeler shows them
