@@ -10,6 +10,7 @@ namespace pmdlab {
 void AddInfoVerb(CLI::App &app);     // info FILE.pmd [--json] [--names]
 void AddRewriteVerb(CLI::App &app);  // rewrite IN.pmd OUT.pmd
 void AddSampleVerb(CLI::App &app);   // sample OUT.pmd
+void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
 void AddRunVerb(CLI::App &app);      // run SCRIPT [--module FILE] [--host-version N]
 
 }  // namespace pmdlab
