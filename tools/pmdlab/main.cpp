@@ -19,6 +19,7 @@ int main(int argc, char **argv) {
     pmdlab::AddDiffVerb(app);
     pmdlab::AddCheckVerb(app);
     pmdlab::AddImportVerb(app);
+    pmdlab::AddRunVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

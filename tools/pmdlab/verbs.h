@@ -14,6 +14,7 @@ void AddRoundtripVerb(CLI::App &app);  // roundtrip IN.pmd OUT.pmd [--major N]
 void AddDiffVerb(CLI::App &app);       // diff A.pmd B.pmd [--exact] [--limit N]
 void AddCheckVerb(CLI::App &app);      // check FILE.pmd
 void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
+void AddRunVerb(CLI::App &app);      // run SCRIPT [--module FILE] [--host-version N]
 
 }  // namespace pmdlab
 

@@ -1,0 +1,242 @@
+#include "bonetools/bone_refine.h"
+
+#include <cstdio>
+
+#include "bonetools/command_start.h"
+#include "module/activation_guard.h"
+#include "module/servers.h"
+#include "objconv/bone_tags.h"
+
+namespace pmd {
+namespace {
+
+// Bone indices are 16-bit and 0xFFFF marks "none": a larger "PMDX" can only
+// come from a hand edit and must not size the removed marks.
+constexpr int kLargestOldIndex = 0xFFFE;
+constexpr int kTypeCount = 8;
+
+// PMD_Bn_Refine's colours by bone type; null removes the colour.
+const char *const kRefineColours[kTypeCount] = {
+    nullptr, nullptr, kColourBlue, kColourBlack, kColourOrange, kColourWhite, nullptr, kColourBlack,
+};
+
+const char *RefineColour(const PmdBone &bone) {
+    if (bone.tip == 0) return kRefineColours[7];
+    return bone.type < kTypeCount ? kRefineColours[bone.type] : nullptr;
+}
+
+struct EndPoints {
+    LWPntID head;
+    LWPntID tip;
+};
+
+// Releases the chain lists the scan took.
+class EntryChains {
+public:
+    explicit EntryChains(Table<RefineEntry> &entries) : entries_(entries) {}
+    ~EntryChains() {
+        for (RefineEntry &entry : entries_) {
+            Release(entry.chain);
+            entry.chain = nullptr;
+        }
+    }
+
+private:
+    Table<RefineEntry> &entries_;
+};
+
+int BoneRefine(GlobalFunc *global, LWModCommand *command) {
+    BoneCommandStart start;
+    int result = AFUNC_OK;
+    if (!StartBoneCommand(global, &start, &result)) return result;
+
+    EditSession edit(command->editBegin(0, 0, OPSEL_GLOBAL));
+    if (!edit) return AFUNC_BADGLOBAL;
+    const MeshEditOp *op = edit.get();
+
+    const int n = op->polyCount(op->state, OPLYR_FG, EDCOUNT_ALL);
+    if (n <= 0) return AFUNC_OK;
+
+    Table<RefineEntry> entries;
+    Table<EndPoints> ends;
+    if (!entries.Allocate(n) || !ends.Allocate(n)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
+    EntryChains chains(entries);
+
+    RefineScan scan{op, entries.data(), 0, 0, n, false};
+    if (UseFastScan(op, start.majorVersion))
+        op->fastPolyScan(op->state, AddRefineEntryFast, &scan, OPLYR_FG, 0);
+    else
+        op->polyScan(op->state, AddRefineEntry, &scan, OPLYR_FG);
+    const int m = scan.filled;
+    if (scan.outOfMemory || (m > 0 && !RenumberBones(entries.data(), m, scan.largestOld))) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
+    if (m == 0) return AFUNC_OK;
+
+    // Re-link by geometry; end points are asked once per skelegon.
+    for (int i = 0; i < m; ++i)
+        SkelegonEnds(op, entries[i].polygon, start.majorVersion, &ends[i].head, &ends[i].tip);
+    for (int i = 0; i < m; ++i) {
+        const LWPntID tip = ends[i].tip;
+        int found = -1;
+        if (tip) {
+            for (int j = 0; j < m; ++j) {
+                if (j != i && ends[j].head == tip) {
+                    found = j;
+                    break;
+                }
+            }
+        }
+        PmdBone &bone = entries[i].bone;
+        if (found >= 0) {
+            bone.tip = static_cast<uint16_t>(entries[found].newIndex);
+            entries[found].bone.parent = static_cast<int16_t>(entries[i].newIndex);
+        } else {
+            bone.tip = 0;
+            // IK goals and controllers keep their roles: a controller is
+            // usually an end bone, and as type 7 its IK data would be lost
+            // on the next run.
+            if (bone.type != 6 && bone.type != 2) bone.type = 7;
+        }
+    }
+
+    for (int i = 0; i < m; ++i) {
+        const RefineEntry &entry = entries[i];
+        WriteIndexTag(op, entry.polygon, entry.newIndex);
+        WriteBoneTag(op, &entry.bone, entry.polygon);
+        if (!entry.hasIk) {
+            if (HasTag(op, entry.polygon, kTagPMDI))
+                op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
+        } else {
+            WriteIkTag(op, &entry.ik, entry.polygon);
+            if (entry.ik.chainLength != 0)
+                WriteChainTag(op, entry.chain, entry.polygon, 0, entry.ik.chainLength);
+            else if (entry.chainEmptied && HasTag(op, entry.polygon, kTagPMDI))
+                op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
+        }
+    }
+    for (int i = 0; i < m; ++i)
+        op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));
+
+    edit.Commit(EDSELM_CLEARCURRENT);
+    return AFUNC_OK;
+}
+
+}  // namespace
+
+void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon) {
+    const MeshEditOp *op = scan->edit;
+    entry->newIndex = scan->filled;
+    entry->polygon = polygon;
+    entry->oldIndex = kNewEntry;
+    if (const char *text = op->polyTag(op->state, polygon, kTagPMDX)) {
+        unsigned value = 0;
+        if (std::sscanf(text, "%X", &value) == 1 && value <= kLargestOldIndex) {
+            const int old = static_cast<int>(value);
+            if (old > scan->largestOld) scan->largestOld = old;
+            // Below its position it can only be a copy: treated as new.
+            entry->oldIndex = old < entry->newIndex ? kNewEntry : old;
+        }
+    }
+    entry->hasIk = false;
+    if (ReadBoneTag(op, &entry->bone, polygon) != 0) return;
+    if (entry->bone.type != 2 || ReadIkTag(op, &entry->ik, polygon) != 0) return;
+    entry->hasIk = true;
+    if (entry->ik.chainLength == 0) return;
+    entry->chain = static_cast<uint16_t *>(AllocZeroed(entry->ik.chainLength, sizeof(uint16_t)));
+    if (!entry->chain) {
+        scan->outOfMemory = true;
+        return;
+    }
+    const int count = ReadChainTag(op, entry->chain, polygon, entry->ik.chainLength);
+    entry->ik.chainLength = count > 0 ? static_cast<uint8_t>(count) : 0;
+}
+
+EDError AddRefineEntry(void *data, const EDPolygonInfo *polygon) {
+    auto *scan = static_cast<RefineScan *>(data);
+    if (polygon->type == LWPOLTYPE_BONE && scan->filled < scan->capacity) {
+        ReadRefineEntry(scan, &scan->entries[scan->filled], polygon->pol);
+        ++scan->filled;
+    }
+    return EDERR_NONE;
+}
+
+EDError AddRefineEntryFast(void *data, LWPolID polygon) {
+    auto *scan = static_cast<RefineScan *>(data);
+    if (scan->filled < scan->capacity &&
+        scan->edit->polyType(scan->edit->state, polygon) == LWPOLTYPE_BONE) {
+        ReadRefineEntry(scan, &scan->entries[scan->filled], polygon);
+        ++scan->filled;
+    }
+    return EDERR_NONE;
+}
+
+bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
+    const int values = largestOld + 1;
+    Table<uint8_t> removed;
+    Table<int32_t> moved;  // old index -> new index of the entry that kept it
+    if (!removed.Allocate(values) || !moved.Allocate(values)) return false;
+    for (int32_t &target : moved) target = -1;
+
+    // Surviving skelegons keep their relative order, so one walk finds the
+    // old indices that have gone. New entries hold no old index: passed over.
+    int e = 0;
+    for (int a = 0; a < values; ++a) {
+        while (e < m && entries[e].oldIndex == kNewEntry) ++e;
+        if (e < m && entries[e].oldIndex == a) {
+            moved[a] = entries[e].newIndex;
+            ++e;
+        } else {
+            removed[a] = 1;
+        }
+    }
+    // Above the largest old index nothing survives either.
+    auto gone = [&](int value) { return value > largestOld || removed[value] != 0; };
+
+    for (int i = 0; i < m; ++i) {
+        RefineEntry &entry = entries[i];
+        if (entry.bone.parent >= 0 && gone(entry.bone.parent)) entry.bone.parent = -1;
+        if (gone(entry.bone.refer)) entry.bone.refer = 0;
+        if (!entry.hasIk) continue;
+        if (gone(entry.ik.tip)) entry.ik.tip = 0;
+        if (entry.ik.chainLength != 0) {
+            int kept = 0;
+            for (int k = 0; k < entry.ik.chainLength; ++k)
+                if (!gone(entry.chain[k])) entry.chain[kept++] = entry.chain[k];
+            if (kept == 0) entry.chainEmptied = true;
+            entry.ik.chainLength = static_cast<uint8_t>(kept);
+        }
+    }
+
+    auto remap = [&](int value) {
+        if (value < 0 || value >= values || moved[value] < 0) return value;
+        return static_cast<int>(moved[value]);
+    };
+    for (int i = 0; i < m; ++i) {
+        RefineEntry &entry = entries[i];
+        // A controller's root names itself: it follows its own renumbering.
+        if (entry.hasIk && entry.oldIndex != kNewEntry && entry.ik.root == entry.oldIndex)
+            entry.ik.root = static_cast<uint16_t>(entry.newIndex);
+        else if (entry.hasIk)
+            entry.ik.root = static_cast<uint16_t>(remap(entry.ik.root));
+        if (entry.bone.parent >= 0)
+            entry.bone.parent = static_cast<int16_t>(remap(entry.bone.parent));
+        entry.bone.refer = static_cast<uint16_t>(remap(entry.bone.refer));
+        if (!entry.hasIk) continue;
+        entry.ik.tip = static_cast<uint16_t>(remap(entry.ik.tip));
+        for (int k = 0; k < entry.ik.chainLength; ++k)
+            entry.chain[k] = static_cast<uint16_t>(remap(entry.chain[k]));
+    }
+    return true;
+}
+
+}  // namespace pmd
+
+extern "C" int PMD_Bn_Refine(int, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(
+        [&] { return pmd::BoneRefine(global, static_cast<LWModCommand *>(local)); });
+}

@@ -1,0 +1,45 @@
+// PMD_Bn_Refine: renumbers the bones of the layer after skelegons were
+// deleted, added or copied, and re-links them by geometry.
+#ifndef BONETOOLS_BONE_REFINE_H
+#define BONETOOLS_BONE_REFINE_H
+
+#include <cstdint>
+
+#include "host/lwhost.h"
+#include "pmd/pmd_model.h"
+
+namespace pmd {
+
+// Old index of an entry that takes part in no remapping (no "PMDX", or one
+// below its position, or one out of the 16-bit range).
+constexpr int kNewEntry = 0xFFFF;
+
+struct RefineEntry {
+    LWPolID polygon;
+    PmdBone bone;
+    PmdIkChainHead ik;
+    uint16_t *chain;  // chainLength entries, owned; null without chain
+    bool hasIk;
+    bool chainEmptied;  // every chain entry named a removed bone
+    int oldIndex;
+    int newIndex;
+};
+
+struct RefineScan {
+    const MeshEditOp *edit;
+    RefineEntry *entries;
+    int largestOld;
+    int filled;
+    int capacity;
+    bool outOfMemory;
+};
+
+void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon);
+EDError AddRefineEntry(void *scan, const EDPolygonInfo *polygon);
+EDError AddRefineEntryFast(void *scan, LWPolID polygon);
+// False when out of memory (nothing changed then).
+bool RenumberBones(RefineEntry *entries, int m, int largestOld);
+
+}  // namespace pmd
+
+#endif

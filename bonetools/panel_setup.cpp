@@ -1,0 +1,89 @@
+#include "bonetools/panel_setup.h"
+
+#include <cstring>
+
+#include "module/services.h"
+
+namespace pmd {
+
+PanelSession::PanelSession(GlobalFunc *global, PanelContext *context, const char *title)
+    : context_(context) {
+    services_ = static_cast<LWPanelFuncs *>(global(LWPANELFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    if (!services_) return;
+    services_->globalFun = global;
+    services_->user_data = context;
+    CenterPanelPos(&context->x, &context->y);
+    panel_ = services_->create(title, nullptr);
+}
+
+PanelSession::~PanelSession() {
+    if (panel_) services_->destroy(panel_);
+}
+
+LWControl *PanelSession::Add(const char *type, LWPanControlDesc *desc, const char *label) {
+    LWControl *control = services_->addControl(panel_, type, desc, label);
+    if (!control) complete_ = false;
+    return control;
+}
+
+int PanelSession::Open(int width, int height) {
+    services_->set(panel_, PAN_USERDATA, services_);
+    services_->set(panel_, PAN_USERKEYS, reinterpret_cast<void *>(&PanelKeys));
+    services_->set(panel_, PAN_USEROPEN, reinterpret_cast<void *>(&PanelOpened));
+    services_->set(panel_, PAN_W, &width);
+    services_->set(panel_, PAN_H, &height);
+    int y = context_->y;
+    services_->set(panel_, PAN_Y, &y);
+    return services_->open(panel_, kPanelOpenFlags);
+}
+
+void SetControlInt(LWControl *control, cTag tag, int value) {
+    if (!control) return;
+    LWValue v{};
+    v.intv.type = LWT_INTEGER;
+    v.intv.value = value;
+    control->set(control, tag, &v);
+}
+
+void SetControlFloat(LWControl *control, double value) {
+    if (!control) return;
+    LWValue v{};
+    v.flt.type = LWT_FLOAT;
+    v.flt.value = value;
+    control->set(control, CTL_VALUE, &v);
+}
+
+void SetControlText(LWControl *control, const char *text) {
+    if (!control) return;
+    LWValue v{};
+    v.str.type = LWT_STRING;
+    v.str.buf = const_cast<char *>(text);  // the host copies it for display
+    v.str.bufLen = static_cast<int>(std::strlen(text));
+    control->set(control, CTL_VALUE, &v);
+}
+
+void SetControlPointer(LWControl *control, cTag tag, void *pointer) {
+    if (!control) return;
+    LWValue v{};
+    v.ptr.type = LWT_NULL;
+    v.ptr.ptr = pointer;
+    control->set(control, tag, &v);
+}
+
+int GetControlInt(LWControl *control) {
+    if (!control) return 0;
+    LWValue v{};
+    v.intv.type = LWT_INTEGER;
+    control->get(control, CTL_VALUE, &v);
+    return v.intv.value;
+}
+
+double GetControlFloat(LWControl *control) {
+    if (!control) return 0;
+    LWValue v{};
+    v.flt.type = LWT_FLOAT;
+    control->get(control, CTL_VALUE, &v);
+    return v.flt.value;
+}
+
+}  // namespace pmd

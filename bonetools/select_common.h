@@ -1,0 +1,18 @@
+// Putting Modeler into a selection mode, on both host generations.
+#ifndef BONETOOLS_SELECT_COMMON_H
+#define BONETOOLS_SELECT_COMMON_H
+
+#include "host/lwhost.h"
+
+namespace pmd {
+
+constexpr int kSelectPoints = 0;
+constexpr int kSelectPolygons = 1;
+constexpr int kSelectEdges = 2;
+
+// Runs the Modeler command for the mode; its result is not tested.
+void SwitchSelectionMode(GlobalFunc *global, LWModCommand *command, int mode);
+
+}  // namespace pmd
+
+#endif

@@ -1,0 +1,99 @@
+// What the bone commands share: the single-layer check, the skelegon lists
+// in scan order, the scan callbacks of both host generations, skelegon end
+// points and an owner that ends a mesh edit on every path.
+#ifndef BONETOOLS_SKELEGONS_H
+#define BONETOOLS_SKELEGONS_H
+
+#include <cstdint>
+
+#include "host/lwhost.h"
+#include "module/alloc.h"
+
+namespace pmd {
+
+// Status of CollectSkelegons besides 0 and AFUNC_BADGLOBAL: the list could
+// not be allocated.
+constexpr int kCollectNoMemory = 1;
+
+constexpr const char *kNoMemoryText = "can't alloc memory";
+
+// Host major version from which the fast scans and per-polygon queries exist.
+constexpr int kFastScanMajor = 9;
+
+// The fast polygon scan and its queries, where the host generation has them.
+inline bool UseFastScan(const MeshEditOp *edit, int majorVersion) {
+    return majorVersion >= kFastScanMajor && edit->fastPolyScan && edit->polyType &&
+           edit->polyFlags && edit->polyPoints;
+}
+
+struct SkelegonScan {
+    const MeshEditOp *edit;
+    LWPolID *out;
+    int count;     // entries stored so far
+    int capacity;  // entries the output can take (a null entry follows them)
+};
+
+// 0-based index of the one foreground layer; -1 after a message box.
+int GetSingleFgLayer(const LWStateQueryFuncs *query, const LWMessageFuncs *messages);
+
+// All skelegons of the foreground layer in scan order, through a read-only
+// edit. The table has room for the layer's polygon count + 1 (null-ended);
+// it is empty when count is 0. status: 0, AFUNC_BADGLOBAL (no edit) or
+// kCollectNoMemory.
+Table<LWPolID> CollectSkelegons(const LWModCommand *command, int *count, int *status,
+                                int majorVersion);
+
+// The selected skelegons of the foreground layers inside an open edit, in
+// scan order. Returns false when out of memory; count 0 when none.
+bool CollectSelectedSkelegons(const MeshEditOp *edit, int majorVersion, Table<LWPolID> *list,
+                              int *count);
+
+EDError AddSelectedSkelegon(void *scan, const EDPolygonInfo *polygon);
+EDError AddSkelegon(void *scan, const EDPolygonInfo *polygon);
+EDError AddSkelegonFast(void *scan, LWPolID polygon);
+EDError IgnorePolygon(void *scan, const EDPolygonInfo *polygon);
+
+// Position of polygon in list[0 .. count-1]; -1 when it is not there.
+int BoneIndexOf(const LWPolID *list, int count, LWPolID polygon);
+
+// Head (point 0) and tip (point 1) of a skelegon; both null when the host
+// gives fewer than two points. Before the fast-scan generation a polyScan
+// must have run in the same edit.
+void SkelegonEnds(const MeshEditOp *edit, LWPolID polygon, int majorVersion, LWPntID *head,
+                  LWPntID *tip);
+
+bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType);
+// Removes "PMDK", then "PMDI", where present.
+void RemoveIkTags(const MeshEditOp *edit, LWPolID polygon);
+// "PMDX" with the bone index as four or more upper-case hex digits.
+void WriteIndexTag(const MeshEditOp *edit, LWPolID polygon, int index);
+
+// Owner of an open mesh edit: discarded unless committed.
+class EditSession {
+public:
+    explicit EditSession(MeshEditOp *edit) : edit_(edit) {}
+    EditSession(const EditSession &) = delete;
+    EditSession &operator=(const EditSession &) = delete;
+    ~EditSession() { Discard(); }
+    MeshEditOp *get() const { return edit_; }
+    explicit operator bool() const { return edit_ != nullptr; }
+    void Commit(int selectionFlags) {
+        if (!edit_) return;
+        MeshEditOp *edit = edit_;
+        edit_ = nullptr;
+        edit->done(edit->state, EDERR_NONE, selectionFlags);
+    }
+    void Discard() {
+        if (!edit_) return;
+        MeshEditOp *edit = edit_;
+        edit_ = nullptr;
+        edit->done(edit->state, EDERR_USERABORT, 0);
+    }
+
+private:
+    MeshEditOp *edit_;
+};
+
+}  // namespace pmd
+
+#endif

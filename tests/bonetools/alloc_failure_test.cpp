@@ -1,0 +1,108 @@
+// Running out of memory, at every allocation a command makes: the command is
+// linked in here, so the failures can be injected into its allocator.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "hostsim/impl.h"
+#include "module/alloc.h"
+#include "module/servers.h"
+#include "tests/bonetools/bone_fixture.h"
+
+namespace bonetest {
+namespace {
+
+using Activation = int (*)(int, GlobalFunc *, void *, void *);
+
+struct Command {
+    const char *name;
+    Activation activate;
+};
+
+const Command kCommands[] = {
+    {"PMD_Bn_Init", PMD_Bn_Init},     {"PMD_Bn_Parent", PMD_Bn_Parent},
+    {"PMD_IK_Chain", PMD_IK_Chain},   {"PMD_Bn_Param", PMD_Bn_Param},
+    {"PMD_IK_Param", PMD_IK_Param},   {"PMD_Bn_Info", PMD_Bn_Info},
+    {"PMD_Bn_Refine", PMD_Bn_Refine}, {"PMD_Bn_SelType", PMD_Bn_SelType},
+    {"PMD_Bn_SelIK", PMD_Bn_SelIK},   {"PMD_PntNorm", PMD_PntNorm},
+};
+
+void Populate(BoneHost &b) {
+    auto s = b.Chain(5);
+    b.Triangle();
+    b.SetTag(s[0], pmd::kTagPMDB, "-1 1 2 0");
+    b.SetTag(s[0], pmd::kTagPMDK, "0 4 2 7 0.500000");
+    b.SetTag(s[0], pmd::kTagPMDI, "0002 0003");
+    for (int i = 0; i < 5; ++i) b.SetTag(s[i], pmd::kTagPMDX, "000" + std::to_string(i));
+    b.object().RemovePolygon(s[2]);
+    b.Select({s[0], s[1], s[3], s[4]});
+    for (hostsim::Point *p : b.object().LayerAt(0).points) p->selected = true;
+    hostsim::PanelAnswer ok;
+    ok.values["Bone Type"] = hostsim::ControlValue::OfInt(5);
+    b.Answer(ok);
+}
+
+class AllocFailure : public ::testing::TestWithParam<int> {};
+
+TEST_P(AllocFailure, EveryAllocationMayFail) {
+    for (const Command &command : kCommands) {
+        bool toldOnce = false;
+        for (long nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(command.name) + ", allocation " + std::to_string(nth));
+            BoneHost b(GetParam());
+            Populate(b);
+            const auto before = b.Snapshot();
+            LWModCommand local = hostsim::MakeModCommand(b.host().impl());
+            const long outstanding = pmd::OutstandingAllocations();
+            pmd::SetAllocFailure(nth, false);
+            const int result = command.activate(0, hostsim::Host::Global(), &local, nullptr);
+            const long made = pmd::AllocationsSinceReset();
+            pmd::SetAllocFailure(0, false);
+            b.host().impl().CheckContract(command.name);
+            EXPECT_TRUE(b.host().ContractViolations().empty());
+            EXPECT_EQ(pmd::OutstandingAllocations(), outstanding);
+            EXPECT_EQ(result, 0);
+            bool told = false;
+            for (const hostsim::Message &m : b.host().Messages()) {
+                if (m.text != "can't alloc memory") continue;
+                EXPECT_EQ(m.kind, hostsim::MessageKind::Error);
+                told = true;
+                // Only the layer list names what ran out.
+                if (nth > 1) {
+                    EXPECT_FALSE(m.hasSecond);
+                }
+            }
+            if (told) {
+                EXPECT_EQ(b.Snapshot(), before);
+            }
+            toldOnce = toldOnce || (nth > 1 && told);
+            if (made < nth) break;  // this run never reached the failing allocation
+            ASSERT_LT(nth, 64);
+        }
+        // The commands that number bones say so when their tables fail.
+        const std::string name = command.name;
+        if (name == "PMD_Bn_Init" || name == "PMD_Bn_Refine") {
+            EXPECT_TRUE(toldOnce) << name;
+        }
+    }
+}
+
+TEST(AllocFailure, TheLayerListNamesItself) {
+    BoneHost b;
+    Populate(b);
+    const auto before = b.Snapshot();
+    LWModCommand local = hostsim::MakeModCommand(b.host().impl());
+    pmd::SetAllocFailure(1, false);
+    EXPECT_EQ(PMD_Bn_Init(0, hostsim::Host::Global(), &local, nullptr), 0);
+    pmd::SetAllocFailure(0, false);
+    ASSERT_EQ(b.host().Messages().size(), 1u);
+    EXPECT_EQ(b.host().Messages()[0].text, "can't alloc memory");
+    EXPECT_TRUE(b.host().Messages()[0].hasSecond);
+    EXPECT_EQ(b.host().Messages()[0].second, "layer");
+    EXPECT_EQ(b.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, AllocFailure, ::testing::Values(8, 9), VersionName);
+
+}  // namespace
+}  // namespace bonetest

@@ -1,0 +1,60 @@
+// A simulated Modeler with the module loaded and one object whose layers
+// the tests fill with skelegons.
+#ifndef TESTS_BONETOOLS_BONE_FIXTURE_H
+#define TESTS_BONETOOLS_BONE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim.h"
+#include "objconv/bone_tags.h"
+
+namespace bonetest {
+
+// "<none>" stands for a missing tag in expectations.
+extern const char kNone[];
+
+class BoneHost {
+public:
+    explicit BoneHost(int major = 9);
+
+    hostsim::Host &host() { return host_; }
+    hostsim::Object &object() { return *object_; }
+
+    hostsim::Point *Pt(float x, float y, float z, int layer = 0);
+    // A skelegon from head to tip, with its "BONE" name when given.
+    hostsim::Polygon *Skel(hostsim::Point *head, hostsim::Point *tip, const std::string &name = "",
+                           int layer = 0);
+    // A skelegon with fresh points of its own.
+    hostsim::Polygon *Skel(const std::string &name = "", int layer = 0);
+    // A chain of n skelegons, each starting at the previous one's tip.
+    std::vector<hostsim::Polygon *> Chain(int n, int layer = 0);
+    hostsim::Polygon *Triangle(int layer = 0);
+
+    std::string Tag(const hostsim::Polygon *polygon, LWID type) const;
+    void SetTag(hostsim::Polygon *polygon, LWID type, const std::string &text);
+    void Select(std::initializer_list<hostsim::Polygon *> polygons);
+
+    // Runs a command and checks the host contract afterwards.
+    int Run(const std::string &command);
+    void Answer(const hostsim::PanelAnswer &answer) { host_.QueuePanelAnswer(answer); }
+    const hostsim::PanelRecord *LastPanel() const;
+    // Every polygon tag of a layer, for "nothing changed" checks.
+    std::vector<std::string> Snapshot(int layer = 0) const;
+
+private:
+    hostsim::Host host_;
+    hostsim::Object *object_ = nullptr;
+    float next_ = 0;
+};
+
+// The two host generations, for tests whose path differs.
+class BothHosts : public ::testing::TestWithParam<int> {};
+
+std::string VersionName(const ::testing::TestParamInfo<int> &info);
+
+}  // namespace bonetest
+
+#endif

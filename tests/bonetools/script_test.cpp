@@ -1,0 +1,113 @@
+// The scripts of "pmdlab run", on the sample model written here.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pmd/pmd_file.h"
+#include "pmd/pmd_sample.h"
+#include "tests/support/test_support.h"
+#include "tools/pmdlab/script.h"
+
+namespace bonetest {
+namespace {
+
+class Script : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        pmd::PmdHeader header{};
+        pmd::PmdModel model{};
+        ASSERT_TRUE(pmd::MakeSampleModel(&header, &model));
+        sample_ = dir_.File("sample.pmd");
+        ASSERT_EQ(pmd::PmdWriteFile(sample_.c_str(), &header, &model), 0);
+        pmd::PmdFreeModel(&model);
+    }
+    // Runs the lines; returns what the script printed.
+    std::string Run(const std::string &text, bool expectOk = true) {
+        std::istringstream in(text);
+        std::ostringstream out;
+        err_.str("");
+        pmdlab::ScriptRunner runner(host_);
+        EXPECT_EQ(runner.Run(in, out, err_), expectOk) << err_.str();
+        return out.str();
+    }
+
+    hostsim::Host host_;
+    testsupport::TempDir dir_;
+    std::string sample_;
+    std::ostringstream err_;
+};
+
+TEST_F(Script, LoadEditRefineAndExport) {
+    const std::string exported = dir_.File("out.pmd");
+    const std::string out = Run("# a whole session\n"
+                                "load " + sample_ + "\n"
+                                "layers 3\n"
+                                "print bone \"arm IK\"\n"
+                                "delete bone #1\n"
+                                "run PMD_Bn_Refine\n"
+                                "print bone #1\n"
+                                "export " + exported + "\n");
+    EXPECT_NE(out.find("loaded " + sample_), std::string::npos) << out;
+    EXPECT_NE(out.find("bone 2 \"arm IK\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PMD_Bn_Refine -> 0"), std::string::npos) << out;
+    // The skelegon that was bone 2 is bone 1 now, and says so.
+    EXPECT_NE(out.find("bone 1 \"arm IK\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PMDX=\"0001\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PMD_Exporter -> 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("contract"), std::string::npos) << out;
+    ASSERT_TRUE(testsupport::FileExists(exported));
+    char failed[64] = {0};
+    LWObjectImport request{};
+    request.filename = exported.c_str();
+    request.failedBuf = failed;
+    request.failedLen = sizeof failed;
+    pmd::PmdHeader header{};
+    pmd::PmdModel model{};
+    ASSERT_EQ(pmd::PmdReadFile(&request, &header, &model), 0);
+    EXPECT_EQ(model.boneCount, 2);
+    pmd::PmdFreeModel(&model);
+}
+
+TEST_F(Script, PanelAnswersAndMessages) {
+    const std::string out = Run("load " + sample_ + "\n"
+                                "layers 3\n"
+                                "select bone センター\n"
+                                "answer ok \"Bone Type=3\"\n"
+                                "run PMD_Bn_Param\n"
+                                "print bone センター\n"
+                                "panels\n"
+                                "layers 1 3\n"
+                                "run PMD_Bn_Init\n");
+    EXPECT_NE(out.find("bone 0 \"センター\" PMDB=\"-1 1 3 0\""), std::string::npos) << out;
+    EXPECT_NE(out.find("panel \"set Bone Type\" 180x80 ok"), std::string::npos) << out;
+    EXPECT_NE(out.find("PopupControl \"Bone Type\" = 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("(ghosted)"), std::string::npos) << out;
+    EXPECT_NE(out.find("PMD_Bn_Init -> 0\n  warning: Only for 1 Layer\n"), std::string::npos) << out;
+}
+
+TEST_F(Script, LinesThatCannotRunStopTheScript) {
+    struct Case {
+        const char *line;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"frobnicate", "line 3: unknown command frobnicate"},
+        {"select bone nosuch", "line 3: no skelegon nosuch"},
+        {"select polygon 99", "line 3: no polygon 99"},
+        {"answer maybe", "line 3: answer ok|cancel"},
+        {"print bone \"open", "line 3: unterminated quote"},
+        {"run PMD_Nothing", "line 3: the module has no command PMD_Nothing"},
+        {"layers 0", "line 3: layers: numbers from 1"},
+    };
+    for (const Case &c : cases) {
+        const std::string out =
+            Run("load " + sample_ + "\nlayers 3\n" + c.line + "\nprint object\n", false);
+        EXPECT_NE(err_.str().find(c.error), std::string::npos) << c.line << ": " << err_.str();
+        EXPECT_EQ(out.find("object "), std::string::npos) << c.line;  // nothing after it ran
+    }
+}
+
+}  // namespace
+}  // namespace bonetest

@@ -1,0 +1,76 @@
+// pmdlab run SCRIPT: one simulated Modeler session with the module loaded,
+// driven by a script of one step per line.
+//
+//   # comment                    blank lines and lines starting with '#' are skipped
+//   version MAJOR [BUILD]        host generation (default 9; 8 and below use the old scans)
+//   load FILE.pmd                import a file; it becomes the current object, layer 1 in front
+//   layers N [N ...]             foreground layers, numbered from 1 as Modeler shows them
+//   select polygon I [I ...]     by index among the polygons of the foreground layers
+//   select bone NAME|#I [...]    skelegons by "BONE" name or by bone index
+//   select point I [I ...]       by index among the points of the foreground layers
+//   select none                  clear every polygon and point selection
+//   deselect polygon|bone|point ...
+//   delete polygon I [I ...]     remove polygons (delete bone NAME|#I removes skelegons)
+//   answer ok|cancel [LABEL=VALUE ...] [key=CODE ...]
+//                                the user's answer to the next panel: control values by
+//                                label (integer, decimal or text), keys pressed, then OK
+//                                or Cancel; quote words with blanks: "Bone Type=5"
+//   file PATH|cancel             the answer to the next file requester
+//   run COMMAND                  run a command by its server name; prints its result,
+//                                the message boxes it showed and any contract breach
+//   export FILE.pmd              answer the requester with FILE.pmd and run PMD_Exporter
+//   print object                 layers, then every skelegon of the foreground layers
+//   print bone NAME|#I           one skelegon's tags
+//   messages                     every message box so far (then forgets them)
+//   panels                       every panel shown so far, with its controls
+//
+// Texts in the script are UTF-8 and reach the host as Shift-JIS.
+#include <fstream>
+#include <memory>
+#include <iostream>
+#include <string>
+
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/script.h"
+#include "tools/pmdlab/verbs.h"
+
+namespace pmdlab {
+namespace {
+
+struct RunOptions {
+    std::string script;
+    std::string module;
+    int major = 9;
+};
+
+void RunVerb(const RunOptions &options) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+        Complain("cannot open " + options.script);
+        Fail();
+    }
+    hostsim::Host host;
+    std::string error;
+    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
+    if (!host.LoadModule(module, &error)) {
+        Complain("cannot load the module " + module + ": " + error);
+        Fail();
+    }
+    host.SetHostVersion(options.major, 2000);
+    ScriptRunner runner(host);
+    std::cout.flush();
+    if (!runner.Run(in, std::cout, std::cerr)) Fail();
+}
+
+}  // namespace
+
+void AddRunVerb(CLI::App &app) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App *verb = app.add_subcommand("run", "Drive a simulated Modeler session with a script");
+    verb->add_option("SCRIPT", options->script, "Script file, one step per line")->required();
+    verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
+    verb->add_option("--host-version", options->major, "Host major version at the start");
+    verb->callback([options] { RunVerb(*options); });
+}
+
+}  // namespace pmdlab
