@@ -36,13 +36,15 @@ char *ReadTextLine(char *buffer, int size, std::FILE *file) {
 #else
     // Read as fgets would, but a CR followed by LF counts as the LF alone, and
     // does not use up room in the buffer.
+    // The stream is locked once per line rather than once per character.
     if (size <= 0) return nullptr;
+    flockfile(file);
     int stored = 0;
     while (stored < size - 1) {
-        int c = std::fgetc(file);
+        int c = getc_unlocked(file);
         if (c == EOF) break;
         if (c == '\r') {
-            int next = std::fgetc(file);
+            int next = getc_unlocked(file);
             if (next == '\n') {
                 c = '\n';
             } else if (next != EOF) {
@@ -52,6 +54,7 @@ char *ReadTextLine(char *buffer, int size, std::FILE *file) {
         buffer[stored++] = static_cast<char>(c);
         if (c == '\n') break;
     }
+    funlockfile(file);
     if (stored == 0) return nullptr;
     buffer[stored] = '\0';
     return buffer;

@@ -40,8 +40,34 @@ inline int32_t XLeadingInt(const char *p) {
     return static_cast<int32_t>(value);
 }
 
-// "%f": blanks, then a float; false leaves the field alone.
+// "%f": blanks, then a float; false leaves the field alone. Plain decimals
+// of up to 24 bits of digits and ten decimals are one exact float division
+// (correctly rounded, as strtof would give); everything else is strtof's.
 inline bool XScanFloat(const char *&p, float *out) {
+    static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                    1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const char *q = p;
+    while (XIsBlank(*q)) ++q;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    uint32_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; *q >= '0' && *q <= '9'; ++q, ++digits)
+        if (digits < 9) mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+    const bool hadInteger = digits > 0;
+    if (*q == '.') {
+        for (++q; *q >= '0' && *q <= '9'; ++q, ++digits, ++decimals)
+            if (digits < 9) mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+    }
+    const bool simple = (hadInteger || decimals > 0) && digits <= 9 && decimals <= 10 &&
+                        mantissa <= (1u << 24) && *q != 'e' && *q != 'E' && *q != 'x' &&
+                        *q != 'X';
+    if (simple) {
+        const float value = static_cast<float>(mantissa) / kPowers[decimals];
+        *out = negative ? -value : value;
+        p = q;
+        return true;
+    }
     char *end = nullptr;
     const float value = std::strtof(p, &end);
     if (end == p) return false;
