@@ -1,1 +1,186 @@
-// Simulated host: filled in by the core of the simulated Modeler.
+// The simulated Modeler's session: services by name, activations and the
+// host contract checked after each of them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "hostsim/impl.h"
+
+namespace hostsim {
+
+namespace {
+
+Host::Impl *g_current = nullptr;
+
+// Version argument of activations; servers do not compare it.
+constexpr int kActivationVersion = 3;
+
+void *GlobalEntry(const char *serviceName, int) {
+    Host::Impl *impl = g_current;
+    if (!impl || !serviceName) return nullptr;
+    impl->askedServices.emplace_back(serviceName);
+    return impl->Service(serviceName);
+}
+
+const ServerRecord *FindServer(const Host::Impl &impl, const std::string &className,
+                               const std::string &name) {
+    if (!impl.descriptor) return nullptr;
+    for (const ServerRecord *row = impl.descriptor->serverDefs; row && row->className; ++row) {
+        if (className == row->className && row->name && name == row->name) return row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Host::Impl *CurrentHost() { return g_current; }
+
+std::FILE *OpenHostFile(const std::string &path, const char *mode) {
+#if defined(_WIN32)
+    return std::fopen(path.c_str(), mode);
+#else
+    std::string converted = path;
+    for (char &c : converted)
+        if (c == '\\') c = '/';
+    return std::fopen(converted.c_str(), mode);
+#endif
+}
+
+void *Host::Impl::Service(const std::string &name) const {
+    if (removed.count(name)) return nullptr;
+    if (name == LWSYSTEMID_GLOBAL) return reinterpret_cast<void *>(static_cast<uintptr_t>(systemId));
+    if (name == LWPRODUCTINFO_GLOBAL)
+        return reinterpret_cast<void *>(static_cast<uintptr_t>(productInfo));
+    auto it = services.find(name);
+    return it == services.end() ? nullptr : it->second;
+}
+
+void Host::Impl::CheckContract(const std::string &serverName) {
+    if (openEdits > 0)
+        violations.push_back(serverName + ": returned with " + std::to_string(openEdits) +
+                             " mesh edit(s) still open");
+    if (!liveMeshInfos.empty()) {
+        violations.push_back(serverName + ": returned with " +
+                             std::to_string(liveMeshInfos.size()) +
+                             " mesh info(s) not destroyed");
+        leakedMeshInfos.insert(liveMeshInfos.begin(), liveMeshInfos.end());
+        liveMeshInfos.clear();
+    }
+    if (!livePanels.empty())
+        violations.push_back(serverName + ": returned with " + std::to_string(livePanels.size()) +
+                             " panel(s) not destroyed");
+}
+
+Host::Host() : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+    g_current = impl_.get();
+    InstallMessageService(*impl_);
+    InstallStateQueryService(*impl_);
+    InstallObjectService(*impl_);
+    InstallFileRequestServices(*impl_);
+    InstallPanelService(*impl_);
+    InstallSurfaceService(*impl_);
+    InstallTextureService(*impl_);
+    InstallImageServices(*impl_);
+    InstallModelerCommands(*impl_);
+}
+
+Host::~Host() {
+    g_current = impl_.get();  // shutdown may still ask for services
+    UnloadModule();
+    FreeMeshInfos(*impl_);
+    g_current = nullptr;
+}
+
+Host::Impl &Host::impl() { return *impl_; }
+
+int Host::Activate(const std::string &className, const std::string &name, void *local) {
+    const ServerRecord *row = FindServer(*impl_, className, name);
+    if (!row || !row->activate) return -1;
+    g_current = impl_.get();
+    const int result = row->activate(kActivationVersion, Global(), local, impl_->serverData);
+    impl_->CheckContract(name);
+    return result;
+}
+
+int Host::RunCommand(const std::string &name) {
+    impl_->modCommand = MakeModCommand(*impl_);
+    return Activate(LWCOMMANDSEQUENCE_CLASS, name, &impl_->modCommand);
+}
+
+ImportOutcome Host::ImportObject(const std::string &filename) {
+    ImportOutcome outcome;
+    outcome.result = LWOBJIM_NOREC;
+    if (!impl_->descriptor) return outcome;
+    std::vector<std::string> loaders;
+    for (const ServerRecord *row = impl_->descriptor->serverDefs; row && row->className; ++row)
+        if (std::strcmp(row->className, LWOBJECTLOADER_CLASS) == 0 && row->name)
+            loaders.emplace_back(row->name);
+    for (const std::string &loader : loaders) {
+        char failed[256] = {0};
+        LWObjectImport request{};
+        request.result = LWOBJIM_NOREC;
+        request.filename = filename.c_str();
+        request.failedBuf = failed;
+        request.failedLen = static_cast<int>(sizeof failed);
+        std::unique_ptr<ImportSession> session = BeginImport(*impl_, filename, &request);
+        outcome.activation = Activate(LWOBJECTLOADER_CLASS, loader, &request);
+        outcome.doneCalled = FinishImport(*impl_, *session);
+        outcome.result = request.result;
+        failed[sizeof failed - 1] = 0;
+        std::size_t len = request.failedLen < 0 ? 0 : static_cast<std::size_t>(request.failedLen);
+        len = std::min(len, std::strlen(failed));
+        outcome.failure.assign(failed, len);
+        // Modeler tries the next loader only when this one did not recognise the file.
+        if (request.result != LWOBJIM_NOREC) break;
+    }
+    return outcome;
+}
+
+GlobalFunc *Host::Global() { return &GlobalEntry; }
+
+void Host::RemoveService(const std::string &name) { impl_->removed.insert(name); }
+void Host::RestoreService(const std::string &name) { impl_->removed.erase(name); }
+const std::vector<std::string> &Host::AskedServices() const { return impl_->askedServices; }
+void Host::ClearAskedServices() { impl_->askedServices.clear(); }
+void Host::SetSystemId(uint32_t value) { impl_->systemId = value; }
+void Host::SetProductInfo(uint32_t value) { impl_->productInfo = value; }
+
+void Host::SetHostVersion(int major, int build) {
+    impl_->productInfo = (impl_->productInfo & ~(LWINF_MAJOR | LWINF_BUILD)) |
+                         ((static_cast<uint32_t>(major) << 20) & LWINF_MAJOR) |
+                         ((static_cast<uint32_t>(build) << 4) & LWINF_BUILD);
+}
+
+int Host::MajorVersion() const { return static_cast<int>(LWINF_GETMAJOR(impl_->productInfo)); }
+void Host::SetImagesDirectory(const std::string &dir) { impl_->imagesDirectory = dir; }
+
+void Host::SetDesktopSize(int width, int height) {
+#if defined(_WIN32)
+    // The real desktop answers on Windows.
+    (void)width;
+    (void)height;
+#else
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    setenv("HOSTSIM_DESKTOP", size.c_str(), 1);
+#endif
+}
+
+std::vector<int> &Host::EditSelections() { return impl_->editSelections; }
+Scene &Host::scene() { return impl_->scene; }
+const Scene &Host::scene() const { return impl_->scene; }
+
+const std::vector<Message> &Host::Messages() const { return impl_->messages; }
+void Host::ClearMessages() { impl_->messages.clear(); }
+void Host::QueuePanelAnswer(const PanelAnswer &answer) { impl_->panelAnswers.push_back(answer); }
+void Host::QueueRequesterAnswer(const RequesterAnswer &answer) {
+    impl_->requesterAnswers.push_back(answer);
+}
+const std::vector<PanelRecord> &Host::Panels() const { return impl_->panels; }
+const std::vector<RequesterRecord> &Host::Requesters() const { return impl_->requesters; }
+const std::vector<Host::CommandRecord> &Host::Commands() const { return impl_->commands; }
+const std::vector<std::string> &Host::ContractViolations() const { return impl_->violations; }
+void Host::ClearContractViolations() { impl_->violations.clear(); }
+
+}  // namespace hostsim

@@ -76,6 +76,10 @@ struct PanelRecord {
     int openFlags = 0;
     bool opened = false;
     bool closedByKey = false;  // close() was called from a key callback
+    bool closed = false;       // close() was called at all
+    // Answers the user could not give: unknown label, ghosted or read-only
+    // control, a choice outside the control's items.
+    std::vector<std::string> ignoredAnswers;
     bool destroyed = false;
     int result = 0;
 };
@@ -126,13 +130,17 @@ public:
     // Runs a CommandSequence server with the host's command record.
     int RunCommand(const std::string &name);
     // Offers a file to the ObjectLoader servers as Modeler does; a successful
-    // import becomes the current object with every layer in the foreground...
+    // import (done with result 0) becomes the current object, named after the
+    // file, with its lowest layer in the foreground.
     ImportOutcome ImportObject(const std::string &filename);
 
     // Services.
     static GlobalFunc *Global();  // the function handed to activations
     void RemoveService(const std::string &name);
     void RestoreService(const std::string &name);
+    // Every name the module asked GlobalFunc for, in order.
+    const std::vector<std::string> &AskedServices() const;
+    void ClearAskedServices();
     void SetSystemId(uint32_t value);
     void SetProductInfo(uint32_t value);
     // Product Info with the given major version and build (bits 20-23, 4-15).
@@ -142,6 +150,9 @@ public:
     void SetDesktopSize(int width, int height);  // what the module's panels centre on
     // The edit selection and count modes the module asked for, for tests.
     std::vector<int> &EditSelections();
+    // The n-th editBegin / panel create from now fails (returns null); 0: none.
+    void FailEditBegin(int nth);
+    void FailPanelCreate(int nth);
 
     Scene &scene();
     const Scene &scene() const;

@@ -2,12 +2,14 @@
 #ifndef HOSTSIM_IMPL_H
 #define HOSTSIM_IMPL_H
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hostsim/hostsim.h"
@@ -32,6 +34,7 @@ struct Host::Impl {
     // Services by name; removed ones answer null.
     std::map<std::string, void *> services;
     std::set<std::string> removed;
+    std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
     uint32_t systemId = LWSYS_MODELER;
     uint32_t productInfo = 0;
     std::string imagesDirectory;
@@ -55,6 +58,31 @@ struct Host::Impl {
     std::set<MeshInfoState *> liveMeshInfos;
     std::set<PanelState *> livePanels;
     std::vector<std::string> violations;
+    // Mesh infos an activation left behind: no longer counted as live, freed
+    // with the host.
+    std::set<MeshInfoState *> leakedMeshInfos;
+
+    // Texts and arrays the services hand out (valid until the next call).
+    std::string layerListText;
+    std::vector<LWSurfaceID> surfaceList;
+
+    // Scripted failures: n > 0 makes the n-th call from now return null.
+    int failEditBegin = 0;
+    int failPanelCreate = 0;
+
+    // The surface "Surf_SetSurf" chose; the other Surf_ commands change it.
+    Surface *currentSurface = nullptr;
+
+    // Identifiers the mesh edits accept, per object. Pools only grow, so the
+    // index is extended rather than rebuilt.
+    struct KnownElements {
+        const void *firstPoint = nullptr, *firstPolygon = nullptr;
+        std::size_t points = 0, polygons = 0;
+        std::unordered_set<const void *> pointIds, polygonIds;
+    };
+    std::map<const Object *, KnownElements> knownElements;
+    // Maps a discarded edit created: kept alive so their identifiers stay valid.
+    std::vector<std::unique_ptr<VMap>> discardedVMaps;
 
     // The command record and import request of the running activation.
     LWModCommand modCommand{};
@@ -78,16 +106,37 @@ void InstallTextureService(Host::Impl &impl);
 void InstallImageServices(Host::Impl &impl);     // "LW Image List 3", "Directory Info"
 void InstallModelerCommands(Host::Impl &impl);   // NEW, Surf_*, mode commands
 
+// Ends every edit the module left open, discarding its changes (after the
+// contract check has recorded the breach).
+void DiscardOpenEdits(Host::Impl &impl);
+
+// editBegin of the command record, for a given session.
+MeshEditOp *BeginEdit(Host::Impl &impl, int pointBuf, int polyBuf, EltOpSelect select);
+
 // The host's command record for a CommandSequence activation.
 LWModCommand MakeModCommand(Host::Impl &impl);
 // Loader request for one file; the object is built as the calls arrive.
-struct ImportSession;
+struct ImportSession {
+    Host::Impl *impl = nullptr;
+    LWObjectImport *request = nullptr;
+    std::string filename;
+    std::unique_ptr<Object> object = std::make_unique<Object>();
+    int layer = 0;          // layer the next points and polygons go to
+    VMap *vmap = nullptr;   // map vmapVal writes to
+    bool done = false;
+};
 std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &filename,
                                            LWObjectImport *request);
 bool FinishImport(Host::Impl &impl, ImportSession &session);  // true when done was called
 
 // Parses big-endian surface sub-chunks into channels and texture layers.
 void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size);
+
+// Frees every mesh info still allocated (live or leaked); svc_objects.cpp.
+void FreeMeshInfos(Host::Impl &impl);
+
+// fopen of a path named the Windows way: on POSIX backslashes open as '/'.
+std::FILE *OpenHostFile(const std::string &path, const char *mode);
 
 }  // namespace hostsim
 

@@ -5,6 +5,7 @@
 #ifndef HOSTSIM_SCENE_H
 #define HOSTSIM_SCENE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +52,7 @@ struct VMap {
 struct Image {
     std::string name;  // file name without directory
     std::string path;  // as given to load
+    std::size_t index = 0;  // position in Scene::images
 };
 
 struct TextureLayer {
@@ -64,11 +66,18 @@ struct TextureLayer {
     std::string procName;     // procedural kind, "Value" ...
     double value[3] = {0, 0, 0};  // procedural colour
     std::vector<uint8_t> rawBlock;  // the block as the object file holds it
+    std::size_t index = 0;    // position in its texture's layers
 };
 
 struct Texture {
     std::vector<std::unique_ptr<TextureLayer>> layers;
+
+    TextureLayer *Append(int type);
+    // Inserts after every layer whose ordinal is not greater (the host's order).
+    TextureLayer *InsertByOrdinal(std::unique_ptr<TextureLayer> layer);
 };
+
+struct Object;
 
 struct Surface {
     std::string name;
@@ -79,6 +88,8 @@ struct Surface {
     std::string colorVMapName;
     LWID colorVMapType = 0;
     std::vector<uint8_t> chunk;  // sub-chunks as the loader sent them
+    Object *owner = nullptr;
+    std::size_t index = 0;       // position in its object's surfaces
 
     Texture *TextureOf(const std::string &channel, bool create);
 };
@@ -104,6 +115,11 @@ struct Object {
     // Element pools: never shrink while the object lives.
     std::vector<std::unique_ptr<Point>> pointPool;
     std::vector<std::unique_ptr<Polygon>> polygonPool;
+    // Lookup indices kept by GetVMap and AddSurface: add maps and surfaces
+    // only through them.
+    std::map<std::pair<LWID, std::string>, VMap *> vmapIndex;
+    std::map<LWID, std::vector<VMap *>> vmapsByType;  // creation order
+    std::map<std::string, Surface *> surfaceIndex;
 
     Layer &LayerAt(int index);          // creates the slot, marks it existing
     const Layer *FindLayer(int index) const;
@@ -132,8 +148,12 @@ struct Scene {
         return current >= 0 && current < static_cast<int>(objects.size()) ? objects[current].get()
                                                                            : nullptr;
     }
-    // A new empty object with a 0x07 reference name; it becomes current.
+    // A new empty object with a 0x07 reference name; it becomes current with
+    // layer 0 in the foreground. An empty userName gives "Unnamed<n>".
     Object *NewObject(const std::string &userName);
+    // Appends an object (an import) and makes it current.
+    Object *AddObject(std::unique_ptr<Object> object);
+    int IndexOf(const Object *object) const;
 };
 
 }  // namespace hostsim

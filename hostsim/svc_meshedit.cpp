@@ -1,2 +1,536 @@
 // Mesh edits of the simulated Modeler (both scan generations).
+//
+// An edit is a transaction over the current object: changes apply at once
+// (later calls of the same edit see them) and an undo log takes them back
+// when the edit ends with anything but EDERR_NONE. Records are never freed
+// while their object lives, so identifiers stay valid across the edits of an
+// activation, including elements a discarded edit added (they are only
+// marked removed).
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+
 #include "hostsim/impl.h"
+
+namespace hostsim {
+
+namespace {
+
+constexpr uint32_t kFirstFastScanMajor = 9;
+
+struct Change {
+    enum Kind { Tag, PolySelect, PointSelect, VValue, VMapMade } kind = Tag;
+    explicit Change(Kind k) : kind(k) {}
+    Polygon *polygon = nullptr;
+    Point *point = nullptr;
+    VMap *vmap = nullptr;
+    LWID tagType = 0;
+    bool had = false;  // tag or map value present before / element selected before
+    std::string text;
+    std::vector<float> values;
+};
+
+}  // namespace
+
+struct EditState {
+    MeshEditOp op{};
+    Host::Impl *impl = nullptr;
+    Object *object = nullptr;
+    std::vector<Change> log;
+    std::vector<Point *> addedPoints;
+    std::vector<Polygon *> addedPolygons;
+    std::unordered_set<const void *> selectTouched;  // elements pntSelect / polSelect named
+    // Records handed out by pointInfo / polyInfo stay put until done.
+    std::unordered_map<const Point *, EDPointInfo> pointInfos;
+    std::unordered_map<const Polygon *, EDPolygonInfo> polyInfos;
+    VMap *readMap = nullptr;  // chosen by pointVSet
+};
+
+namespace {
+
+// Every open edit of every session; a state not in here is closed or foreign.
+std::unordered_map<EditState *, Host::Impl *> &OpenEdits() {
+    static std::unordered_map<EditState *, Host::Impl *> edits;
+    return edits;
+}
+
+EditState *Live(EDStateRef ref, const char *operation) {
+    auto *state = reinterpret_cast<EditState *>(ref);
+    auto &edits = OpenEdits();
+    if (edits.find(state) != edits.end()) return state;
+    if (Host::Impl *impl = CurrentHost())
+        impl->violations.push_back(std::string("mesh edit ") + operation +
+                                   " called on an edit that is not open");
+    return nullptr;
+}
+
+LWPntID IdOf(Point *p) { return reinterpret_cast<LWPntID>(p); }
+LWPolID IdOf(Polygon *p) { return reinterpret_cast<LWPolID>(p); }
+
+Host::Impl::KnownElements &Known(EditState &s) {
+    Object &obj = *s.object;
+    auto &k = s.impl->knownElements[&obj];
+    const void *fp = obj.pointPool.empty() ? nullptr : obj.pointPool.front().get();
+    const void *fq = obj.polygonPool.empty() ? nullptr : obj.polygonPool.front().get();
+    if (k.points > obj.pointPool.size() || k.polygons > obj.polygonPool.size() ||
+        (k.points && k.firstPoint != fp) || (k.polygons && k.firstPolygon != fq))
+        k = Host::Impl::KnownElements{};
+    k.firstPoint = fp;
+    k.firstPolygon = fq;
+    for (; k.points < obj.pointPool.size(); ++k.points)
+        k.pointIds.insert(obj.pointPool[k.points].get());
+    for (; k.polygons < obj.polygonPool.size(); ++k.polygons)
+        k.polygonIds.insert(obj.polygonPool[k.polygons].get());
+    return k;
+}
+
+// An identifier is dereferenced only once it is known to be one of the
+// object's records of that kind.
+Point *PointOf(EditState &s, LWPntID id) {
+    auto *p = reinterpret_cast<Point *>(id);
+    if (!p || !Known(s).pointIds.count(p)) return nullptr;
+    return p->removed ? nullptr : p;
+}
+
+Polygon *PolygonOf(EditState &s, LWPolID id) {
+    auto *p = reinterpret_cast<Polygon *>(id);
+    if (!p || !Known(s).polygonIds.count(p)) return nullptr;
+    return p->removed ? nullptr : p;
+}
+
+std::vector<Layer *> LayersOf(EditState &s, EltOpLayer which) {
+    std::vector<Layer *> out;
+    const Scene &scene = s.impl->scene;
+    auto add = [&](int index) {
+        auto it = s.object->layers.find(index);
+        if (it != s.object->layers.end() && it->second.exists) out.push_back(&it->second);
+    };
+    switch (which) {
+    case OPLYR_PRIMARY:
+        if (!scene.foreground.empty()) add(*scene.foreground.begin());
+        break;
+    case OPLYR_BG:
+        for (int i : scene.background) add(i);
+        break;
+    case OPLYR_ALL:
+    case OPLYR_NONEMPTY:
+        for (auto &entry : s.object->layers) add(entry.first);
+        break;
+    case OPLYR_EMPTY:
+        for (auto &entry : s.object->layers)
+            if (entry.second.points.empty() && entry.second.polygons.empty()) add(entry.first);
+        break;
+    default:  // OPLYR_FG, OPLYR_SELECT
+        for (int i : scene.foreground) add(i);
+        break;
+    }
+    return out;
+}
+
+// Index access: a callback that adds elements may grow the layer's list.
+template <class F>
+EDError EachPoint(EditState &s, EltOpLayer which, F f) {
+    for (Layer *layer : LayersOf(s, which))
+        for (std::size_t i = 0; i < layer->points.size(); ++i) {
+            Point *p = layer->points[i];
+            if (p->removed) continue;
+            if (EDError e = f(p)) return e;
+        }
+    return EDERR_NONE;
+}
+
+template <class F>
+EDError EachPolygon(EditState &s, EltOpLayer which, F f) {
+    for (Layer *layer : LayersOf(s, which))
+        for (std::size_t i = 0; i < layer->polygons.size(); ++i) {
+            Polygon *p = layer->polygons[i];
+            if (p->removed) continue;
+            if (EDError e = f(p)) return e;
+        }
+    return EDERR_NONE;
+}
+
+void FillPointInfo(EditState &s, Point *p, EDPointInfo &info) {
+    info.pnt = IdOf(p);
+    info.userData = nullptr;
+    info.layer = p->layer;
+    info.flags = p->selected ? EDDF_SELECT : 0;
+    for (int i = 0; i < 3; ++i) info.position[i] = p->pos[i];
+    info.vmapVec = nullptr;
+    if (s.readMap) {
+        auto it = s.readMap->values.find(p);
+        if (it != s.readMap->values.end() && !it->second.empty()) info.vmapVec = it->second.data();
+    }
+}
+
+void FillPolygonInfo(Polygon *p, EDPolygonInfo &info) {
+    info.pol = IdOf(p);
+    info.userData = nullptr;
+    info.layer = p->layer;
+    info.flags = p->selected ? EDDF_SELECT : 0;
+    info.numPnts = static_cast<int>(p->points.size());
+    // Point* and LWPntID share one representation: the list is used in place.
+    info.points = reinterpret_cast<const LWPntID *>(p->points.data());
+    const std::string *surf = p->Tag(LWPTAG_SURF);
+    info.surface = surf ? surf->c_str() : nullptr;
+    info.type = p->type;
+}
+
+int Layer0(EditState &s) {
+    const Scene &scene = s.impl->scene;
+    return scene.foreground.empty() ? 0 : *scene.foreground.begin();
+}
+
+// ---- the MeshEditOp members ----
+
+int PointCount(EDStateRef ref, EltOpLayer layer, int mode) {
+    EditState *s = Live(ref, "pointCount");
+    if (!s) return 0;
+    int n = 0;
+    EachPoint(*s, layer, [&](Point *p) {
+        if (mode == EDCOUNT_ALL || (mode == EDCOUNT_SELECT && p->selected)) ++n;
+        return EDERR_NONE;
+    });
+    return n;
+}
+
+int PolyCount(EDStateRef ref, EltOpLayer layer, int mode) {
+    EditState *s = Live(ref, "polyCount");
+    if (!s) return 0;
+    int n = 0;
+    EachPolygon(*s, layer, [&](Polygon *p) {
+        if (mode == EDCOUNT_ALL || (mode == EDCOUNT_SELECT && p->selected)) ++n;
+        return EDERR_NONE;
+    });
+    return n;
+}
+
+EDError PointScan(EDStateRef ref, EDPointScanFunc *func, void *data, EltOpLayer layer) {
+    EditState *s = Live(ref, "pointScan");
+    if (!s || !func) return EDERR_BADARGS;
+    return EachPoint(*s, layer, [&](Point *p) {
+        EDPointInfo info;
+        FillPointInfo(*s, p, info);
+        return func(data, &info);
+    });
+}
+
+EDError PolyScan(EDStateRef ref, EDPolyScanFunc *func, void *data, EltOpLayer layer) {
+    EditState *s = Live(ref, "polyScan");
+    if (!s || !func) return EDERR_BADARGS;
+    return EachPolygon(*s, layer, [&](Polygon *p) {
+        EDPolygonInfo info;
+        FillPolygonInfo(p, info);
+        return func(data, &info);
+    });
+}
+
+EDError FastPointScan(EDStateRef ref, EDFastPointScanFunc *func, void *data, EltOpLayer layer,
+                      int selectedOnly) {
+    EditState *s = Live(ref, "fastPointScan");
+    if (!s || !func) return EDERR_BADARGS;
+    return EachPoint(*s, layer, [&](Point *p) {
+        return selectedOnly && !p->selected ? EDERR_NONE : func(data, IdOf(p));
+    });
+}
+
+EDError FastPolyScan(EDStateRef ref, EDFastPolyScanFunc *func, void *data, EltOpLayer layer,
+                     int selectedOnly) {
+    EditState *s = Live(ref, "fastPolyScan");
+    if (!s || !func) return EDERR_BADARGS;
+    return EachPolygon(*s, layer, [&](Polygon *p) {
+        return selectedOnly && !p->selected ? EDERR_NONE : func(data, IdOf(p));
+    });
+}
+
+EDPointInfo *PointInfo(EDStateRef ref, LWPntID id) {
+    EditState *s = Live(ref, "pointInfo");
+    Point *p = s ? PointOf(*s, id) : nullptr;
+    if (!p) return nullptr;
+    EDPointInfo &info = s->pointInfos[p];
+    FillPointInfo(*s, p, info);
+    return &info;
+}
+
+EDPolygonInfo *PolyInfo(EDStateRef ref, LWPolID id) {
+    EditState *s = Live(ref, "polyInfo");
+    Polygon *p = s ? PolygonOf(*s, id) : nullptr;
+    if (!p) return nullptr;
+    EDPolygonInfo &info = s->polyInfos[p];
+    FillPolygonInfo(p, info);
+    return &info;
+}
+
+LWPntID AddPointOp(EDStateRef ref, const double *xyz) {
+    EditState *s = Live(ref, "addPoint");
+    if (!s || !xyz) return nullptr;
+    const float pos[3] = {static_cast<float>(xyz[0]), static_cast<float>(xyz[1]),
+                          static_cast<float>(xyz[2])};
+    Point *p = s->object->AddPoint(Layer0(*s), pos);
+    s->addedPoints.push_back(p);
+    return IdOf(p);
+}
+
+LWPolID AddFace(EDStateRef ref, const char *surface, int numPoints, const LWPntID *points) {
+    EditState *s = Live(ref, "addFace");
+    if (!s || numPoints <= 0 || !points) return nullptr;
+    std::vector<Point *> corners;
+    corners.reserve(static_cast<std::size_t>(numPoints));
+    for (int i = 0; i < numPoints; ++i) {
+        Point *p = PointOf(*s, points[i]);
+        if (!p) return nullptr;
+        corners.push_back(p);
+    }
+    Polygon *poly = s->object->AddPolygon(Layer0(*s), LWPOLTYPE_FACE, corners);
+    if (surface) poly->tags[LWPTAG_SURF] = surface;
+    s->addedPolygons.push_back(poly);
+    return IdOf(poly);
+}
+
+EDError PolTag(EDStateRef ref, LWPolID id, LWID tagType, const char *tag) {
+    EditState *s = Live(ref, "polTag");
+    Polygon *p = s ? PolygonOf(*s, id) : nullptr;
+    if (!p) return EDERR_BADARGS;
+    Change c(Change::Tag);
+    c.polygon = p;
+    c.tagType = tagType;
+    auto it = p->tags.find(tagType);
+    c.had = it != p->tags.end();
+    if (c.had) c.text = it->second;
+    s->log.push_back(std::move(c));
+    if (tag) {
+        std::string text(tag);  // the module may hand back the text polyTag gave it
+        p->tags[tagType] = std::move(text);
+    } else if (it != p->tags.end()) {
+        p->tags.erase(it);
+    }
+    return EDERR_NONE;
+}
+
+const char *PolyTag(EDStateRef ref, LWPolID id, LWID tagType) {
+    EditState *s = Live(ref, "polyTag");
+    Polygon *p = s ? PolygonOf(*s, id) : nullptr;
+    if (!p) return nullptr;
+    const std::string *t = p->Tag(tagType);
+    return t ? t->c_str() : nullptr;
+}
+
+EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim,
+                const float *values) {
+    EditState *s = Live(ref, "pntVMap");
+    Point *p = s ? PointOf(*s, id) : nullptr;
+    if (!p || !name || (values && dim <= 0)) return EDERR_BADARGS;
+    VMap *map = s->object->FindVMap(type, name);
+    if (!map) {
+        if (!values) return EDERR_NONE;  // nothing to remove
+        map = s->object->GetVMap(type, name, dim);
+        Change made(Change::VMapMade);
+        made.vmap = map;
+        s->log.push_back(std::move(made));
+    }
+    Change c(Change::VValue);
+    c.vmap = map;
+    c.point = p;
+    auto it = map->values.find(p);
+    c.had = it != map->values.end();
+    if (c.had) c.values = it->second;
+    s->log.push_back(std::move(c));
+    if (!values) {
+        if (it != map->values.end()) map->values.erase(it);
+        return EDERR_NONE;
+    }
+    // The map's dimension was fixed when it was made; extra values are dropped.
+    const int mapDim = map->dim > 0 ? map->dim : dim;
+    std::vector<float> v(static_cast<std::size_t>(mapDim), 0.0f);
+    std::copy(values, values + std::min(dim, mapDim), v.begin());
+    map->values[p] = std::move(v);
+    return EDERR_NONE;
+}
+
+template <class Element>
+EDError SelectElement(EditState *s, Element *e, int select, Change::Kind kind) {
+    if (!e) return EDERR_BADARGS;
+    Change c(kind);
+    if constexpr (std::is_same_v<Element, Point>) c.point = e; else c.polygon = e;
+    c.had = e->selected;
+    s->log.push_back(std::move(c));
+    s->selectTouched.insert(e);
+    e->selected = select != 0;
+    return EDERR_NONE;
+}
+
+EDError PntSelect(EDStateRef ref, LWPntID id, int select) {
+    EditState *s = Live(ref, "pntSelect");
+    if (!s) return EDERR_BADARGS;
+    return SelectElement(s, PointOf(*s, id), select, Change::PointSelect);
+}
+
+EDError PolSelect(EDStateRef ref, LWPolID id, int select) {
+    EditState *s = Live(ref, "polSelect");
+    if (!s) return EDERR_BADARGS;
+    return SelectElement(s, PolygonOf(*s, id), select, Change::PolySelect);
+}
+
+LWVMapID PointVSet(EDStateRef ref, LWVMapID vmap, LWID type, const char *name) {
+    EditState *s = Live(ref, "pointVSet");
+    if (!s) return nullptr;
+    VMap *found = nullptr;
+    if (vmap) {
+        for (auto &m : s->object->vmaps)
+            if (m.get() == reinterpret_cast<VMap *>(vmap)) found = m.get();
+    } else if (name) {
+        found = s->object->FindVMap(type, name);
+    }
+    s->readMap = found;
+    return reinterpret_cast<LWVMapID>(found);
+}
+
+int PointVGet(EDStateRef ref, LWPntID id, float *values) {
+    EditState *s = Live(ref, "pointVGet");
+    Point *p = s ? PointOf(*s, id) : nullptr;
+    if (!p || !s->readMap) return 0;
+    auto it = s->readMap->values.find(p);
+    if (it == s->readMap->values.end()) return 0;
+    if (values) std::copy(it->second.begin(), it->second.end(), values);
+    return 1;
+}
+
+LWID PolyType(EDStateRef ref, LWPolID id) {
+    EditState *s = Live(ref, "polyType");
+    Polygon *p = s ? PolygonOf(*s, id) : nullptr;
+    return p ? p->type : 0;
+}
+
+int PolyFlags(EDStateRef ref, LWPolID id) {
+    EditState *s = Live(ref, "polyFlags");
+    Polygon *p = s ? PolygonOf(*s, id) : nullptr;
+    return p && p->selected ? EDDF_SELECT : 0;
+}
+
+int PolyPoints(EDStateRef ref, LWPolID id, const LWPntID **points) {
+    EditState *s = Live(ref, "polyPoints");
+    Polygon *p = s ? PolygonOf(*s, id) : nullptr;
+    if (points) *points = p ? reinterpret_cast<const LWPntID *>(p->points.data()) : nullptr;
+    return p ? static_cast<int>(p->points.size()) : 0;
+}
+
+void Discard(EditState &s) {
+    for (auto c = s.log.rbegin(); c != s.log.rend(); ++c) {
+        switch (c->kind) {
+        case Change::Tag:
+            if (c->had) c->polygon->tags[c->tagType] = c->text;
+            else c->polygon->tags.erase(c->tagType);
+            break;
+        case Change::PolySelect: c->polygon->selected = c->had; break;
+        case Change::PointSelect: c->point->selected = c->had; break;
+        case Change::VValue:
+            if (c->had) c->vmap->values[c->point] = c->values;
+            else c->vmap->values.erase(c->point);
+            break;
+        case Change::VMapMade: {
+            auto &maps = s.object->vmaps;
+            for (auto it = maps.begin(); it != maps.end(); ++it)
+                if (it->get() == c->vmap) {
+                    s.impl->discardedVMaps.push_back(std::move(*it));
+                    maps.erase(it);
+                    break;
+                }
+            break;
+        }
+        }
+    }
+    for (auto it = s.addedPolygons.rbegin(); it != s.addedPolygons.rend(); ++it)
+        s.object->RemovePolygon(*it);
+    for (auto it = s.addedPoints.rbegin(); it != s.addedPoints.rend(); ++it)
+        s.object->RemovePoint(*it);
+}
+
+// Selection on commit: the elements pntSelect / polSelect named keep what the
+// edit made of them. EDSELM_CLEARCURRENT deselects every other point and
+// polygon of the foreground layers, i.e. the selection that existed before
+// the edit; without it (selm 0, the selection-only tools) that selection
+// stays. EDSELM_SELECTNEW selects the elements the edit added.
+void Commit(EditState &s, int selm) {
+    if (selm & EDSELM_CLEARCURRENT) {
+        EachPoint(s, OPLYR_FG, [&](Point *p) {
+            if (!s.selectTouched.count(p)) p->selected = false;
+            return EDERR_NONE;
+        });
+        EachPolygon(s, OPLYR_FG, [&](Polygon *p) {
+            if (!s.selectTouched.count(p)) p->selected = false;
+            return EDERR_NONE;
+        });
+    }
+    if (selm & EDSELM_SELECTNEW) {
+        for (Point *p : s.addedPoints) p->selected = true;
+        for (Polygon *p : s.addedPolygons) p->selected = true;
+    }
+}
+
+void Close(EditState *s) {
+    OpenEdits().erase(s);
+    --s->impl->openEdits;
+    delete s;
+}
+
+void Done(EDStateRef ref, EDError result, int selm) {
+    EditState *s = Live(ref, "done");
+    if (!s) return;
+    if (result == EDERR_NONE) Commit(*s, selm);
+    else Discard(*s);
+    Close(s);
+}
+
+}  // namespace
+
+MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
+    impl.editSelections.push_back(select);
+    if (impl.failEditBegin > 0 && --impl.failEditBegin == 0) return nullptr;
+    Object *object = impl.scene.Current();
+    if (!object) return nullptr;
+    auto *s = new EditState;
+    s->impl = &impl;
+    s->object = object;
+    MeshEditOp &op = s->op;
+    op.state = reinterpret_cast<EDStateRef>(s);
+    op.layerNum = Layer0(*s);
+    op.done = Done;
+    op.pointCount = PointCount;
+    op.polyCount = PolyCount;
+    op.pointScan = PointScan;
+    op.polyScan = PolyScan;
+    op.pointInfo = PointInfo;
+    op.polyInfo = PolyInfo;
+    op.addPoint = AddPointOp;
+    op.addFace = AddFace;
+    op.polTag = PolTag;
+    op.pntVMap = PntVMap;
+    op.polyTag = PolyTag;
+    op.pntSelect = PntSelect;
+    op.polSelect = PolSelect;
+    op.pointVSet = PointVSet;
+    op.pointVGet = PointVGet;
+    if (LWINF_GETMAJOR(impl.productInfo) >= kFirstFastScanMajor) {
+        op.fastPointScan = FastPointScan;
+        op.fastPolyScan = FastPolyScan;
+        op.polyType = PolyType;
+        op.polyFlags = PolyFlags;
+        op.polyPoints = PolyPoints;
+    }
+    OpenEdits()[s] = &impl;
+    ++impl.openEdits;
+    return &op;
+}
+
+void DiscardOpenEdits(Host::Impl &impl) {
+    std::vector<EditState *> mine;
+    for (auto &entry : OpenEdits())
+        if (entry.second == &impl) mine.push_back(entry.first);
+    for (EditState *s : mine) {
+        Discard(*s);
+        Close(s);
+    }
+}
+
+}  // namespace hostsim

@@ -1,6 +1,362 @@
 // "LWPanelServices": panels answered from the script.
+//
+// A panel's record lives in impl.panels from create on, so tests see it
+// after destroy; the live state holds the callbacks and the controls.
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
 #include "hostsim/impl.h"
 
 namespace hostsim {
-void InstallPanelService(Host::Impl &) {}
+
+namespace {
+struct ControlState;
+}
+
+struct PanelState {
+    Host::Impl *impl = nullptr;
+    std::size_t record = 0;  // index into impl.panels
+    void *userData = nullptr;
+    LWPanOpenFunc *openFn = nullptr;
+    LWPanKeyFunc *keyFn = nullptr;
+    std::deque<ControlState> controls;  // creation order; addresses stay put
+    bool inKeys = false;
+    bool closeRequested = false;
+
+    PanelRecord &Record() { return impl->panels[record]; }
+};
+
+namespace {
+
+constexpr std::size_t kMaxItems = 4096;  // bound on a null-ended list from the module
+
+struct ControlState {
+    LWControl control{};
+    PanelState *panel = nullptr;
+    std::size_t index = 0;
+    ControlRecord &Record() { return panel->Record().controls[index]; }
+};
+
+LWPanelFuncs g_funcs;
+
+PanelState *Live(LWPanelID id, const char *operation) {
+    auto *p = reinterpret_cast<PanelState *>(id);
+    Host::Impl *impl = CurrentHost();
+    if (impl && impl->livePanels.count(p)) return p;
+    if (impl)
+        impl->violations.push_back(std::string("panel ") + operation +
+                                   " called on a panel that is not alive");
+    return nullptr;
+}
+
+std::string TextOf(const char *buf, int bufLen) {
+    if (!buf) return std::string();
+    if (bufLen <= 0) return std::string(buf);
+    const void *end = std::memchr(buf, 0, static_cast<std::size_t>(bufLen));
+    const char *stop = end ? static_cast<const char *>(end) : buf + bufLen;
+    return std::string(buf, static_cast<std::size_t>(stop - buf));
+}
+
+std::vector<std::string> Items(const char *const *items) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; items && items[i] && i < kMaxItems; ++i) out.emplace_back(items[i]);
+    return out;
+}
+
+bool IsChoice(const ControlRecord &c) {
+    return c.descType == LWT_CHOICE || c.descType == LWT_POPUP;
+}
+
+// What a user cannot type into.
+bool IsReadOnly(const ControlRecord &c) { return c.type.find("Info") != std::string::npos; }
+
+int AsInt(const ControlValue &v) {
+    switch (v.kind) {
+    case ControlValue::Int: return v.i;
+    case ControlValue::Float: return static_cast<int>(v.f);
+    default: return 0;
+    }
+}
+
+double AsFloat(const ControlValue &v) {
+    switch (v.kind) {
+    case ControlValue::Int: return v.i;
+    case ControlValue::Float: return v.f;
+    default: return 0;
+    }
+}
+
+// A control never set shows 0 or the empty text.
+bool SameValue(const ControlValue &a, const ControlValue &b) {
+    if (a.kind == ControlValue::Text || b.kind == ControlValue::Text) {
+        auto text = [](const ControlValue &v) { return v.kind == ControlValue::Text ? v.s : ""; };
+        return (a.kind == b.kind || a.kind == ControlValue::None || b.kind == ControlValue::None) &&
+               text(a) == text(b);
+    }
+    return AsFloat(a) == AsFloat(b);
+}
+
+void CopyText(const std::string &text, LWValue *value) {
+    if (!value->str.buf || value->str.bufLen <= 0) return;
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(value->str.bufLen - 1));
+    std::memcpy(value->str.buf, text.data(), n);
+    value->str.buf[n] = 0;
+}
+
+// ---- LWControl ----
+
+void ControlDraw(LWControl *control, DrMode mode) {
+    if (!control) return;
+    auto *c = static_cast<ControlState *>(control->priv_data);
+    if (mode == DR_GHOST || mode == DR_RENDER) c->Record().drawState = mode;
+}
+
+void ControlGet(LWControl *control, cTag tag, LWValue *value) {
+    if (!control || !value) return;
+    auto *c = static_cast<ControlState *>(control->priv_data);
+    ControlRecord &r = c->Record();
+    switch (tag) {
+    case CTL_VALUE:
+        switch (value->type) {
+        case LWT_STRING: CopyText(r.value.kind == ControlValue::Text ? r.value.s : "", value); break;
+        case LWT_FLOAT:
+        case LWT_DISTANCE:
+        case LWT_PERCENT: value->flt.value = AsFloat(r.value); break;
+        default: value->intv.value = AsInt(r.value); break;
+        }
+        break;
+    case CTL_X: value->intv.value = r.x; break;
+    case CTL_Y: value->intv.value = r.y; break;
+    case CTL_W: value->intv.value = r.width; break;
+    case CTL_H: value->intv.value = r.height; break;
+    case CTL_USERDATA: value->ptr.ptr = r.userData; break;
+    case CTL_LABEL:
+        if (value->type == LWT_STRING) CopyText(r.label, value);
+        else value->ptr.ptr = const_cast<char *>(r.label.c_str());
+        break;
+    default: break;
+    }
+}
+
+void ControlSet(LWControl *control, cTag tag, LWValue *value) {
+    if (!control || !value) return;
+    auto *c = static_cast<ControlState *>(control->priv_data);
+    ControlRecord &r = c->Record();
+    switch (tag) {
+    case CTL_VALUE:
+        // Kept as the module set it, even a choice outside the control's items.
+        switch (value->type) {
+        case LWT_STRING: r.value = ControlValue::OfText(TextOf(value->str.buf, value->str.bufLen)); break;
+        case LWT_FLOAT:
+        case LWT_DISTANCE:
+        case LWT_PERCENT: r.value = ControlValue::OfFloat(value->flt.value); break;
+        default: r.value = ControlValue::OfInt(value->intv.value); break;
+        }
+        break;
+    case CTL_X: r.x = value->intv.value; r.xSet = true; break;
+    case CTL_Y: r.y = value->intv.value; r.ySet = true; break;
+    case CTL_USERDATA: r.userData = value->ptr.ptr; break;
+    case CTL_USEREVENT: r.event = reinterpret_cast<LWCtlEventFunc *>(value->ptr.ptr); break;
+    case CTL_ACTIVATE: r.activated = true; break;
+    case CTL_LABEL:
+        r.label = value->type == LWT_STRING ? TextOf(value->str.buf, value->str.bufLen)
+                                            : TextOf(static_cast<const char *>(value->ptr.ptr), 0);
+        break;
+    default: break;
+    }
+}
+
+// ---- LWPanelFuncs ----
+
+LWPanelID Create(const char *title, void *) {
+    Host::Impl *impl = CurrentHost();
+    if (!impl) return nullptr;
+    if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
+    auto *p = new PanelState;
+    p->impl = impl;
+    p->record = impl->panels.size();
+    PanelRecord record;
+    record.title = title ? title : "";
+    impl->panels.push_back(std::move(record));
+    impl->livePanels.insert(p);
+    return reinterpret_cast<LWPanelID>(p);
+}
+
+void Destroy(LWPanelID id) {
+    PanelState *p = Live(id, "destroy");
+    if (!p) return;
+    p->Record().destroyed = true;
+    p->impl->livePanels.erase(p);
+    delete p;
+}
+
+LWControl *AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc, const char *label) {
+    PanelState *p = Live(id, "addControl");
+    if (!p) return nullptr;
+    ControlRecord r;
+    r.type = type ? type : "";
+    r.label = label ? label : "";
+    if (desc) {
+        r.descType = desc->type;
+        switch (desc->type) {
+        case LWT_CHOICE:
+        case LWT_POPUP:
+            r.items = Items(desc->choice.items);
+            // A popup's third field is its width; a choice's is its orientation.
+            if (r.type == "PopupControl") r.width = desc->choice.vertical;
+            else r.vertical = desc->choice.vertical;
+            break;
+        case LWT_TEXT: r.items = Items(desc->text.text); break;
+        case LWT_AREA:
+            r.width = desc->area.width;
+            r.height = desc->area.height;
+            break;
+        case LWT_STRING: r.width = desc->string.width; break;
+        default: break;
+        }
+    }
+    PanelRecord &record = p->Record();
+    record.controls.push_back(std::move(r));
+    p->controls.emplace_back();
+    ControlState &c = p->controls.back();
+    c.panel = p;
+    c.index = record.controls.size() - 1;
+    c.control.draw = ControlDraw;
+    c.control.get = ControlGet;
+    c.control.set = ControlSet;
+    c.control.priv_data = &c;
+    return &c.control;
+}
+
+LWControl *NextControl(LWPanelID id, LWControl *control) {
+    PanelState *p = Live(id, "nextControl");
+    if (!p || p->controls.empty()) return nullptr;
+    if (!control) return &p->controls.front().control;
+    auto *c = static_cast<ControlState *>(control->priv_data);
+    return c->index + 1 < p->controls.size() ? &p->controls[c->index + 1].control : nullptr;
+}
+
+void Get(LWPanelID id, pTag tag, void *value) {
+    PanelState *p = Live(id, "get");
+    if (!p || !value) return;
+    PanelRecord &r = p->Record();
+    switch (tag) {
+    case PAN_X: *static_cast<int *>(value) = r.x; break;
+    case PAN_Y: *static_cast<int *>(value) = r.y; break;
+    case PAN_W: *static_cast<int *>(value) = r.w; break;
+    case PAN_H: *static_cast<int *>(value) = r.h; break;
+    case PAN_USERDATA: *static_cast<void **>(value) = p->userData; break;
+    case PAN_TITLE: *static_cast<const char **>(value) = r.title.c_str(); break;
+    default: break;
+    }
+}
+
+void Set(LWPanelID id, pTag tag, void *value) {
+    PanelState *p = Live(id, "set");
+    if (!p) return;
+    PanelRecord &r = p->Record();
+    auto integer = [&](int &field) {
+        if (value) field = *static_cast<int *>(value);
+    };
+    switch (tag) {
+    case PAN_X: integer(r.x); r.xSet = value != nullptr; break;
+    case PAN_Y: integer(r.y); r.ySet = value != nullptr; break;
+    case PAN_W: integer(r.w); break;
+    case PAN_H: integer(r.h); break;
+    case PAN_USERDATA: p->userData = value; break;
+    case PAN_USEROPEN: p->openFn = reinterpret_cast<LWPanOpenFunc *>(value); break;
+    case PAN_USERKEYS: p->keyFn = reinterpret_cast<LWPanKeyFunc *>(value); break;
+    case PAN_TITLE: r.title = value ? static_cast<const char *>(value) : ""; break;
+    default: break;
+    }
+}
+
+// The user fills the controls top-down, as the panel shows them.
+void ApplyValues(PanelState *p, const PanelAnswer &answer) {
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < p->controls.size(); ++i) {
+        ControlRecord &r = p->Record().controls[i];
+        auto it = answer.values.find(r.label);
+        if (it == answer.values.end() || used.count(r.label)) continue;
+        used.insert(r.label);
+        const ControlValue &v = it->second;
+        bool refused = r.drawState == DR_GHOST || IsReadOnly(r);
+        if (IsChoice(r) && !r.items.empty() &&
+            (v.kind == ControlValue::Text || AsInt(v) < 0 ||
+             AsInt(v) >= static_cast<int>(r.items.size())))
+            refused = true;
+        if (refused) {
+            p->Record().ignoredAnswers.push_back(r.label);
+            continue;
+        }
+        if (SameValue(r.value, v)) continue;
+        r.value = v;
+        // The callback may change other controls, even add some: read the
+        // record afresh afterwards.
+        if (LWCtlEventFunc *event = r.event) event(&p->controls[i].control, r.userData);
+    }
+    for (auto &entry : answer.values)
+        if (!used.count(entry.first)) p->Record().ignoredAnswers.push_back(entry.first);
+}
+
+int Open(LWPanelID id, int flags) {
+    PanelState *p = Live(id, "open");
+    if (!p) return 0;
+    Host::Impl *impl = p->impl;
+    p->Record().openFlags = flags;
+    p->Record().opened = true;
+    p->closeRequested = false;
+    if (p->openFn) p->openFn(id, p->userData);
+    if (impl->panelAnswers.empty()) {  // nobody answers: the user cancels
+        p->Record().result = 0;
+        return 0;
+    }
+    PanelAnswer answer = impl->panelAnswers.front();
+    impl->panelAnswers.pop_front();
+    ApplyValues(p, answer);
+    int result = answer.ok ? 1 : 0;
+    p->inKeys = true;
+    for (int key : answer.keys) {
+        if (p->keyFn) p->keyFn(id, p->userData, key);
+        if (p->closeRequested) {
+            p->Record().closedByKey = true;
+            result = 1;
+            break;
+        }
+    }
+    p->inKeys = false;
+    p->Record().result = result;
+    return result;
+}
+
+int Handle(LWPanelID id, int) { return Live(id, "handle") ? 0 : -1; }
+
+void Draw(LWPanelID id, DrMode) { Live(id, "draw"); }
+
+void Close(LWPanelID id) {
+    PanelState *p = Live(id, "close");
+    if (!p) return;
+    p->Record().closed = true;
+    p->closeRequested = true;
+}
+
+}  // namespace
+
+void InstallPanelService(Host::Impl &impl) {
+    g_funcs = LWPanelFuncs{};
+    g_funcs.version = 1.0f;
+    g_funcs.create = Create;
+    g_funcs.destroy = Destroy;
+    g_funcs.open = Open;
+    g_funcs.handle = Handle;
+    g_funcs.draw = Draw;
+    g_funcs.close = Close;
+    g_funcs.get = Get;
+    g_funcs.set = Set;
+    g_funcs.addControl = AddControl;
+    g_funcs.nextControl = NextControl;
+    impl.services[LWPANELFUNCS_GLOBAL] = &g_funcs;
+}
+
 }  // namespace hostsim

@@ -1,1 +1,56 @@
-// Simulated host: filled in by the core of the simulated Modeler.
+// "LWM: State Query 3": Modeler's current object, its layers and the mode.
+#include "hostsim/impl.h"
+
+namespace hostsim {
+
+namespace {
+
+int NumLayers() {
+    Host::Impl *impl = CurrentHost();
+    const Object *object = impl ? impl->scene.Current() : nullptr;
+    return object ? object->maxLayers : 0;
+}
+
+const char *LayerList(EltOpLayer ltype, const char *) {
+    Host::Impl *impl = CurrentHost();
+    if (!impl || !impl->scene.Current()) return nullptr;
+    const Scene &scene = impl->scene;
+    std::set<int> chosen;
+    if (ltype == OPLYR_FG || ltype == OPLYR_SELECT) {
+        chosen = scene.foreground;
+    } else if (ltype == OPLYR_BG) {
+        chosen = scene.background;
+    } else if (ltype == OPLYR_PRIMARY) {
+        if (!scene.foreground.empty()) chosen.insert(*scene.foreground.begin());
+    } else {
+        return nullptr;
+    }
+    if (chosen.empty()) return nullptr;
+    std::string &text = impl->layerListText;
+    text.clear();
+    for (int index : chosen) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(index + 1);
+    }
+    return text.c_str();
+}
+
+const char *ObjectName() {
+    Host::Impl *impl = CurrentHost();
+    const Object *object = impl ? impl->scene.Current() : nullptr;
+    return object ? object->DisplayName().c_str() : nullptr;
+}
+
+int Mode(int setting) {
+    Host::Impl *impl = CurrentHost();
+    if (!impl || setting != LWM_MODE_SELECTION) return 0;
+    return impl->scene.selectionMode;
+}
+
+LWStateQueryFuncs g_query = {NumLayers, LayerList, ObjectName, Mode};
+
+}  // namespace
+
+void InstallStateQueryService(Host::Impl &impl) { impl.services[LWSTATEQUERYFUNCS_GLOBAL] = &g_query; }
+
+}  // namespace hostsim

@@ -1,1 +1,87 @@
-// Simulated host: filled in by the core of the simulated Modeler.
+// "Texture Functions 3": the layers of a channel's texture.
+#include "hostsim/impl.h"
+
+namespace hostsim {
+
+namespace {
+
+Texture *AsTexture(LWTextureID id) { return reinterpret_cast<Texture *>(id); }
+TextureLayer *AsLayer(LWTLayerID id) { return reinterpret_cast<TextureLayer *>(id); }
+LWTLayerID Id(TextureLayer *layer) { return reinterpret_cast<LWTLayerID>(layer); }
+
+LWTLayerID LayerAdd(LWTextureID texture, int layerType) {
+    return texture ? Id(AsTexture(texture)->Append(layerType)) : nullptr;
+}
+
+int SetParam(LWTLayerID id, int tag, void *data) {
+    TextureLayer *layer = AsLayer(id);
+    if (!layer || !data) return 0;
+    switch (tag) {
+        case TXTAG_PROJ: layer->projection = *static_cast<int *>(data); return 1;
+        case TXTAG_IMAGE:
+            layer->image = reinterpret_cast<Image *>(*static_cast<LWImageID *>(data));
+            return 1;
+        case TXTAG_VMAP:
+            layer->vmap = reinterpret_cast<VMap *>(*static_cast<LWVMapID *>(data));
+            if (layer->vmap) layer->vmapName = layer->vmap->name;
+            return 1;
+        default: return 0;
+    }
+}
+
+int GetParam(LWTLayerID id, int tag, void *data) {
+    TextureLayer *layer = AsLayer(id);
+    if (!layer || !data) return 0;
+    switch (tag) {
+        case TXTAG_PROJ: *static_cast<int *>(data) = layer->projection; return 1;
+        case TXTAG_IMAGE:
+            *static_cast<LWImageID *>(data) = reinterpret_cast<LWImageID>(layer->image);
+            return 1;
+        case TXTAG_VMAP:
+            *static_cast<LWVMapID *>(data) = reinterpret_cast<LWVMapID>(layer->vmap);
+            return 1;
+        default: return 0;
+    }
+}
+
+LWTLayerID FirstLayer(LWTextureID id) {
+    Texture *texture = AsTexture(id);
+    return texture && !texture->layers.empty() ? Id(texture->layers.front().get()) : nullptr;
+}
+
+LWTLayerID LastLayer(LWTextureID id) {
+    Texture *texture = AsTexture(id);
+    return texture && !texture->layers.empty() ? Id(texture->layers.back().get()) : nullptr;
+}
+
+LWTLayerID NextLayer(LWTextureID id, LWTLayerID layerId) {
+    Texture *texture = AsTexture(id);
+    TextureLayer *layer = AsLayer(layerId);
+    if (!texture || !layer) return nullptr;
+    const std::size_t next = layer->index + 1;
+    if (layer->index >= texture->layers.size() || texture->layers[layer->index].get() != layer ||
+        next >= texture->layers.size())
+        return nullptr;
+    return Id(texture->layers[next].get());
+}
+
+int LayerType(LWTLayerID id) { return id ? AsLayer(id)->type : -1; }
+
+// A procedural layer of the loader's kind gives its constant colour; an image
+// layer is not sampled here.
+double LayerEval(LWTLayerID id, LWMicropol *, double *color) {
+    TextureLayer *layer = AsLayer(id);
+    if (!color) return 0.0;
+    const bool proc = layer && layer->type == TLT_PROC;
+    for (int i = 0; i < 3; ++i) color[i] = proc ? layer->value[i] : 0.0;
+    return proc ? 1.0 : 0.0;
+}
+
+LWTextureFuncs g_textures = {LayerAdd,  SetParam,  GetParam,  FirstLayer,
+                             LastLayer, NextLayer, LayerType, LayerEval};
+
+}  // namespace
+
+void InstallTextureService(Host::Impl &impl) { impl.services[LWTEXTUREFUNCS_GLOBAL] = &g_textures; }
+
+}  // namespace hostsim

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what the builds need on a Debian machine; skips what is there.
+set -euo pipefail
+
+need=()
+have() { dpkg -s "$1" >/dev/null 2>&1; }
+for pkg in cmake g++ make googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev; do
+  have "$pkg" || need+=("$pkg")
+done
+if [ "${PMD_NATIVE_ONLY:-0}" != 1 ]; then
+  for pkg in g++-mingw-w64-i686-posix wine; do
+    have "$pkg" || need+=("$pkg")
+  done
+  if ! have wine32:i386; then
+    dpkg --print-foreign-architectures | grep -qx i386 || { sudo_cmd=""; [ "$(id -u)" = 0 ] || sudo_cmd=sudo; $sudo_cmd dpkg --add-architecture i386; }
+    need+=("wine32:i386")
+  fi
+fi
+if [ "${PMD_WITH_CLANG:-0}" = 1 ]; then
+  for pkg in clang libclang-rt-14-dev; do have "$pkg" || need+=("$pkg"); done
+fi
+
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" = 0 ] || sudo_cmd=sudo
+  echo "Installing: ${need[*]}"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}" >/dev/null
+fi

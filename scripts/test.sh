@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native leg, then the 32-bit Windows leg
+# (mingw-w64 cross build, tests run under wine). Neither leg is skipped.
+#   scripts/test.sh            both legs
+#   scripts/test.sh native     native leg only
+#   scripts/test.sh windows    Windows leg only
+#   scripts/test.sh sanitize   native leg under ASan, UBSan and LSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${PMD_JOBS:-$(nproc)}
+legs=${1:-all}
+
+native() {
+  cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPMD_WERROR=ON >/dev/null
+  cmake --build build/native -j"$jobs"
+  (cd build/native && ctest --output-on-failure -j"$jobs")
+}
+
+windows() {
+  command -v i686-w64-mingw32-g++-posix >/dev/null || { echo "mingw-w64 missing: run scripts/setup.sh" >&2; exit 1; }
+  command -v wine >/dev/null || { echo "wine missing: run scripts/setup.sh" >&2; exit 1; }
+  export WINEDEBUG=-all
+  # The first start creates the prefix; do it once, before tests run in parallel.
+  wine cmd /c exit >/dev/null 2>&1 || true
+  wineserver -p 60 >/dev/null 2>&1 || true
+  cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPMD_WERROR=ON >/dev/null
+  cmake --build build/windows -j"$jobs"
+  (cd build/windows && ctest --output-on-failure -j"$jobs")
+}
+
+sanitize() {
+  cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPMD_WERROR=ON -DPMD_SANITIZE=ON \
+        -DPMD_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/sanitize -j"$jobs"
+  (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs")
+}
+
+case "$legs" in
+  all) native; windows ;;
+  native) native ;;
+  windows) windows ;;
+  sanitize) sanitize ;;
+  *) echo "usage: scripts/test.sh [all|native|windows|sanitize]" >&2; exit 2 ;;
+esac

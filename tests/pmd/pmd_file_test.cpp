@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "module/alloc.h"
+#include "pmd/pmd_file.h"
+#include "pmd/pmd_sample.h"
+#include "tests/pmd/pmd_test_files.h"
+#include "tests/support/test_support.h"
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+using pmdtest::ByteBuilder;
+using pmdtest::Bytes;
+using pmdtest::Loaded;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+// Every test leaves allocation failures off and no block behind.
+class PmdFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pmd::SetAllocFailure(0, false);
+        outstanding_ = pmd::OutstandingAllocations();
+    }
+    void TearDown() override {
+        pmd::SetAllocFailure(0, false);
+        EXPECT_EQ(pmd::OutstandingAllocations(), outstanding_) << "blocks left behind";
+    }
+    std::string Put(const std::string &name, const Bytes &bytes) {
+        const std::string path = dir_.File(name);
+        EXPECT_TRUE(WriteFileBytes(path, bytes));
+        return path;
+    }
+    TempDir dir_;
+
+private:
+    long outstanding_ = 0;
+};
+
+// A sample model owned for the scope of a test.
+struct Sample {
+    Sample() { ok = pmd::MakeSampleModel(&header, &model); }
+    ~Sample() { pmd::PmdFreeModel(&model); }
+    bool ok = false;
+    pmd::PmdHeader header{};
+    pmd::PmdModel model{};
+};
+
+template <class T>
+bool SameBlock(const T *a, const T *b, std::size_t count) {
+    if (count == 0) return true;
+    if (!a || !b) return false;
+    return std::memcmp(a, b, count * sizeof(T)) == 0;
+}
+
+// The sections of a model, in file order, as comparable pieces.
+enum Section { kVertices, kIndices, kSurfaces, kBones, kIk, kSkins, kSkinDisplay, kGroups, kBoneDisplay, kSectionCount };
+
+bool SameSection(const pmd::PmdModel &a, const pmd::PmdModel &b, int section) {
+    switch (section) {
+    case kVertices: return a.vertexCount == b.vertexCount && SameBlock(a.vertices, b.vertices, a.vertexCount);
+    case kIndices: return a.indexCount == b.indexCount && SameBlock(a.indices, b.indices, a.indexCount);
+    case kSurfaces: return a.surfaceCount == b.surfaceCount && SameBlock(a.surfaces, b.surfaces, a.surfaceCount);
+    case kBones: return a.boneCount == b.boneCount && SameBlock(a.bones, b.bones, a.boneCount);
+    case kIk:
+        if (a.ikCount != b.ikCount) return false;
+        for (uint16_t i = 0; i < a.ikCount; ++i) {
+            const pmd::PmdIkChain &x = a.ikChains[i], &y = b.ikChains[i];
+            if (std::memcmp(&x.head, &y.head, sizeof x.head) != 0) return false;
+            if (!SameBlock(x.chain, y.chain, x.head.chainLength)) return false;
+        }
+        return true;
+    case kSkins:
+        if (a.skinCount != b.skinCount) return false;
+        for (uint16_t i = 0; i < a.skinCount; ++i) {
+            const pmd::PmdSkin &x = a.skins[i], &y = b.skins[i];
+            if (std::memcmp(&x.head, &y.head, sizeof x.head) != 0) return false;
+            if (!SameBlock(x.points, y.points, x.head.pointCount)) return false;
+        }
+        return true;
+    case kSkinDisplay:
+        return a.skinDisplayCount == b.skinDisplayCount && SameBlock(a.skinDisplay, b.skinDisplay, a.skinDisplayCount);
+    case kGroups:
+        return a.boneGroupCount == b.boneGroupCount && SameBlock(a.boneGroups, b.boneGroups, a.boneGroupCount);
+    case kBoneDisplay:
+        return a.boneDisplayCount == b.boneDisplayCount && SameBlock(a.boneDisplay, b.boneDisplay, a.boneDisplayCount);
+    }
+    return false;
+}
+
+void ExpectSameModel(const pmd::PmdModel &a, const pmd::PmdModel &b) {
+    for (int s = 0; s < kSectionCount; ++s) EXPECT_TRUE(SameSection(a, b, s)) << "section " << s;
+}
+
+bool IsEmpty(const pmd::PmdModel &m) {
+    const pmd::PmdModel empty{};
+    return std::memcmp(&m, &empty, sizeof m) == 0;
+}
+
+// The reads of a file in order, with their sizes and labels, from a model's counts.
+struct Read {
+    uint64_t size;
+    const char *label;
+    int section;
+};
+
+std::vector<Read> ReadsOf(const pmd::PmdModel &m) {
+    std::vector<Read> reads;
+    auto add = [&](uint64_t size, const char *label, int section) {
+        if (size) reads.push_back({size, label, section});
+    };
+    add(283, nullptr, -1);
+    add(4, "vertNum", kVertices);
+    add(38ull * m.vertexCount, "vert", kVertices);
+    add(4, "polyNum", kIndices);
+    add(2ull * m.indexCount, "poly", kIndices);
+    add(4, "surfNum", kSurfaces);
+    add(70ull * m.surfaceCount, "surface", kSurfaces);
+    add(2, "boneNum", kBones);
+    add(39ull * m.boneCount, "bone", kBones);
+    add(2, "IK ChainNum", kIk);
+    for (uint16_t i = 0; i < m.ikCount; ++i) {
+        add(11, "IK Chain", kIk);
+        add(2ull * m.ikChains[i].head.chainLength, "IK ChainIdxs", kIk);
+    }
+    add(2, "skinNum", kSkins);
+    for (uint16_t i = 0; i < m.skinCount; ++i) {
+        add(25, "skinNum", kSkins);
+        add(16ull * m.skins[i].head.pointCount, "skinPnt", kSkins);
+    }
+    add(1, "tree skinNum", kSkinDisplay);
+    add(2ull * m.skinDisplayCount, "tree skinIdx", kSkinDisplay);
+    add(1, "tree rootNum", kGroups);
+    add(50ull * m.boneGroupCount, "tree rootNames", kGroups);
+    add(4, "tree childNum", kBoneDisplay);
+    add(3ull * m.boneDisplayCount, "tree childNames", kBoneDisplay);
+    return reads;
+}
+
+uint64_t FileSizeOf(const pmd::PmdModel &m) {
+    uint64_t total = 0;
+    for (const Read &r : ReadsOf(m)) total += r.size;
+    return total;
+}
+
+// --- reading -------------------------------------------------------------
+
+struct ReadCase {
+    const char *name;
+    Bytes bytes;
+    int rc;
+    int result;         // the request's result code afterwards
+    const char *label;  // failure text
+    long allocations = -1;  // blocks the reader may take; -1: not checked
+};
+
+Bytes Cut(Bytes bytes, std::size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
+
+Bytes IkFile(unsigned ikCount, const std::vector<std::vector<unsigned>> &chains) {
+    ByteBuilder out = pmdtest::HeaderBytes();
+    out.U32(0).U32(0).U32(0).U16(0).U16(ikCount);
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        out.U16(10 + i).U16(20 + i).U8(static_cast<unsigned>(chains[i].size())).U16(30 + i).F32(0.5f);
+        for (unsigned bone : chains[i]) out.U16(bone);
+    }
+    return out.bytes();
+}
+
+Bytes Tail(const Bytes &head, const ByteBuilder &tail) {
+    Bytes all = head;
+    all.insert(all.end(), tail.bytes().begin(), tail.bytes().end());
+    return all;
+}
+
+// An IK file closed with empty skin, display and group sections.
+Bytes CompleteIkFile(const std::vector<std::vector<unsigned>> &chains) {
+    return Tail(IkFile(static_cast<unsigned>(chains.size()), chains),
+                ByteBuilder().U16(0).U8(0).U8(0).U32(0));
+}
+
+Bytes WithByte(Bytes bytes, std::size_t at, unsigned char value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+std::vector<ReadCase> ReadCases() {
+    const Bytes empty = pmdtest::EmptyFileBytes();
+    const Bytes upToBones = Cut(empty, 283 + 12 + 2);  // header, three 32-bit counts, bone count
+    ByteBuilder rest;  // what follows the bone count in an empty file
+    rest.U16(0).U16(0).U8(0).U8(0).U32(0);
+    ByteBuilder emptyCounts;
+    emptyCounts.Append(Bytes(empty.begin() + 283, empty.end()));
+    std::vector<ReadCase> cases = {
+        {"empty file", empty, 0, LWOBJIM_FAILED, ""},
+        {"three vertices, indices, one surface", pmdtest::ThreeVertexFileBytes(), 0, LWOBJIM_FAILED, ""},
+        {"282 bytes", Cut(empty, 282), 1, LWOBJIM_NOREC, ""},
+        {"header only", Cut(empty, 283), -1, LWOBJIM_FAILED, "vertNum"},
+        {"version 1.0000001", Tail(pmdtest::HeaderBytes(std::nextafter(1.0f, 2.0f)).bytes(), emptyCounts), 1, LWOBJIM_NOREC, ""},
+        {"version NaN", Tail(pmdtest::HeaderBytes(std::numeric_limits<float>::quiet_NaN()).bytes(), emptyCounts), 1, LWOBJIM_NOREC, ""},
+        {"magic PMD", WithByte(WithByte(empty, 1, 'M'), 2, 'D'), 1, LWOBJIM_NOREC, ""},
+        {"bytes after the bone display list", [&] { Bytes b = pmdtest::ThreeVertexFileBytes(); b.insert(b.end(), 40, 0xAB); return b; }(), 0, LWOBJIM_FAILED, ""},
+        {"ends after the bone group names", Cut(empty, 307 - 4), -1, LWOBJIM_FAILED, "tree childNum"},
+        {"IK chain of length 0, then a record", CompleteIkFile({{}, {4, 5, 6}}), 0, LWOBJIM_FAILED, ""},
+        {"IK record cut after its chain length", Cut(IkFile(1, {{1, 2}}), 283 + 12 + 2 + 2 + 5), -1, LWOBJIM_FAILED, "IK Chain"},
+        {"vertex count beyond the file", Tail(Cut(empty, 283), ByteBuilder().U32(0xFFFFFFFFu).U32(0)), -1, LWOBJIM_FAILED, "vert", 0},
+        {"index count beyond the file", Tail(Cut(empty, 287), ByteBuilder().U32(0x80000000u).U16(1)), -1, LWOBJIM_FAILED, "poly", 0},
+        {"surface count beyond the file", Tail(Cut(empty, 291), ByteBuilder().U32(70000000u)), -1, LWOBJIM_FAILED, "surface", 0},
+        {"bone count beyond the file", Tail(Cut(empty, 295), ByteBuilder().U16(0xFFFF).Text("x", 39)), -1, LWOBJIM_FAILED, "bone", 0},
+        {"IK count beyond the file", Tail(IkFile(0xFFFF, {{1}, {2, 3}}), rest), -1, LWOBJIM_FAILED, "IK Chain", 0},
+        {"IK chain beyond the file", WithByte(CompleteIkFile({{1, 2}}), 283 + 12 + 2 + 2 + 4, 0xFF), -1, LWOBJIM_FAILED, "IK ChainIdxs", 1},
+        {"skin count beyond the file", Tail(upToBones, ByteBuilder().U16(0).U16(0xFFFF).Text("s", 20).U32(0).U8(0)), -1, LWOBJIM_FAILED, "skinNum", 0},
+        {"skin points beyond the file", Tail(upToBones, ByteBuilder().U16(0).U16(1).Text("s", 20).U32(0xFFFFFFFFu).U8(0).U32(0).F32(1.0f)), -1, LWOBJIM_FAILED, "skinPnt", 1},
+        {"skin display count beyond the file", Tail(upToBones, ByteBuilder().U16(0).U16(0).U8(0xFF).U16(0)), -1, LWOBJIM_FAILED, "tree skinIdx", 0},
+        {"bone group count beyond the file", Tail(upToBones, ByteBuilder().U16(0).U16(0).U8(0).U8(0xFF).Text("g\n", 50)), -1, LWOBJIM_FAILED, "tree rootNames", 0},
+        {"bone display count beyond the file", Tail(upToBones, ByteBuilder().U16(0).U16(0).U8(0).U8(0).U32(0xFFFFFFFFu).U16(1).U8(1)), -1, LWOBJIM_FAILED, "tree childNames", 0},
+    };
+    return cases;
+}
+
+TEST_F(PmdFile, ReadCasesGiveTheirCodesAndLabels) {
+    for (const ReadCase &c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        pmd::SetAllocFailure(0, false);  // restarts the allocation count
+        Loaded read(Put("case.pmd", c.bytes));
+        EXPECT_EQ(read.rc, c.rc);
+        EXPECT_EQ(read.request.result, c.result);
+        EXPECT_TRUE(read.GuardIntact());
+        if (c.rc == 1) {
+            // Not a PMD file: the failure buffer is not touched.
+            EXPECT_EQ(read.request.failedLen, LWOBJIM_FAILBUF_MIN);
+            EXPECT_TRUE(IsEmpty(read.model));
+            continue;
+        }
+        EXPECT_EQ(read.Label(), c.label);
+        if (c.rc == -1) {
+            EXPECT_TRUE(read.LabelTerminated());
+        }
+        // A file too short for its count takes no memory for that count.
+        if (c.allocations >= 0) {
+            EXPECT_EQ(pmd::AllocationsSinceReset(), c.allocations);
+        }
+    }
+}
+
+TEST_F(PmdFile, MissingFileIsBadFile) {
+    Loaded read(dir_.File("absent.pmd"));
+    EXPECT_EQ(read.rc, 1);
+    EXPECT_EQ(read.request.result, LWOBJIM_BADFILE);
+    EXPECT_EQ(read.request.failedLen, LWOBJIM_FAILBUF_MIN);
+}
+
+TEST_F(PmdFile, EmptyFileReadsAsEmptyModel) {
+    const Bytes bytes = pmdtest::EmptyFileBytes();
+    ASSERT_EQ(bytes.size(), 307u);
+    Loaded read(Put("empty.pmd", bytes));
+    ASSERT_EQ(read.rc, 0);
+    EXPECT_TRUE(IsEmpty(read.model));
+    EXPECT_EQ(std::memcmp(&read.header, bytes.data(), sizeof read.header), 0);
+}
+
+TEST_F(PmdFile, RecordsLandOnTheirFields) {
+    const Bytes bytes = pmdtest::ThreeVertexFileBytes();
+    ASSERT_EQ(bytes.size(), 497u);
+    Loaded read(Put("three.pmd", bytes));
+    ASSERT_EQ(read.rc, 0);
+    const pmd::PmdModel &m = read.model;
+    ASSERT_EQ(m.vertexCount, 3u);
+    ASSERT_EQ(m.indexCount, 3u);
+    ASSERT_EQ(m.surfaceCount, 1u);
+    EXPECT_EQ(m.boneCount + m.ikCount + m.skinCount + m.skinDisplayCount + m.boneGroupCount, 0);
+    EXPECT_EQ(m.boneDisplayCount, 0u);
+    const pmd::PmdVertex &v = m.vertices[2];
+    EXPECT_EQ(v.position[1], 2.5f);
+    EXPECT_EQ(v.uv[1], 0.5f);
+    EXPECT_EQ(v.boneIndex[0], 2);
+    EXPECT_EQ(v.boneIndex[1], 3);
+    EXPECT_EQ(v.boneWeight, 42);
+    EXPECT_EQ(v.edgeFlag, 0);
+    EXPECT_EQ(m.vertices[1].edgeFlag, 1);
+    EXPECT_EQ(m.indices[2], 2);
+    const pmd::PmdSurface &s = m.surfaces[0];
+    EXPECT_EQ(s.alpha, 0.75f);
+    EXPECT_EQ(s.specularity, 8.0f);
+    EXPECT_EQ(s.ambient[2], 0.6f);
+    EXPECT_EQ(s.toonIndex, 7);
+    EXPECT_EQ(s.edgeFlag, 1);
+    EXPECT_EQ(s.faceVertexCount, 3u);
+    EXPECT_STREQ(s.textureName, "tex.bmp");
+}
+
+TEST_F(PmdFile, EmptyChainIsFollowedByTheNextRecord) {
+    Loaded read(Put("ik.pmd", CompleteIkFile({{}, {4, 5, 6}})));
+    ASSERT_EQ(read.rc, 0);
+    ASSERT_EQ(read.model.ikCount, 2);
+    const pmd::PmdIkChain &first = read.model.ikChains[0], &second = read.model.ikChains[1];
+    EXPECT_EQ(first.head.chainLength, 0);
+    EXPECT_EQ(first.chain, nullptr);
+    EXPECT_EQ(second.head.root, 11);
+    EXPECT_EQ(second.head.tip, 21);
+    EXPECT_EQ(second.head.param1, 31);
+    EXPECT_EQ(second.head.param2, 0.5f);
+    ASSERT_EQ(second.head.chainLength, 3);
+    EXPECT_EQ(second.chain[0], 4);
+    EXPECT_EQ(second.chain[2], 6);
+}
+
+TEST_F(PmdFile, TrailingBytesChangeNothing) {
+    const Bytes plain = pmdtest::ThreeVertexFileBytes();
+    Bytes longer = plain;
+    longer.insert(longer.end(), {'P', 'm', 'd', 0xFF, 0xFF, 0xFF, 0xFF});
+    Loaded a(Put("a.pmd", plain));
+    Loaded b(Put("b.pmd", longer));
+    ASSERT_EQ(a.rc, 0);
+    ASSERT_EQ(b.rc, 0);
+    ExpectSameModel(a.model, b.model);
+}
+
+// Every cut of a complete file names the read it falls in, and the sections
+// before it are all there.
+TEST_F(PmdFile, EveryCutNamesItsSection) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const std::string full = dir_.File("sample.pmd");
+    ASSERT_EQ(pmd::PmdWriteFile(full.c_str(), &sample.header, &sample.model), 0);
+    const Bytes bytes = ReadFileBytes(full);
+    const std::vector<Read> reads = ReadsOf(sample.model);
+    ASSERT_EQ(bytes.size(), FileSizeOf(sample.model));
+
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        Loaded read(Put("cut.pmd", Cut(bytes, length)));
+        if (length < 283) {
+            EXPECT_EQ(read.rc, 1);
+            EXPECT_EQ(read.request.result, LWOBJIM_NOREC);
+            continue;
+        }
+        uint64_t end = 0;
+        const Read *failing = nullptr;
+        for (const Read &r : reads) {
+            end += r.size;
+            if (end > length) {
+                failing = &r;
+                break;
+            }
+        }
+        ASSERT_NE(failing, nullptr);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(read.request.result, LWOBJIM_FAILED);
+        EXPECT_EQ(read.Label(), failing->label);
+        EXPECT_TRUE(read.LabelTerminated());
+        for (int s = 0; s < failing->section; ++s)
+            EXPECT_TRUE(SameSection(read.model, sample.model, s)) << "section " << s;
+    }
+}
+
+TEST_F(PmdFile, CutInsideThirdSkinKeepsTheFirstTwo) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const std::string full = dir_.File("sample.pmd");
+    ASSERT_EQ(pmd::PmdWriteFile(full.c_str(), &sample.header, &sample.model), 0);
+    // From the end: bone display, groups, skin display, then the third skin.
+    const pmd::PmdModel &m = sample.model;
+    const std::size_t afterSkins = ReadFileBytes(full).size() - (4 + 3 * m.boneDisplayCount) -
+                                   (1 + 50 * m.boneGroupCount) - (1 + 2 * m.skinDisplayCount);
+    const std::size_t thirdSkin = afterSkins - 16 * m.skins[2].head.pointCount - 25;
+    Loaded read(Put("cut.pmd", Cut(ReadFileBytes(full), thirdSkin + 10)));
+    ASSERT_EQ(read.rc, -1);
+    EXPECT_EQ(read.Label(), "skinNum");
+    ASSERT_EQ(read.model.skinCount, 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(std::memcmp(&read.model.skins[i].head, &m.skins[i].head, 25), 0);
+        EXPECT_TRUE(SameBlock(read.model.skins[i].points, m.skins[i].points, m.skins[i].head.pointCount));
+    }
+    EXPECT_EQ(read.model.skins[2].head.pointCount, 0u);
+    EXPECT_EQ(read.model.skins[2].points, nullptr);
+}
+
+// Out of memory at each array in turn: the label of that array's section.
+TEST_F(PmdFile, AllocationFailureNamesItsSection) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const std::string path = dir_.File("sample.pmd");
+    ASSERT_EQ(pmd::PmdWriteFile(path.c_str(), &sample.header, &sample.model), 0);
+    const pmd::PmdModel &m = sample.model;
+    std::vector<std::string> labels = {"vert", "poly", "surface", "bone", "IK Chain"};
+    for (uint16_t i = 0; i < m.ikCount; ++i)
+        if (m.ikChains[i].head.chainLength) labels.push_back("IK ChainIdxs");
+    labels.push_back("skinNum");
+    for (uint16_t i = 0; i < m.skinCount; ++i)
+        if (m.skins[i].head.pointCount) labels.push_back("skinPnt");
+    labels.insert(labels.end(), {"tree skinIdx", "tree rootNames", "tree childNames"});
+
+    for (std::size_t n = 1; n <= labels.size() + 1; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        pmd::SetAllocFailure(static_cast<long>(n), false);
+        Loaded read(path);
+        pmd::SetAllocFailure(0, false);
+        if (n > labels.size()) {
+            EXPECT_EQ(read.rc, 0);
+            ExpectSameModel(read.model, m);
+            continue;
+        }
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(read.Label(), labels[n - 1]);
+    }
+}
+
+// --- writing -------------------------------------------------------------
+
+pmd::PmdHeader HeaderFrom(const Bytes &bytes) {
+    pmd::PmdHeader header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    return header;
+}
+
+TEST_F(PmdFile, EmptyModelWritesThe307Bytes) {
+    const Bytes expected = pmdtest::EmptyFileBytes();
+    const pmd::PmdHeader header = HeaderFrom(expected);
+    const pmd::PmdModel empty{};
+    const std::string path = dir_.File("empty.pmd");
+    ASSERT_EQ(pmd::PmdWriteFile(path.c_str(), &header, &empty), 0);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+TEST_F(PmdFile, ReadFileWritesBackTheSameBytes) {
+    for (const Bytes &complete : {pmdtest::ThreeVertexFileBytes(), pmdtest::EmptyFileBytes(),
+                                  CompleteIkFile({{}, {4, 5, 6}})}) {
+        Loaded read(Put("in.pmd", complete));
+        ASSERT_EQ(read.rc, 0);
+        const std::string out = dir_.File("out.pmd");
+        ASSERT_EQ(pmd::PmdWriteFile(out.c_str(), &read.header, &read.model), 0);
+        EXPECT_EQ(ReadFileBytes(out), complete);
+    }
+}
+
+TEST_F(PmdFile, SampleModelRoundTrips) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const std::string path = dir_.File("sample.pmd");
+    ASSERT_EQ(pmd::PmdWriteFile(path.c_str(), &sample.header, &sample.model), 0);
+    const Bytes first = ReadFileBytes(path);
+    EXPECT_EQ(first.size(), FileSizeOf(sample.model));
+    Loaded read(path);
+    ASSERT_EQ(read.rc, 0);
+    EXPECT_EQ(std::memcmp(&read.header, &sample.header, sizeof read.header), 0);
+    ExpectSameModel(read.model, sample.model);
+    // Writing over an existing file replaces it.
+    ASSERT_EQ(pmd::PmdWriteFile(path.c_str(), &read.header, &read.model), 0);
+    EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+// Names of the files in a directory, to see that no temporary file is left.
+std::vector<std::string> Listing(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PmdFile, FailedWritesLeaveTheTargetAsItWas) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const Bytes old = pmdtest::EmptyFileBytes();
+
+    // A directory where the file should go cannot be replaced.
+    const std::string asDirectory = dir_.File("taken.pmd");
+    std::filesystem::create_directory(asDirectory);
+    Put("taken.pmd/inside.txt", old);
+    EXPECT_EQ(pmd::PmdWriteFile(asDirectory.c_str(), &sample.header, &sample.model), -1);
+    EXPECT_EQ(ReadFileBytes(asDirectory + "/inside.txt"), old);
+    EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"taken.pmd"});
+
+    // No directory to create the file in.
+    const std::string nowhere = dir_.File("missing/out.pmd");
+    EXPECT_EQ(pmd::PmdWriteFile(nowhere.c_str(), &sample.header, &sample.model), -1);
+    EXPECT_FALSE(testsupport::FileExists(nowhere));
+
+    // A write that fails half-way (a section whose records are not there).
+    const std::string target = Put("target.pmd", old);
+    pmd::PmdModel broken = sample.model;
+    broken.skins = nullptr;
+    EXPECT_EQ(pmd::PmdWriteFile(target.c_str(), &sample.header, &broken), 1);
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"taken.pmd", "target.pmd"}));
+}
+
+#if !defined(_WIN32)
+// The system refusing to grow the file: the write itself fails.
+TEST_F(PmdFile, WriteRefusedBySystemLeavesTargetAsItWas) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const Bytes old = pmdtest::EmptyFileBytes();
+    const std::string target = Put("target.pmd", old);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 400;  // header and vertices fit, the rest does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int rc = pmd::PmdWriteFile(target.c_str(), &sample.header, &sample.model);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"target.pmd"});
+}
+#else
+// A target another program holds open cannot be replaced; it stays intact.
+TEST_F(PmdFile, TargetHeldOpenIsNotReplaced) {
+    Sample sample;
+    ASSERT_TRUE(sample.ok);
+    const Bytes old = pmdtest::EmptyFileBytes();
+    const std::string target = Put("target.pmd", old);
+    std::FILE *held = std::fopen(target.c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    const int rc = pmd::PmdWriteFile(target.c_str(), &sample.header, &sample.model);
+    std::fclose(held);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"target.pmd"});
+}
+#endif
+
+// --- the real model --------------------------------------------------------
+
+TEST_F(PmdFile, RealModelReadsAndWritesBackItsCore) {
+    const std::string path = testsupport::SharedFixture("gene/Gene_light.pmd");
+    if (path.empty()) GTEST_SKIP() << "shared fixtures absent: gene/Gene_light.pmd";
+    Loaded read(path);
+    ASSERT_EQ(read.rc, 0);
+    const pmd::PmdModel &m = read.model;
+    EXPECT_EQ(m.vertexCount, 28646u);
+    EXPECT_EQ(m.indexCount, 47106u * 3);
+    EXPECT_EQ(m.surfaceCount, 13u);
+    EXPECT_EQ(m.boneCount, 224);
+    EXPECT_EQ(m.ikCount, 6);
+    EXPECT_EQ(m.skinCount, 178);
+    EXPECT_EQ(m.skinDisplayCount, 110);
+    EXPECT_EQ(m.boneGroupCount, 13);
+    EXPECT_EQ(m.boneDisplayCount, 129u);
+
+    const std::string out = dir_.File("gene.pmd");
+    ASSERT_EQ(pmd::PmdWriteFile(out.c_str(), &read.header, &read.model), 0);
+    const Bytes original = ReadFileBytes(path);
+    const Bytes written = ReadFileBytes(out);
+    ASSERT_EQ(written.size(), FileSizeOf(m));
+    ASSERT_GT(original.size(), written.size()) << "the fixture carries extension data";
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), original.begin()));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// pmdlab: a workbench for PMD files and the module, one verb per file.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/verbs.h"
+
+int main(int argc, char **argv) {
+    CLI::App app{"pmdlab: inspect and convert PMD models"};
+    app.name("pmdlab");
+    app.require_subcommand(1);
+    pmdlab::AddInfoVerb(app);
+    pmdlab::AddRewriteVerb(app);
+    pmdlab::AddSampleVerb(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::RuntimeError &e) {
+        return e.get_exit_code();  // a verb failed and said why
+    } catch (const CLI::ParseError &e) {
+        const int code = app.exit(e);  // prints help or the usage error
+        return code == 0 ? pmdlab::kExitOk : pmdlab::kExitUsage;
+    } catch (const std::exception &e) {
+        pmdlab::Complain(e.what());
+        return pmdlab::kExitFailed;
+    }
+    return pmdlab::kExitOk;
+}

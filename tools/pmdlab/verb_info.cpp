@@ -1,0 +1,122 @@
+// pmdlab info: what a PMD file holds, as text or JSON.
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/verbs.h"
+
+namespace pmdlab {
+namespace {
+
+struct InfoOptions {
+    std::string file;
+    bool json = false;
+    bool names = false;
+};
+
+// Bone group names end with a line feed; it is no part of the name shown.
+std::string GroupName(const pmd::PmdBoneGroup &group) {
+    std::string name = FieldText(group.name);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
+}
+
+nlohmann::ordered_json Counts(const pmd::PmdModel &m) {
+    nlohmann::ordered_json counts;
+    counts["vertices"] = m.vertexCount;
+    counts["indices"] = m.indexCount;
+    counts["triangles"] = m.indexCount / 3;
+    counts["surfaces"] = m.surfaceCount;
+    counts["bones"] = m.boneCount;
+    counts["ikChains"] = m.ikCount;
+    counts["skins"] = m.skinCount;
+    counts["skinDisplay"] = m.skinDisplayCount;
+    counts["boneGroups"] = m.boneGroupCount;
+    counts["boneDisplay"] = m.boneDisplayCount;
+    return counts;
+}
+
+nlohmann::ordered_json Names(const pmd::PmdModel &m) {
+    nlohmann::ordered_json names;
+    names["textures"] = nlohmann::ordered_json::array();
+    for (uint32_t i = 0; i < m.surfaceCount; ++i)
+        names["textures"].push_back(FieldText(m.surfaces[i].textureName));
+    names["bones"] = nlohmann::ordered_json::array();
+    for (uint16_t i = 0; i < m.boneCount; ++i) names["bones"].push_back(FieldText(m.bones[i].name));
+    names["skins"] = nlohmann::ordered_json::array();
+    for (uint16_t i = 0; i < m.skinCount; ++i)
+        names["skins"].push_back(FieldText(m.skins[i].head.name));
+    names["boneGroups"] = nlohmann::ordered_json::array();
+    for (uint8_t i = 0; i < m.boneGroupCount; ++i) names["boneGroups"].push_back(GroupName(m.boneGroups[i]));
+    return names;
+}
+
+void PrintJson(const InfoOptions &options, const LoadedModel &loaded) {
+    nlohmann::ordered_json out;
+    out["file"] = options.file;
+    out["modelName"] = FieldText(loaded.header.modelName);
+    out["comment"] = FieldText(loaded.header.comment);
+    out["counts"] = Counts(loaded.model);
+    if (options.names) out["names"] = Names(loaded.model);
+    // Names come from the file: a byte that is no character is replaced
+    // rather than stopping the output.
+    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void PrintList(const char *title, const nlohmann::ordered_json &names) {
+    std::cout << title << ":\n";
+    int index = 0;
+    for (const auto &name : names) std::cout << "  " << index++ << "  " << name.get<std::string>() << "\n";
+}
+
+void PrintText(const InfoOptions &options, const LoadedModel &loaded) {
+    const pmd::PmdModel &m = loaded.model;
+    std::cout << "file: " << options.file << "\n";
+    std::cout << "model name: " << FieldText(loaded.header.modelName) << "\n";
+    std::cout << "comment:\n";
+    const std::string comment = FieldText(loaded.header.comment);
+    std::size_t start = 0;
+    while (start <= comment.size() && !comment.empty()) {
+        const std::size_t end = comment.find('\n', start);
+        std::cout << "  " << comment.substr(start, end == std::string::npos ? end : end - start) << "\n";
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::cout << "vertices: " << m.vertexCount << "\n";
+    std::cout << "indices: " << m.indexCount << " (" << m.indexCount / 3 << " triangles)\n";
+    std::cout << "surfaces: " << m.surfaceCount << "\n";
+    std::cout << "bones: " << m.boneCount << "\n";
+    std::cout << "IK chains: " << m.ikCount << "\n";
+    std::cout << "skins: " << m.skinCount << "\n";
+    std::cout << "skin display: " << static_cast<unsigned>(m.skinDisplayCount) << "\n";
+    std::cout << "bone groups: " << static_cast<unsigned>(m.boneGroupCount) << "\n";
+    std::cout << "bone display: " << m.boneDisplayCount << "\n";
+    if (!options.names) return;
+    const nlohmann::ordered_json names = Names(m);
+    PrintList("textures", names["textures"]);
+    PrintList("bones", names["bones"]);
+    PrintList("skins", names["skins"]);
+    PrintList("bone groups", names["boneGroups"]);
+}
+
+}  // namespace
+
+void AddInfoVerb(CLI::App &app) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App *verb = app.add_subcommand("info", "Show the header and section counts of a PMD file");
+    verb->add_option("FILE", options->file, "PMD file to read")->required();
+    verb->add_flag("--json", options->json, "Print the information as JSON");
+    verb->add_flag("--names", options->names, "Also list texture, bone, skin and bone group names");
+    verb->callback([options] {
+        LoadedModel loaded;
+        if (!loaded.Read(options->file)) Fail();
+        if (options->json)
+            PrintJson(*options, loaded);
+        else
+            PrintText(*options, loaded);
+    });
+}
+
+}  // namespace pmdlab

@@ -1,0 +1,33 @@
+// pmdlab rewrite: read a PMD file and write it again, as a load followed by
+// an export would (data after the bone display list is dropped).
+#include <memory>
+#include <string>
+
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/verbs.h"
+
+namespace pmdlab {
+namespace {
+
+struct RewriteOptions {
+    std::string input;
+    std::string output;
+};
+
+}  // namespace
+
+void AddRewriteVerb(CLI::App &app) {
+    auto options = std::make_shared<RewriteOptions>();
+    CLI::App *verb = app.add_subcommand(
+        "rewrite", "Read a PMD file and write its header and core sections to another file");
+    verb->add_option("IN", options->input, "PMD file to read")->required();
+    verb->add_option("OUT", options->output, "PMD file to write (replaced only when complete)")
+        ->required();
+    verb->callback([options] {
+        LoadedModel loaded;
+        if (!loaded.Read(options->input)) Fail();
+        if (!WriteModel(options->output, loaded.header, loaded.model)) Fail();
+    });
+}
+
+}  // namespace pmdlab
