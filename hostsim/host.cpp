@@ -57,9 +57,11 @@ void *Host::Impl::Service(const std::string &name) const {
 }
 
 void Host::Impl::CheckContract(const std::string &serverName) {
-    if (openEdits > 0)
+    if (openEdits > 0) {
         violations.push_back(serverName + ": returned with " + std::to_string(openEdits) +
                              " mesh edit(s) still open");
+        DiscardOpenEdits(*this);  // so the next activation starts clean
+    }
     if (!liveMeshInfos.empty()) {
         violations.push_back(serverName + ": returned with " +
                              std::to_string(liveMeshInfos.size()) +
@@ -89,6 +91,7 @@ Host::Host() : impl_(std::make_unique<Impl>()) {
 Host::~Host() {
     g_current = impl_.get();  // shutdown may still ask for services
     UnloadModule();
+    ReleaseEdits(*impl_);
     FreeMeshInfos(*impl_);
     g_current = nullptr;
 }

@@ -109,6 +109,8 @@ void InstallModelerCommands(Host::Impl &impl);   // NEW, Surf_*, mode commands
 // Ends every edit the module left open, discarding its changes (after the
 // contract check has recorded the breach).
 void DiscardOpenEdits(Host::Impl &impl);
+// At the end of a session: the above, then every edit record is freed.
+void ReleaseEdits(Host::Impl &impl);
 
 // editBegin of the command record, for a given session.
 MeshEditOp *BeginEdit(Host::Impl &impl, int pointBuf, int polyBuf, EltOpSelect select);

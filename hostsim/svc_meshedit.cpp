@@ -415,6 +415,26 @@ int PolyPoints(EDStateRef ref, LWPolID id, const LWPntID **points) {
     return p ? static_cast<int>(p->points.size()) : 0;
 }
 
+// A map a discarded edit made leaves the object and its indices; the record
+// lives on with the session so its identifier stays valid.
+void DetachVMap(Host::Impl &impl, Object &object, VMap *map) {
+    auto key = std::make_pair(map->type, map->name);
+    auto at = object.vmapIndex.find(key);
+    if (at != object.vmapIndex.end() && at->second == map) object.vmapIndex.erase(at);
+    auto byType = object.vmapsByType.find(map->type);
+    if (byType != object.vmapsByType.end()) {
+        auto &list = byType->second;
+        list.erase(std::remove(list.begin(), list.end(), map), list.end());
+        if (list.empty()) object.vmapsByType.erase(byType);
+    }
+    for (auto it = object.vmaps.begin(); it != object.vmaps.end(); ++it)
+        if (it->get() == map) {
+            impl.discardedVMaps.push_back(std::move(*it));
+            object.vmaps.erase(it);
+            break;
+        }
+}
+
 void Discard(EditState &s) {
     for (auto c = s.log.rbegin(); c != s.log.rend(); ++c) {
         switch (c->kind) {
@@ -428,29 +448,31 @@ void Discard(EditState &s) {
             if (c->had) c->vmap->values[c->point] = c->values;
             else c->vmap->values.erase(c->point);
             break;
-        case Change::VMapMade: {
-            auto &maps = s.object->vmaps;
-            for (auto it = maps.begin(); it != maps.end(); ++it)
-                if (it->get() == c->vmap) {
-                    s.impl->discardedVMaps.push_back(std::move(*it));
-                    maps.erase(it);
-                    break;
-                }
-            break;
-        }
+        case Change::VMapMade: DetachVMap(*s.impl, *s.object, c->vmap); break;
         }
     }
-    for (auto it = s.addedPolygons.rbegin(); it != s.addedPolygons.rend(); ++it)
-        s.object->RemovePolygon(*it);
-    for (auto it = s.addedPoints.rbegin(); it != s.addedPoints.rend(); ++it)
-        s.object->RemovePoint(*it);
+    // Added elements sit at the ends of their layers' lists: take them off
+    // there rather than searching.
+    for (auto it = s.addedPolygons.rbegin(); it != s.addedPolygons.rend(); ++it) {
+        auto &list = s.object->LayerAt((*it)->layer).polygons;
+        if (!list.empty() && list.back() == *it) {
+            list.pop_back();
+            (*it)->removed = true;
+        } else {
+            s.object->RemovePolygon(*it);
+        }
+    }
+    for (auto it = s.addedPoints.rbegin(); it != s.addedPoints.rend(); ++it) {
+        auto &list = s.object->LayerAt((*it)->layer).points;
+        if (!list.empty() && list.back() == *it) {
+            list.pop_back();
+            (*it)->removed = true;  // its map values were taken back with the log
+        } else {
+            s.object->RemovePoint(*it);
+        }
+    }
 }
 
-// Selection on commit: the elements pntSelect / polSelect named keep what the
-// edit made of them. EDSELM_CLEARCURRENT deselects every other point and
-// polygon of the foreground layers, i.e. the selection that existed before
-// the edit; without it (selm 0, the selection-only tools) that selection
-// stays. EDSELM_SELECTNEW selects the elements the edit added.
 void Commit(EditState &s, int selm) {
     if (selm & EDSELM_CLEARCURRENT) {
         EachPoint(s, OPLYR_FG, [&](Point *p) {
@@ -468,10 +490,25 @@ void Commit(EditState &s, int selm) {
     }
 }
 
+// Ended edits keep their record (caches emptied) until the session ends, so
+// a module calling through a MeshEditOp after done reads no freed memory and
+// the breach is reported instead.
+std::unordered_map<Host::Impl *, std::vector<std::unique_ptr<EditState>>> &EndedEdits() {
+    static std::unordered_map<Host::Impl *, std::vector<std::unique_ptr<EditState>>> ended;
+    return ended;
+}
+
 void Close(EditState *s) {
     OpenEdits().erase(s);
     --s->impl->openEdits;
-    delete s;
+    s->log = {};
+    s->addedPoints = {};
+    s->addedPolygons = {};
+    s->selectTouched = {};
+    s->pointInfos = {};
+    s->polyInfos = {};
+    s->readMap = nullptr;
+    EndedEdits()[s->impl].emplace_back(s);
 }
 
 void Done(EDStateRef ref, EDError result, int selm) {
@@ -531,6 +568,11 @@ void DiscardOpenEdits(Host::Impl &impl) {
         Discard(*s);
         Close(s);
     }
+}
+
+void ReleaseEdits(Host::Impl &impl) {
+    DiscardOpenEdits(impl);
+    EndedEdits().erase(&impl);
 }
 
 }  // namespace hostsim

@@ -25,6 +25,15 @@ void *AllocZeroed(std::size_t count, std::size_t size) {
     return block;
 }
 
+void *AllocUninitialized(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    if (InjectedFailure()) return nullptr;
+    const std::size_t bytes = count * size;
+    void *block = std::malloc(bytes != 0 ? bytes : 1);
+    if (block) ++g_outstanding;
+    return block;
+}
+
 void *Reallocate(void *block, std::size_t oldCount, std::size_t newCount, std::size_t size) {
     if (!block) return AllocZeroed(newCount, size);
     if (size != 0 && newCount > SIZE_MAX / size) return nullptr;

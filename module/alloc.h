@@ -12,6 +12,9 @@ namespace pmd {
 
 // count * size zero-filled bytes, or null (also when the product overflows).
 void *AllocZeroed(std::size_t count, std::size_t size);
+// count * size bytes left as they are, for a caller that fills every byte at
+// once (a block read); null on failure or overflow.
+void *AllocUninitialized(std::size_t count, std::size_t size);
 // Grows or shrinks a block from AllocZeroed; new bytes are zero. Null on
 // failure, and the old block stays valid.
 void *Reallocate(void *block, std::size_t oldCount, std::size_t newCount, std::size_t size);

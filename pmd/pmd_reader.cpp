@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "module/alloc.h"
@@ -55,11 +56,15 @@ const char *ReadRecords(FileBytes &in, Count *countOut, Record **recordsOut,
     if (!in.Read(&count, sizeof count)) return countLabel;
     if (count == 0) return nullptr;
     if (!in.Fits(count, sizeof(Record))) return recordsLabel;
-    Record *records = static_cast<Record *>(AllocZeroed(count, sizeof(Record)));
+    // The block read fills every byte; only a failed read leaves zeros.
+    Record *records = static_cast<Record *>(AllocUninitialized(count, sizeof(Record)));
     if (!records) return recordsLabel;
     *recordsOut = records;
     *countOut = count;
-    if (!in.Read(records, static_cast<uint64_t>(count) * sizeof(Record))) return recordsLabel;
+    if (!in.Read(records, static_cast<uint64_t>(count) * sizeof(Record))) {
+        std::memset(static_cast<void *>(records), 0, static_cast<std::size_t>(count) * sizeof(Record));
+        return recordsLabel;
+    }
     return nullptr;
 }
 
@@ -124,13 +129,17 @@ const char *ReadHeadedRecords(FileBytes &in, uint16_t *countOut, typename Traits
             Traits::ClearLength(entry.head);
             return listLabel;
         }
-        Item *items = static_cast<Item *>(AllocZeroed(static_cast<std::size_t>(length), sizeof(Item)));
+        Item *items =
+            static_cast<Item *>(AllocUninitialized(static_cast<std::size_t>(length), sizeof(Item)));
         if (!items) {
             Traits::ClearLength(entry.head);
             return listLabel;
         }
         Traits::List(entry) = items;
-        if (!in.Read(items, length * sizeof(Item))) return listLabel;
+        if (!in.Read(items, length * sizeof(Item))) {
+            std::memset(static_cast<void *>(items), 0, static_cast<std::size_t>(length) * sizeof(Item));
+            return listLabel;
+        }
     }
     return nullptr;
 }
@@ -172,6 +181,8 @@ int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model) {
         return 1;
     }
     FileCloser closer{file};
+    // Skins and IK records come as many small reads: fewer, larger refills.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
     uint64_t size = 0;
     if (!platform::RemainingBytes(file, &size)) {
         request->result = LWOBJIM_BADFILE;

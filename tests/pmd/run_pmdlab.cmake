@@ -1,7 +1,8 @@
 # Runs pmdlab once (through the emulator in the cross build) and checks its
 # exit status, its output and, if asked, the bytes of two files.
 #   -DPMDLAB=exe [-DEMULATOR=wine] -DARGS=a|b|c -DEXPECT_CODE=n
-#   [-DEXPECT_OUT=text] [-DEXPECT_ERR=text] [-DSAME_FILES=a|b] [-DEXPECT_SIZE=n -DSIZE_OF=file]
+#   [-DEXPECT_OUT=text|text] [-DEXPECT_ERR=text|text] (each piece must appear)
+#   [-DSAME_FILES=a|b] (same bytes) [-DPREFIX_OF=a|b] (b is a shorter start of a)
 string(REPLACE "|" ";" args "${ARGS}")
 execute_process(COMMAND ${EMULATOR} ${PMDLAB} ${args}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -36,9 +37,18 @@ if(DEFINED SAME_FILES)
     message(FATAL_ERROR "${a} and ${b} differ")
   endif()
 endif()
-if(DEFINED EXPECT_SIZE)
-  file(SIZE "${SIZE_OF}" size)
-  if(NOT size EQUAL EXPECT_SIZE)
-    message(FATAL_ERROR "${SIZE_OF} is ${size} bytes, expected ${EXPECT_SIZE}")
+if(DEFINED PREFIX_OF)
+  string(REPLACE "|" ";" files "${PREFIX_OF}")
+  list(GET files 0 whole)
+  list(GET files 1 part)
+  file(SIZE "${whole}" wholeSize)
+  file(SIZE "${part}" partSize)
+  if(NOT partSize LESS wholeSize)
+    message(FATAL_ERROR "${part} (${partSize} bytes) is not shorter than ${whole} (${wholeSize})")
+  endif()
+  file(READ "${whole}" head LIMIT ${partSize} HEX)
+  file(READ "${part}" bytes HEX)
+  if(NOT head STREQUAL bytes)
+    message(FATAL_ERROR "${part} is not the start of ${whole}")
   endif()
 endif()

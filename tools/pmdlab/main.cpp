@@ -10,6 +10,8 @@ int main(int argc, char **argv) {
     CLI::App app{"pmdlab: inspect and convert PMD models"};
     app.name("pmdlab");
     app.require_subcommand(1);
+    // Paths like "/work/a.pmd" are file names, not "/option"s, on Windows too.
+    app.allow_windows_style_options(false);
     pmdlab::AddInfoVerb(app);
     pmdlab::AddRewriteVerb(app);
     pmdlab::AddSampleVerb(app);

@@ -218,7 +218,8 @@ bool WriteSampleModel(const std::string &pmdPath, std::string *error) {
     const std::vector<uint16_t> &head = rings.back();
     std::vector<pmd::PmdSkinPoint> base;
     for (uint16_t v : head) {
-        const float *p = mesh.vertices[v].position;
+        float p[3];  // packed records: copy, never point at their floats
+        std::memcpy(p, mesh.vertices[v].position, sizeof p);
         base.push_back({v, {p[0], p[1], p[2]}});
     }
     base.push_back({cap, {0, 2.6f, 0}});

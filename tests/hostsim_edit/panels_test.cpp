@@ -1,0 +1,311 @@
+// Panels: controls, callbacks and the user's answers from the script.
+#include <cstring>
+
+#include "tests/hostsim_edit/edit_fixture.h"
+
+namespace hsedit {
+namespace {
+
+using hostsim::ControlValue;
+using hostsim::PanelAnswer;
+
+// What the module's panel code does with the panel services record.
+struct Context {
+    LWControl *first = nullptr;
+    int opened = 0;
+    void *openData = nullptr;
+    std::vector<int> keys;
+    std::vector<int> events;  // the event control's value at each call
+    LWControl *ghostTarget = nullptr;
+};
+
+LWPanelFuncs *Funcs(void *data) { return static_cast<LWPanelFuncs *>(data); }
+
+void Opened(LWPanelID panel, void *data) {
+    auto *ctx = static_cast<Context *>(Funcs(data)->user_data);
+    ++ctx->opened;
+    ctx->openData = data;
+    int x = 42;
+    Funcs(data)->set(panel, PAN_X, &x);
+}
+
+void Keys(LWPanelID panel, void *data, int key) {
+    auto *ctx = static_cast<Context *>(Funcs(data)->user_data);
+    ctx->keys.push_back(key);
+    if (key == LWDK_RETURN) Funcs(data)->close(panel);
+    if (key == LWDK_TAB && ctx->first) {
+        LWValue v{};
+        v.intv.type = LWT_INTEGER;
+        ctx->first->set(ctx->first, CTL_ACTIVATE, &v);
+    }
+}
+
+void TypeChanged(LWControl *control, void *data) {
+    auto *ctx = static_cast<Context *>(data);
+    LWValue v{};
+    v.intv.type = LWT_INTEGER;
+    control->get(control, CTL_VALUE, &v);
+    ctx->events.push_back(v.intv.value);
+    ctx->ghostTarget->draw(ctx->ghostTarget, v.intv.value >= 4 ? DR_RENDER : DR_GHOST);
+}
+
+const char *kItems[] = {"zero", "one", "two", "three", "four", nullptr};
+
+class PanelTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        funcs = static_cast<LWPanelFuncs *>(impl().services.at(LWPANELFUNCS_GLOBAL));
+        funcs->user_data = &ctx;
+    }
+
+    LWControl *Add(const char *type, LWPanControlDesc desc, const char *label) {
+        return funcs->addControl(panel, type, &desc, label);
+    }
+    static void SetInt(LWControl *c, cTag tag, int i) {
+        LWValue v{};
+        v.intv.type = LWT_INTEGER;
+        v.intv.value = i;
+        c->set(c, tag, &v);
+    }
+    static void SetPtr(LWControl *c, cTag tag, void *p) {
+        LWValue v{};
+        v.ptr.type = LWT_NULL;
+        v.ptr.ptr = p;
+        c->set(c, tag, &v);
+    }
+    static int GetInt(LWControl *c) {
+        LWValue v{};
+        v.intv.type = LWT_INTEGER;
+        c->get(c, CTL_VALUE, &v);
+        return v.intv.value;
+    }
+    static std::string GetText(LWControl *c, int bufLen) {
+        char buf[64];
+        std::memset(buf, 'x', sizeof buf);
+        LWValue v{};
+        v.str.type = LWT_STRING;
+        v.str.buf = buf;
+        v.str.bufLen = bufLen;
+        c->get(c, CTL_VALUE, &v);
+        EXPECT_EQ(buf[bufLen], 'x');  // nothing written past the buffer
+        return buf;
+    }
+
+    // A panel like the module's parameter panels: a type popup whose event
+    // ghosts a value field, an edit field and an info line.
+    void Build() {
+        panel = funcs->create("Bone Param", nullptr);
+        ASSERT_NE(panel, nullptr);
+        LWPanControlDesc d{};
+        d.choice.type = LWT_CHOICE;
+        d.choice.items = kItems;
+        d.choice.vertical = 110;
+        type = Add("PopupControl", d, "Type");
+        d = {};
+        d.type = LWT_INTEGER;
+        value = Add("NumControl", d, "Refer");
+        d = {};
+        d.string.type = LWT_STRING;
+        d.string.width = 21;
+        name = Add("EditControl", d, "UV Map");
+        info = Add("InfoControl", d, "File");
+        d = {};
+        d.area.type = LWT_AREA;
+        d.area.width = 60;
+        toggle = Add("BoolButtonControl", d, "Flip");
+        ctx.first = name;
+        ctx.ghostTarget = value;
+        SetPtr(type, CTL_USERDATA, &ctx);
+        SetPtr(type, CTL_USEREVENT, reinterpret_cast<void *>(&TypeChanged));
+        SetInt(type, CTL_VALUE, 1);
+        TypeChanged(type, &ctx);
+        LWValue text{};
+        text.str.type = LWT_STRING;
+        text.str.buf = const_cast<char *>("Texture");
+        text.str.bufLen = 8;
+        name->set(name, CTL_VALUE, &text);
+        SetInt(name, CTL_X, 27);
+        SetInt(name, CTL_Y, 44);
+        funcs->set(panel, PAN_USERDATA, funcs);
+        funcs->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(&Keys));
+        funcs->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(&Opened));
+        int w = 180, h = 80, y = 300;
+        funcs->set(panel, PAN_W, &w);
+        funcs->set(panel, PAN_H, &h);
+        funcs->set(panel, PAN_Y, &y);
+    }
+    int Open() { return funcs->open(panel, PANF_BLOCKING | PANF_CANCEL); }
+    const hostsim::PanelRecord &Record() { return host.Panels().back(); }
+
+    LWPanelFuncs *funcs = nullptr;
+    Context ctx;
+    LWPanelID panel = nullptr;
+    LWControl *type = nullptr, *value = nullptr, *name = nullptr, *info = nullptr, *toggle = nullptr;
+};
+
+TEST_F(PanelTest, RecordsTheDescriptionsAndWhatTheModuleSet) {
+    Build();
+    funcs->destroy(panel);
+    const auto &r = Record();
+    EXPECT_EQ(r.title, "Bone Param");
+    EXPECT_TRUE(r.destroyed);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.w, 180);
+    EXPECT_EQ(r.h, 80);
+    EXPECT_EQ(r.y, 300);
+    ASSERT_EQ(r.controls.size(), 5u);
+    const auto &popup = r.controls[0];
+    EXPECT_EQ(popup.type, "PopupControl");
+    EXPECT_EQ(popup.label, "Type");
+    EXPECT_EQ(popup.descType, LWT_CHOICE);
+    EXPECT_EQ(popup.items, (std::vector<std::string>{"zero", "one", "two", "three", "four"}));
+    EXPECT_EQ(popup.width, 110);
+    EXPECT_EQ(popup.value.kind, ControlValue::Int);
+    EXPECT_EQ(popup.value.i, 1);
+    EXPECT_EQ(popup.userData, &ctx);
+    EXPECT_EQ(r.controls[1].drawState, DR_GHOST);
+    EXPECT_EQ(r.controls[2].width, 21);
+    EXPECT_EQ(r.controls[2].value.s, "Texture");
+    EXPECT_TRUE(r.controls[2].xSet && r.controls[2].ySet);
+    EXPECT_EQ(r.controls[2].x, 27);
+    EXPECT_EQ(r.controls[2].y, 44);
+    EXPECT_EQ(r.controls[4].width, 60);
+    EXPECT_EQ(r.controls[4].height, 0);
+    EXPECT_TRUE(impl().livePanels.empty());
+}
+
+TEST_F(PanelTest, ControlValuesReadBackInTheTypeAsked) {
+    Build();
+    LWValue f{};
+    f.flt.type = LWT_FLOAT;
+    f.flt.value = 0.125;
+    value->set(value, CTL_VALUE, &f);
+    LWValue back{};
+    back.flt.type = LWT_FLOAT;
+    value->get(value, CTL_VALUE, &back);
+    EXPECT_EQ(back.flt.value, 0.125);
+    EXPECT_EQ(GetText(name, 63), "Texture");
+    EXPECT_EQ(GetText(name, 4), "Tex");  // cut to the buffer, NUL included
+    EXPECT_EQ(GetText(info, 10), "");    // never set: empty
+    EXPECT_EQ(GetInt(toggle), 0);
+    // The module may set a choice outside the items; it is kept.
+    SetInt(type, CTL_VALUE, 9);
+    EXPECT_EQ(GetInt(type), 9);
+    EXPECT_EQ(funcs->nextControl(panel, nullptr), type);
+    EXPECT_EQ(funcs->nextControl(panel, type), value);
+    EXPECT_EQ(funcs->nextControl(panel, toggle), nullptr);
+    void *data = nullptr;
+    funcs->set(panel, PAN_USERDATA, funcs);
+    funcs->get(panel, PAN_USERDATA, &data);
+    EXPECT_EQ(data, funcs);
+    funcs->destroy(panel);
+}
+
+TEST_F(PanelTest, AnswerValuesApplyByLabelWithEvents) {
+    Build();
+    PanelAnswer a;
+    a.values["Type"] = ControlValue::OfInt(4);
+    a.values["Refer"] = ControlValue::OfInt(7);  // editable once Type is 4
+    a.values["UV Map"] = ControlValue::OfText("UV2");
+    a.values["File"] = ControlValue::OfText("x");   // info: not the user's to change
+    a.values["Missing"] = ControlValue::OfInt(1);
+    host.QueuePanelAnswer(a);
+    ctx.events.clear();
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(ctx.opened, 1);
+    EXPECT_EQ(ctx.openData, funcs);
+    EXPECT_EQ(ctx.events, std::vector<int>{4});
+    EXPECT_EQ(GetInt(type), 4);
+    EXPECT_EQ(GetInt(value), 7);
+    EXPECT_EQ(GetText(name, 63), "UV2");
+    EXPECT_EQ(GetText(info, 63), "");
+    funcs->destroy(panel);
+    const auto &r = Record();
+    EXPECT_EQ(r.x, 42);  // set by the open callback
+    EXPECT_EQ(r.openFlags, PANF_BLOCKING | PANF_CANCEL);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.ignoredAnswers, (std::vector<std::string>{"File", "Missing"}));
+    EXPECT_EQ(r.controls[1].drawState, DR_RENDER);
+}
+
+TEST_F(PanelTest, TheUserCannotPickOutsideAChoiceOrTypeIntoAGhostedField) {
+    struct Case {
+        int pick;
+        bool kept;
+    } cases[] = {{5, false}, {-1, false}, {3, true}, {1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pick);
+        Build();
+        PanelAnswer a;
+        a.values["Type"] = ControlValue::OfInt(c.pick);
+        a.values["Refer"] = ControlValue::OfInt(3);  // Type stays below 4: ghosted
+        host.QueuePanelAnswer(a);
+        ctx.events.clear();
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(GetInt(type), c.kept ? c.pick : 1);
+        EXPECT_EQ(GetInt(value), 0);
+        // Picking the value the control already shows is no change.
+        EXPECT_EQ(ctx.events.size(), c.kept && c.pick != 1 ? 1u : 0u);
+        funcs->destroy(panel);
+    }
+}
+
+TEST_F(PanelTest, KeysReachTheKeyCallbackAndReturnClosesAsOk) {
+    struct Case {
+        bool ok;
+        std::vector<int> keys;
+        int result;
+        std::vector<int> delivered;
+        bool byKey;
+    } cases[] = {
+        {false, {LWDK_TAB, LWDK_RETURN, 'a'}, 1, {LWDK_TAB, LWDK_RETURN}, true},
+        {false, {'a'}, 0, {'a'}, false},
+        {true, {}, 1, {}, false},
+    };
+    for (const Case &c : cases) {
+        Build();
+        ctx.keys.clear();
+        PanelAnswer a;
+        a.ok = c.ok;
+        a.keys = c.keys;
+        host.QueuePanelAnswer(a);
+        EXPECT_EQ(Open(), c.result);
+        EXPECT_EQ(ctx.keys, c.delivered);
+        funcs->destroy(panel);
+        EXPECT_EQ(Record().closedByKey, c.byKey);
+        EXPECT_EQ(Record().controls[2].activated, c.keys.size() > 0 && c.keys[0] == LWDK_TAB);
+    }
+}
+
+TEST_F(PanelTest, CancelAndNoAnswerLeaveTheControlsAlone) {
+    Build();
+    PanelAnswer a;
+    a.ok = false;
+    host.QueuePanelAnswer(a);
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(Open(), 0);  // nothing queued: the user cancels
+    EXPECT_EQ(ctx.opened, 2);
+    EXPECT_EQ(GetInt(type), 1);
+    funcs->destroy(panel);
+    EXPECT_EQ(Record().result, 0);
+}
+
+TEST_F(PanelTest, CreateFailsWhenScriptedAndLeftPanelsAreBreaches) {
+    host.FailPanelCreate(1);
+    EXPECT_EQ(funcs->create("A", nullptr), nullptr);
+    LWPanelID b = funcs->create("B", nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(impl().livePanels.size(), 1u);
+    funcs->destroy(b);
+    EXPECT_TRUE(impl().livePanels.empty());
+    EXPECT_TRUE(impl().violations.empty());
+    funcs->destroy(b);  // twice
+    EXPECT_EQ(funcs->open(b, 3), 0);
+    EXPECT_EQ(impl().violations.size(), 2u);
+    ASSERT_EQ(host.Panels().size(), 1u);
+    EXPECT_EQ(host.Panels()[0].title, "B");
+}
+
+}  // namespace
+}  // namespace hsedit
