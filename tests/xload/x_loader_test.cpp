@@ -352,6 +352,10 @@ TEST_F(XLoaderTest, FacesThatCannotBeBuiltAndIndicesOutsideTheTable) {
                             "Material third {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n" +
                             mesh + " MeshMaterialList {\n 1;\n 4;\n 5,\n 0,\n 0,\n 2;;\n {a}\n }\n",
          {"first", "third"}},
+        // Fewer named materials than declared: surfaces only for those there are.
+        {"short named table", std::string(xsamples::kHeader) +
+                                  "Material only {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n" + mesh + list,
+         {"only", "only"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,6 +370,8 @@ TEST_F(XLoaderTest, FacesThatCannotBeBuiltAndIndicesOutsideTheTable) {
     EXPECT_EQ(host.scene().objects[1]->surfaces.size(), 0u);  // no list: no surfaces
     ASSERT_EQ(host.scene().objects[2]->surfaces.size(), 1u);
     EXPECT_EQ(host.scene().objects[2]->surfaces[0]->name, "first");
+    ASSERT_EQ(host.scene().objects[3]->surfaces.size(), 1u);
+    EXPECT_EQ(host.scene().objects[3]->surfaces[0]->name, "only");
 }
 
 TEST_F(XLoaderTest, FilesThatDoNotReadMakeNoObject) {
