@@ -79,6 +79,50 @@ TEST(XReadLine, LineStartingWithNulReadsAsEmpty) {
     for (char c : guard) EXPECT_EQ(c, 0x5A);
 }
 
+// Windows text mode: CR LF becomes LF before fgets cuts the pieces.
+std::vector<std::string> TextModePieces(const std::string &bytes, int size) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && end - at < static_cast<std::size_t>(size - 1))
+            if (text[end++] == '\n') break;
+        pieces.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return pieces;
+}
+
+TEST(XReadLine, PiecesAreThoseOfWindowsTextMode) {
+    // CRs, LFs and NULs at every position against small reading sizes.
+    const char alphabet[] = {'a', '\r', '\n', '\0', 'b', '\r'};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        seed = seed * 1103515245u + 12345u;
+        const int length = static_cast<int>((seed >> 16) % 24);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        const int size = 2 + round % 8;
+        TextFile file(bytes);
+        ASSERT_TRUE(file.get());
+        char buffer[16];
+        for (const std::string &piece : TextModePieces(bytes, size)) {
+            std::string visible = piece.substr(0, piece.find('\0'));
+            if (!visible.empty()) visible.pop_back();
+            const int32_t got = XReadLine(file.get(), buffer, size);
+            ASSERT_EQ(got, static_cast<int32_t>(visible.size())) << "round " << round;
+            ASSERT_EQ(std::string(buffer), visible) << "round " << round;
+        }
+        EXPECT_EQ(XReadLine(file.get(), buffer, size), -1) << "round " << round;
+    }
+}
+
 // ---- XClassifyLine -------------------------------------------------------
 
 TEST(XClassifyLine, FirstWordDecidesTheKind) {
