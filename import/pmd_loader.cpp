@@ -1,3 +1,121 @@
-#include "module/servers.h"
+// Morv_PMD_Loader: Modeler offers a file, the loader reads it as PMD and
+// builds the object through the import request.
+#include <cctype>
+#include <cstring>
 
-extern "C" int Morv_PMD_Loader(int, GlobalFunc *, void *, void *) { return AFUNC_OK; }
+#include "import/import_context.h"
+#include "module/activation_guard.h"
+#include "module/servers.h"
+#include "module/services.h"
+#include "pmd/pmd_file.h"
+
+namespace pmd {
+
+namespace {
+
+const char kOutOfMemory[] = "can't alloc memory";
+
+bool IsModeler(GlobalFunc *global) {
+    const uintptr_t id = reinterpret_cast<uintptr_t>(global(LWSYSTEMID_GLOBAL, GFUSE_TRANSIENT));
+    return (static_cast<uint32_t>(id) & LWSYS_TYPEBITS) == LWSYS_MODELER;
+}
+
+// x.pmd and MODEL.PMD are ours; .pmd alone and a.pmdx are not.
+bool HasPmdExtension(const char *filename) {
+    if (!filename) return false;
+    const std::size_t length = std::strlen(filename);
+    if (length < 5) return false;
+    const char *ext = filename + length - 4;
+    if (ext[0] != '.') return false;
+    for (int k = 0; k < 3; ++k)
+        if (std::tolower(static_cast<unsigned char>(ext[1 + k])) != "pmd"[k]) return false;
+    return true;
+}
+
+// Colour tags are left off for builds 1165 to 1531.
+bool ColourTagsFor(uint32_t productInfo) {
+    const uint32_t build = LWINF_GETBUILD(productInfo);
+    return build < 1165 || build > 1531;
+}
+
+void SetFailure(LWObjectImport *request, const char *text) {
+    request->result = LWOBJIM_FAILED;
+    if (!request->failedBuf || request->failedLen <= 0) return;
+    std::size_t length = std::strlen(text);
+    if (length >= static_cast<std::size_t>(request->failedLen))
+        length = static_cast<std::size_t>(request->failedLen) - 1;
+    std::memcpy(request->failedBuf, text, length);
+    request->failedBuf[length] = '\0';
+    request->failedLen = static_cast<int>(length);
+}
+
+// Releases the model on every path, also after a short read.
+struct ModelOwner {
+    PmdModel model{};
+    ModelOwner() = default;
+    ModelOwner(const ModelOwner &) = delete;
+    ModelOwner &operator=(const ModelOwner &) = delete;
+    ~ModelOwner() { PmdFreeModel(&model); }
+};
+
+int Import(GlobalFunc *global, LWObjectImport *request) {
+    if (!request) return AFUNC_OK;
+    request->result = LWOBJIM_NOREC;
+    if (!IsModeler(global)) return AFUNC_OK;
+    if (!HasPmdExtension(request->filename)) return AFUNC_OK;
+    const bool colourTags = ColourTagsFor(GetProductInfo(global));
+    LWMessageFuncs *messages = GetMessageFuncs(global);
+    LWObjectFuncs *objects = GetObjectFuncs(global);
+    LWStateQueryFuncs *query = GetStateQueryFuncs(global);
+    if (!objects || !query) return AFUNC_BADGLOBAL;
+
+    PmdHeader header{};
+    ModelOwner owner;
+    const int read = PmdReadFile(request, &header, &owner.model);
+    if (read != 0) return AFUNC_OK;
+
+    ImportContext ctx;
+    ctx.request = request;
+    ctx.header = &header;
+    ctx.model = &owner.model;
+    ctx.colourTags = colourTags;
+    if (!ctx.AllocateTables()) {
+        SetFailure(request, kOutOfMemory);
+        return AFUNC_OK;
+    }
+
+    DefineSurfaces(ctx);
+    BuildMeshLayer(ctx);
+    BuildBoneLayer(ctx);
+    WriteIkTags(ctx);
+    BuildMorphMaps(ctx);
+    BuildMarkerLayers(ctx);
+    BuildHeaderLayer(ctx);
+    request->result = LWOBJIM_OK;
+    request->done(request->data);
+
+    AttachTextures(ctx, global, objects, query);
+    if (messages && messages->info) messages->info("PMD Loader", "Done.");
+    return AFUNC_OK;
+}
+
+}  // namespace
+
+bool ImportContext::AllocateTables() {
+    const PmdModel &m = *model;
+    const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
+    if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
+        !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
+        !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
+        !baseSkin.Allocate(baseEntries))
+        return false;
+    for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
+    return true;
+}
+
+}  // namespace pmd
+
+extern "C" int Morv_PMD_Loader(int, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(
+        [&] { return pmd::Import(global, static_cast<LWObjectImport *>(local)); });
+}

@@ -3,6 +3,7 @@
 #ifndef OBJCONV_BONE_TAGS_H
 #define OBJCONV_BONE_TAGS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/lwhost.h"
@@ -36,6 +37,22 @@ void WriteIkTag(const MeshEditOp *edit, const PmdIkChainHead *ik, LWPolID polygo
 // values[first .. end-1]; requires first < end.
 void WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
                    int end);
+
+// The text forms, for writers that set tags through other host calls (the
+// loader's import request). Buffers hold the longest text of each form.
+constexpr std::size_t kBoneTagTextSize = 24;    // "-32768 65535 255 65535"
+constexpr std::size_t kIkTagTextSize = 72;      // param2 may print 47 characters
+constexpr std::size_t kBoneIndexTextSize = 12;  // "%04X"
+// "%hd %hu %u %hu"
+void FormatBoneTag(char (&text)[kBoneTagTextSize], int16_t parent, uint16_t tip, uint8_t type,
+                   uint16_t refer);
+// "%hu %hu %u %hu %f"
+void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik);
+// "%04X " per entry, the last space dropped; text holds 5 * count bytes
+// (at least 1: no entries give the empty text).
+void FormatChainTag(char *text, const uint16_t *values, std::size_t count);
+// "%04X": the "PMDX" text.
+void FormatBoneIndexTag(char (&text)[kBoneIndexTextSize], uint32_t index);
 
 }  // namespace pmd
 

@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
     pmdlab::AddInfoVerb(app);
     pmdlab::AddRewriteVerb(app);
     pmdlab::AddSampleVerb(app);
+    pmdlab::AddImportVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

@@ -10,6 +10,7 @@ namespace pmdlab {
 void AddInfoVerb(CLI::App &app);     // info FILE.pmd [--json] [--names]
 void AddRewriteVerb(CLI::App &app);  // rewrite IN.pmd OUT.pmd
 void AddSampleVerb(CLI::App &app);   // sample OUT.pmd
+void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
 
 }  // namespace pmdlab
 

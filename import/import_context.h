@@ -1,0 +1,59 @@
+// The working state of one PMD import, shared by the loader's stages.
+#ifndef IMPORT_IMPORT_CONTEXT_H
+#define IMPORT_IMPORT_CONTEXT_H
+
+#include <cstdint>
+
+#include "host/lwhost.h"
+#include "module/alloc.h"
+#include "objconv/object_layout.h"
+#include "pmd/pmd_model.h"
+
+namespace pmd {
+
+struct ImportContext {
+    LWObjectImport *request = nullptr;
+    const PmdHeader *header = nullptr;
+    const PmdModel *model = nullptr;
+    bool colourTags = true;
+
+    Table<NameText> boneNames;  // NUL-ended bone names, by bone index
+    Table<LWPntID> points;      // host point of each vertex
+    Table<uint8_t> boneUsed;    // a vertex writes a weight into the bone's map
+    Table<LWPolID> faces;       // host polygon of each triangle; null when skipped
+    Table<LWPntID> heads;       // head point of each bone
+    Table<LWPolID> skelegons;   // skelegon of each bone
+    Table<LWPntID> baseSkin;    // host point of each base-skin entry; null when none
+
+    // Takes every table at once, before anything is sent to the host, so
+    // that running out of memory leaves no half-built object.
+    bool AllocateTables();
+
+    void Tag(LWPolID polygon, LWID tagType, const char *text) const {
+        if (polygon) request->polTag(request->data, polygon, tagType, text);
+    }
+    LWPntID Point(const float xyz[3]) const {
+        LWFVector pos = {xyz[0], xyz[1], xyz[2]};
+        return request->point(request->data, pos);
+    }
+    void MarkerPoint() const {
+        const float origin[3] = {0, 0, 0};
+        Point(origin);
+    }
+};
+
+// Stages of the import, in the order the loader runs them.
+void DefineSurfaces(const ImportContext &ctx);
+void BuildMeshLayer(ImportContext &ctx);
+void BuildBoneLayer(ImportContext &ctx);
+void WriteIkTags(const ImportContext &ctx);
+void BuildMorphMaps(ImportContext &ctx);
+void BuildMarkerLayers(const ImportContext &ctx);
+void BuildHeaderLayer(const ImportContext &ctx);
+// After done: the texture images of the surfaces.
+void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObjectFuncs *objects,
+                    const LWStateQueryFuncs *query);
+
+}  // namespace pmd
+
+#endif

@@ -1,0 +1,107 @@
+// Layer 1 (points, their maps, bone weights, triangles and their surfaces)
+// and the closing layer 0.
+#include "import/import_context.h"
+#include "import/single_float.h"
+
+namespace pmd {
+
+namespace {
+
+void SetWeight(const ImportContext &ctx, LWPntID point, uint16_t bone, int percent) {
+    LWObjectImport *req = ctx.request;
+    req->vmap(req->data, LWVMAP_WGHT, 1, ctx.boneNames[bone].text);
+    const float weight = Single(percent * 0.01);
+    req->vmapVal(req->data, point, &weight);
+}
+
+void AddVertices(ImportContext &ctx) {
+    LWObjectImport *req = ctx.request;
+    const PmdModel &model = *ctx.model;
+    req->vmap(req->data, LWVMAP_TXUV, 2, kMapTexture);
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        const PmdVertex &v = model.vertices[i];
+        const float position[3] = {v.position[0], v.position[1], v.position[2]};
+        ctx.points[i] = ctx.Point(position);
+        const float uv[2] = {v.uv[0], Single(1.0f - v.uv[1])};
+        req->vmapVal(req->data, ctx.points[i], uv);
+    }
+    req->vmap(req->data, LWVMAP_WGHT, 1, kMapEdgeLine);
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        const float edge = model.vertices[i].edgeFlag ? 1.0f : 0.0f;
+        req->vmapVal(req->data, ctx.points[i], &edge);
+    }
+    req->vmap(req->data, LWVMAP_NORM, 3, kMapNormal);
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        const PmdVertex &v = model.vertices[i];
+        const float normal[3] = {v.normal[0], v.normal[1], v.normal[2]};
+        req->vmapVal(req->data, ctx.points[i], normal);
+    }
+}
+
+void AddBoneWeights(ImportContext &ctx) {
+    const PmdModel &model = *ctx.model;
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        const PmdVertex &v = model.vertices[i];
+        uint16_t first = v.boneIndex[0], second = v.boneIndex[1];
+        if (first >= model.boneCount) first = 0;
+        if (second >= model.boneCount) second = 0;
+        ctx.boneUsed[first] = 1;
+        SetWeight(ctx, ctx.points[i], first, v.boneWeight);
+        if (v.boneWeight != 100) {
+            ctx.boneUsed[second] = 1;
+            SetWeight(ctx, ctx.points[i], second, 100 - v.boneWeight);
+        }
+    }
+}
+
+void AddTriangles(ImportContext &ctx) {
+    LWObjectImport *req = ctx.request;
+    const PmdModel &model = *ctx.model;
+    const std::size_t triangles = ctx.faces.size();
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const uint16_t *index = model.indices + 3 * t;
+        // A triangle naming no vertex is left out; its slot stays null.
+        if (index[0] >= model.vertexCount || index[1] >= model.vertexCount ||
+            index[2] >= model.vertexCount)
+            continue;
+        const LWPntID corners[3] = {ctx.points[index[0]], ctx.points[index[1]],
+                                    ctx.points[index[2]]};
+        ctx.faces[t] = req->polygon(req->data, LWPOLTYPE_FACE, 0, 3, corners);
+    }
+
+    // Surfaces take consecutive runs; runs past the last triangle end there.
+    std::size_t next = 0;
+    char name[kSurfaceNameSize];
+    for (uint32_t i = 0; i < model.surfaceCount && next < triangles; ++i) {
+        const uint32_t run = model.surfaces[i].faceVertexCount / 3;
+        if (run == 0) continue;
+        FormatSurfaceName(name, i);
+        const std::size_t end = triangles - next < run ? triangles : next + run;
+        for (; next < end; ++next) ctx.Tag(ctx.faces[next], LWPTAG_SURF, name);
+    }
+}
+
+}  // namespace
+
+void BuildMeshLayer(ImportContext &ctx) {
+    LWObjectImport *req = ctx.request;
+    req->layer(req->data, kLayerMesh, kLayerMeshName);
+    if (ctx.model->vertexCount > 0) AddVertices(ctx);
+    if (ctx.model->boneCount > 0) AddBoneWeights(ctx);
+    AddTriangles(ctx);
+}
+
+void BuildHeaderLayer(const ImportContext &ctx) {
+    LWObjectImport *req = ctx.request;
+    const NameText modelName = FieldName(ctx.header->modelName);
+    req->layer(req->data, kLayerHeader, modelName.text);
+    const float origin[3] = {0, 0, 0};
+    const LWPntID point = ctx.Point(origin);
+    const LWPolID polygon = req->polygon(req->data, LWPOLTYPE_FACE, 0, 1, &point);
+    char comment[kEscapedCommentSize];
+    EscapeComment(comment, ctx.header->comment);
+    ctx.Tag(polygon, LWPTAG_SURF, kSurfaceDefault);
+    ctx.Tag(polygon, LWPTAG_PART, comment);
+}
+
+}  // namespace pmd

@@ -1,0 +1,112 @@
+// Surfaces before the layers, texture images after the object is done.
+#include <cstdio>
+#include <cstring>
+
+#include "import/import_context.h"
+#include "import/surface_chunk.h"
+#include "module/services.h"
+#include "platform/files.h"
+
+namespace pmd {
+
+void DefineSurfaces(const ImportContext &ctx) {
+    LWObjectImport *req = ctx.request;
+    req->surface(req->data, kSurfaceBone, nullptr, static_cast<int>(kFixedColourChunkSize),
+                 kFixedColourChunk);
+    req->surface(req->data, kSurfaceDefault, nullptr, static_cast<int>(kFixedColourChunkSize),
+                 kFixedColourChunk);
+    uint8_t chunk[kSurfaceChunkSize];
+    char name[kSurfaceNameSize];
+    for (uint32_t i = 0; i < ctx.model->surfaceCount; ++i) {
+        BuildSurfaceChunk(ctx.model->surfaces[i], chunk);
+        FormatSurfaceName(name, i);
+        req->surface(req->data, name, nullptr, static_cast<int>(kSurfaceChunkSize), chunk);
+    }
+}
+
+namespace {
+
+// The "Texture" map of the finished object, or null.
+LWVMapID FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
+    const int object = FindCurrentObject(query, objects);
+    if (object < 0) return nullptr;
+    LWMeshInfo *mesh = objects->layerMesh(object, 0);
+    if (!mesh) return nullptr;
+    LWVMapID map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
+    if (mesh->destroy) mesh->destroy(mesh);
+    return map;
+}
+
+// Loads directory + name when that file opens; null otherwise.
+LWImageID LoadCandidate(const LWImageList *images, char *path, std::size_t dirLength,
+                        const char *name, std::size_t nameLength) {
+    std::memcpy(path + dirLength, name, nameLength);
+    path[dirLength + nameLength] = '\0';
+    std::FILE *file = platform::OpenFile(path, "rb");
+    if (!file) return nullptr;
+    std::fclose(file);
+    return images->load(path);
+}
+
+}  // namespace
+
+void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObjectFuncs *objects,
+                    const LWStateQueryFuncs *query) {
+    const PmdModel &model = *ctx.model;
+    const LWVMapID uvMap = FindUvMap(objects, query);
+    if (model.surfaceCount == 0) return;
+    LWTextureFuncs *textures = GetTextureFuncs(global);
+    LWSurfaceFuncs *surfaces = GetSurfaceFuncs(global);
+    LWImageList *images = GetImageList(global);
+    LWDirInfoFunc *dirInfo = GetDirInfo(global);
+    // Without these nothing can be loaded or attached; the object stays as it is.
+    if (!textures || !surfaces || !images) return;
+
+    // The directory part of the file name, and the images directory with a
+    // backslash after it (none when the host does not say).
+    const char *filename = ctx.request->filename;
+    const std::size_t fileDirLength = platform::DirectoryPartLength(filename);
+    const char *imagesDir = dirInfo ? dirInfo("Images") : nullptr;
+    const std::size_t imagesDirLength = imagesDir ? std::strlen(imagesDir) + 1 : 0;
+    const std::size_t longestDir = fileDirLength > imagesDirLength ? fileDirLength : imagesDirLength;
+    Table<char> fileDir, imageDirPath;
+    if (!fileDir.Allocate(fileDirLength + kNameWidth + 1)) return;
+    std::memcpy(fileDir.data(), filename, fileDirLength);
+    if (imagesDir) {
+        if (!imageDirPath.Allocate(longestDir + kNameWidth + 1)) return;
+        std::memcpy(imageDirPath.data(), imagesDir, imagesDirLength - 1);
+        imageDirPath[imagesDirLength - 1] = '\\';
+    }
+
+    Table<LWImageID> loaded;
+    if (!loaded.Allocate(model.surfaceCount)) return;
+    for (uint32_t i = 0; i < model.surfaceCount; ++i) {
+        const char *name = model.surfaces[i].textureName;
+        const std::size_t nameLength = FieldLength(name, kNameWidth);
+        if (nameLength == 0) continue;
+        LWImageID image = LoadCandidate(images, fileDir.data(), fileDirLength, name, nameLength);
+        if (!image && imagesDir)
+            image = LoadCandidate(images, imageDirPath.data(), imagesDirLength, name, nameLength);
+        loaded[i] = image;
+    }
+
+    char surfName[kSurfaceNameSize];
+    for (uint32_t i = 0; i < model.surfaceCount; ++i) {
+        LWImageID image = loaded[i];
+        if (!image) continue;
+        FormatSurfaceName(surfName, i);
+        LWSurfaceID *found = surfaces->byName(surfName, filename);
+        if (!found || !found[0]) continue;
+        LWTextureID texture = surfaces->getTex(found[0], SURF_COLR);
+        if (!texture) continue;
+        LWTLayerID layer = textures->layerAdd(texture, TLT_IMAGE);
+        if (!layer) continue;
+        int projection = TXPRJ_UVMAP;
+        LWVMapID map = uvMap;
+        textures->setParam(layer, TXTAG_IMAGE, &image);
+        textures->setParam(layer, TXTAG_PROJ, &projection);
+        textures->setParam(layer, TXTAG_VMAP, &map);
+    }
+}
+
+}  // namespace pmd

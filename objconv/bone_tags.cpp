@@ -1,0 +1,182 @@
+#include "objconv/bone_tags.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "module/alloc.h"
+
+namespace pmd {
+
+const char kColourBlue[] = "Blue";
+const char kColourOrange[] = "Orang";
+const char kColourBlack[] = "Black";
+const char kColourWhite[] = "White";
+
+const char *const kBoneTypeLabels[9] = {
+    "0:\x92\xCA\x8F\xED(Rot)",                   // 0:通常(Rot)
+    "1:\x92\xCA\x8F\xED(Rot/Mov)",               // 1:通常(Rot/Mov)
+    "2:IK Controler",
+    "3:Hide/\x91\x49\x91\xF0\x89\xC2",           // 3:Hide/選択可
+    "4:IK Chain",
+    "5:Bone \x8E\x51\x8F\xC6",                   // 5:Bone 参照
+    "6:IK Goal",
+    "7:Hide/\x91\x49\x91\xF0\x95\x73\x89\xC2",   // 7:Hide/選択不可
+    nullptr,
+};
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One number as scanf's integer conversions read it (whitespace, sign,
+// digits), kept modulo 2^32 so that every leg stores the same low bits.
+// False when no digit follows; the text pointer then stays put.
+bool ScanInteger(const char **text, int base, uint32_t *value) {
+    const char *p = *text;
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) p += 2;
+    uint32_t v = 0;
+    int digits = 0;
+    for (int d; (d = HexDigit(*p)) >= 0 && d < base; ++p, ++digits)
+        v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+    if (digits == 0) return false;
+    *value = negative ? 0u - v : v;
+    *text = p;
+    return true;
+}
+
+bool ScanFloat(const char **text, float *value) {
+    char *end = nullptr;
+    const float v = std::strtof(*text, &end);
+    if (end == *text) return false;
+    *value = v;
+    *text = end;
+    return true;
+}
+
+// Fields a short text does not supply are 0, as the exporter reads them.
+uint32_t NextInteger(const char **text, int base) {
+    uint32_t v = 0;
+    return ScanInteger(text, base, &v) ? v : 0;
+}
+
+}  // namespace
+
+int ReadBoneTag(const MeshEditOp *edit, PmdBone *bone, LWPolID polygon) {
+    const char *text = edit->polyTag(edit->state, polygon, kTagPMDB);
+    if (!text) {
+        bone->parent = -1;
+        bone->tip = 0;
+        bone->type = 0;
+        bone->refer = 0;
+        return 1;
+    }
+    bone->parent = static_cast<int16_t>(static_cast<uint16_t>(NextInteger(&text, 10)));
+    bone->tip = static_cast<uint16_t>(NextInteger(&text, 10));
+    bone->type = static_cast<uint8_t>(NextInteger(&text, 10));
+    bone->refer = static_cast<uint16_t>(NextInteger(&text, 10));
+    return 0;
+}
+
+int ReadIkTag(const MeshEditOp *edit, PmdIkChainHead *ik, LWPolID polygon) {
+    const char *text = edit->polyTag(edit->state, polygon, kTagPMDK);
+    if (!text) {
+        ik->root = 0;
+        ik->tip = 0;
+        ik->chainLength = 0;
+        ik->param1 = 0;
+        ik->param2 = 0.0f;
+        return 1;
+    }
+    ik->root = static_cast<uint16_t>(NextInteger(&text, 10));
+    ik->tip = static_cast<uint16_t>(NextInteger(&text, 10));
+    ik->chainLength = static_cast<uint8_t>(NextInteger(&text, 10));
+    ik->param1 = static_cast<uint16_t>(NextInteger(&text, 10));
+    float param2 = 0.0f;
+    ik->param2 = ScanFloat(&text, &param2) ? param2 : 0.0f;
+    return 0;
+}
+
+int ReadChainTag(const MeshEditOp *edit, uint16_t *out, LWPolID polygon, uint8_t capacity) {
+    const char *text = edit->polyTag(edit->state, polygon, kTagPMDI);
+    if (!text) return -1;
+    const std::size_t length = std::strlen(text);
+    const std::size_t count = (length + 1) / 5;
+    if (count > capacity) return -2;
+    // Entry k starts at 5k, always inside the text since 5k + 4 <= length.
+    for (std::size_t k = 0; k < count; ++k) {
+        const char *entry = text + 5 * k;
+        out[k] = static_cast<uint16_t>(NextInteger(&entry, 16));
+    }
+    return static_cast<int>(count);
+}
+
+void WriteBoneTag(const MeshEditOp *edit, const PmdBone *bone, LWPolID polygon) {
+    char text[kBoneTagTextSize];
+    FormatBoneTag(text, bone->parent, bone->tip, bone->type, bone->refer);
+    edit->polTag(edit->state, polygon, kTagPMDB, text);
+}
+
+void WriteIkTag(const MeshEditOp *edit, const PmdIkChainHead *ik, LWPolID polygon) {
+    char text[kIkTagTextSize];
+    FormatIkTag(text, ik);
+    edit->polTag(edit->state, polygon, kTagPMDK, text);
+}
+
+void WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
+                   int end) {
+    if (first >= end) return;
+    const std::size_t count = static_cast<std::size_t>(end - first);
+    Table<char> text;
+    if (!text.Allocate(5 * count)) return;
+    FormatChainTag(text.data(), values + first, count);
+    edit->polTag(edit->state, polygon, kTagPMDI, text.data());
+}
+
+void FormatBoneTag(char (&text)[kBoneTagTextSize], int16_t parent, uint16_t tip, uint8_t type,
+                   uint16_t refer) {
+    std::snprintf(text, sizeof text, "%hd %hu %u %hu", parent, tip, static_cast<unsigned>(type),
+                  refer);
+}
+
+void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik) {
+    const PmdIkChainHead head = *ik;  // packed fields copied out before passing
+    std::snprintf(text, sizeof text, "%hu %hu %u %hu %f", head.root, head.tip,
+                  static_cast<unsigned>(head.chainLength), head.param1,
+                  static_cast<double>(head.param2));
+}
+
+void FormatChainTag(char *text, const uint16_t *values, std::size_t count) {
+    static const char kHex[] = "0123456789ABCDEF";
+    char *p = text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint16_t v = values[i];
+        p[0] = kHex[(v >> 12) & 15];
+        p[1] = kHex[(v >> 8) & 15];
+        p[2] = kHex[(v >> 4) & 15];
+        p[3] = kHex[v & 15];
+        p[4] = ' ';
+        p += 5;
+    }
+    if (count == 0) {
+        text[0] = '\0';
+    } else {
+        p[-1] = '\0';
+    }
+}
+
+void FormatBoneIndexTag(char (&text)[kBoneIndexTextSize], uint32_t index) {
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(index));
+}
+
+}  // namespace pmd

@@ -1,0 +1,358 @@
+// The PMD loader through the simulated Modeler: what it declines, the mesh,
+// the skelegons and their tags, morphs, marker layers and layer 0.
+#include <cmath>
+#include <cstring>
+
+#include "objconv/bone_tags.h"
+#include "tests/import/loader_fixture.h"
+
+using testpmd::Bone;
+using testpmd::Model;
+using testpmd::Surface;
+using testpmd::Vertex;
+
+namespace {
+
+float Percent(int p) { return static_cast<float>(p * 0.01); }
+
+Model Triangle() {
+    Model m;
+    m.vertices = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)};
+    m.indices = {0, 1, 2};
+    m.surfaces = {Surface(3)};
+    m.bones = {Bone("root", -1, 0, 0, 0, 0, 0)};
+    return m;
+}
+
+TEST_F(LoaderTest, DeclinesWhatIsNotItsOwn) {
+    struct Case {
+        const char *name;
+        uint32_t systemId;
+        const char *removed;  // service taken away, or null
+        int activation, result;
+        bool built;
+    };
+    const Case cases[] = {
+        {"MODEL.PMD", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_OK, true},
+        {"x.PmD", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_OK, true},
+        {"model.pmd.bak", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
+        {".pmd", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
+        {"a.pmdx", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
+        {"a_pmd", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
+        {"m.pmd", LWSYS_LAYOUT, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
+        {"m.pmd", LWSYS_MODELER, "Scene Objects 4", AFUNC_BADGLOBAL, LWOBJIM_NOREC, false},
+        {"m.pmd", LWSYS_MODELER, "LWM: State Query 3", AFUNC_BADGLOBAL, LWOBJIM_NOREC, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.removed ? std::string(" without ") + c.removed : ""));
+        host_.scene().objects.clear();
+        host_.SetSystemId(c.systemId);
+        if (c.removed) host_.RemoveService(c.removed);
+        // ".pmd" alone is the whole name, with no directory before it; as a
+        // file that is not there it would be result 2 if it were read.
+        const hostsim::ImportOutcome out = std::strcmp(c.name, ".pmd") == 0
+                                               ? host_.ImportObject(c.name)
+                                               : Import(Triangle(), c.name);
+        if (c.removed) host_.RestoreService(c.removed);
+        EXPECT_EQ(out.activation, c.activation);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.doneCalled, c.built);
+        EXPECT_EQ(LayerOf(1).points.size(), c.built ? 3u : 0u);
+    }
+}
+
+TEST_F(LoaderTest, TruncatedFileReportsItsSectionAndBuildsNothing) {
+    Model m = Triangle();
+    m.skins = {{"base", 0, {{0, {0, 0, 0}}}}, {"a", 1, {{0, {0, 0, 1}}}}, {"b", 1, {}}};
+    const std::vector<unsigned char> whole = testpmd::Bytes(m);
+    const std::size_t vertices = 283 + 4;
+    const std::size_t skins = vertices + 3 * 38 + 4 + 6 + 4 + 70 + 2 + 39 + 2 + 2;
+    const std::pair<std::size_t, const char *> cuts[] = {
+        {vertices + 10, "vert"},
+        {skins + 25 + 16 + 25 + 16 + 3, "skinNum"},
+        {whole.size() - 2, "tree childNum"},
+    };
+    for (const auto &cut : cuts) {
+        SCOPED_TRACE(cut.second);
+        host_.scene().objects.clear();
+        const hostsim::ImportOutcome out =
+            ImportBytes(std::vector<unsigned char>(whole.begin(), whole.begin() + cut.first));
+        EXPECT_EQ(out.activation, AFUNC_OK);
+        EXPECT_EQ(out.result, LWOBJIM_FAILED);
+        EXPECT_EQ(out.failure, cut.second);
+        EXPECT_FALSE(out.doneCalled);
+        for (int layer = 0; layer < 4; ++layer) EXPECT_FALSE(LayerOf(layer).exists) << layer;
+    }
+    EXPECT_TRUE(host_.Messages().empty());
+}
+
+TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
+    Model m;
+    m.bones = {Bone("b0", -1, 0, 0, 0, 0, 0), Bone("b1", 0, 0, 0, 0, 1, 0),
+               Bone("b2", 1, 0, 0, 0, 2, 0)};
+    m.vertices = {Vertex(1, 2, 3, 0, 1, 100), Vertex(0, 0, 0, 0, 1, 0),
+                  Vertex(0, 0, 0, 2, 2, 60), Vertex(0, 0, 0, 1, 2, 150),
+                  Vertex(0, 0, 0, 3, 1, 70)};  // bone 3 is no bone: taken as bone 0
+    m.vertices[0].uv[0] = 0.25f, m.vertices[0].uv[1] = 0.125f;
+    m.vertices[0].normal[0] = 0.5f;
+    m.vertices[1].edgeFlag = 1;
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+
+    const hostsim::Layer &mesh = LayerOf(1);
+    EXPECT_EQ(mesh.name, "Model");
+    ASSERT_EQ(mesh.points.size(), 5u);
+    const hostsim::Point *p0 = mesh.points[0];
+    EXPECT_EQ(std::vector<float>(p0->pos, p0->pos + 3), std::vector<float>({1, 2, 3}));
+    EXPECT_EQ(ValueOf(LWVMAP_TXUV, "Texture", p0), std::vector<float>({0.25f, 0.875f}));
+    EXPECT_EQ(ValueOf(LWVMAP_NORM, "PMDNormal", p0), std::vector<float>({0.5f, 1.0f, 0.0f}));
+    EXPECT_EQ(ValueOf(LWVMAP_WGHT, "PMDEdgeLine", p0), std::vector<float>({0.0f}));
+    EXPECT_EQ(ValueOf(LWVMAP_WGHT, "PMDEdgeLine", mesh.points[1]), std::vector<float>({1.0f}));
+
+    struct Weight {
+        int point;
+        const char *bone;
+        std::vector<float> value;
+    };
+    const Weight weights[] = {
+        {0, "b0", {1.0f}}, {0, "b1", {}},      // 100: the second bone untouched
+        {1, "b0", {0.0f}}, {1, "b1", {1.0f}},  // 0
+        {2, "b2", {Percent(40)}},              // same bone twice: the second value stays
+        {3, "b1", {1.5f}}, {3, "b2", {-0.5f}}, // above 100
+        {4, "b0", {Percent(70)}}, {4, "b1", {Percent(30)}},
+    };
+    for (const Weight &w : weights)
+        EXPECT_EQ(ValueOf(LWVMAP_WGHT, w.bone, mesh.points[w.point]), w.value)
+            << w.point << " " << w.bone;
+
+    // A bone no vertex weights carries no "BNWT".
+    m.vertices = {Vertex(0, 0, 0, 1, 0, 100)};
+    host_.scene().objects.clear();
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto bones = Skelegons();
+    ASSERT_EQ(bones.size(), 3u);
+    EXPECT_EQ(TagOf(bones[0], LWPTAG_BNWT), "(none)");
+    EXPECT_EQ(TagOf(bones[1], LWPTAG_BNWT), "b1");
+    EXPECT_EQ(TagOf(bones[2], LWPTAG_BNWT), "(none)");
+}
+
+TEST_F(LoaderTest, TrianglesAndTheirSurfaces) {
+    Model m;
+    for (int k = 0; k < 4; ++k) m.vertices.push_back(Vertex(k, 0, 0));
+    // Triangle 1 names vertex 9: it is left out; index 15 is a left-over.
+    m.indices = {0, 1, 2, 1, 9, 3, 0, 2, 3, 1, 2, 3, 0, 1, 2, 3, 0, 2};
+    m.indices.resize(16);  // 5 triangles and one left-over index
+    m.surfaces = {Surface(6), Surface(0), Surface(3), Surface(30)};
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto &polygons = LayerOf(1).polygons;
+    ASSERT_EQ(polygons.size(), 4u);
+    const char *surfaces[] = {"surf000", "surf002", "surf003", "surf003"};
+    const int firstCorner[] = {0, 0, 1, 0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(polygons[k]->type, LWPOLTYPE_FACE);
+        ASSERT_EQ(polygons[k]->points.size(), 3u);
+        EXPECT_EQ(polygons[k]->points[0], LayerOf(1).points[firstCorner[k]]) << k;
+        EXPECT_EQ(TagOf(polygons[k], LWPTAG_SURF), surfaces[k]) << k;
+    }
+    hostsim::Object *object = Imported();
+    for (const char *name : {"Bone", "Default", "surf000", "surf001", "surf002", "surf003"})
+        EXPECT_NE(object->FindSurface(name), nullptr) << name;
+}
+
+TEST_F(LoaderTest, SkelegonPointsAndTags) {
+    Model m;
+    m.bones = {Bone("b0", -1, 0, 0, 1, 2, 3),          // new point head + (0, 0, 0.5)
+               Bone("b1", 0, 0, 1, 0, 8, 0),
+               Bone("b2", 1, 3, 2, 5, 5, 5),           // ends at bone 3's head
+               Bone("b3", 1, 0, 5, 0, 10, 0, 2),       // away from its parent by half
+               Bone("b4", 200, 0, 7, 1, 1, 1),         // parent naming no bone
+               Bone("b5", 1, 99, 3, 2, 2, 2)};         // tip naming no bone
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const hostsim::Layer &layer = LayerOf(2);
+    EXPECT_EQ(layer.name, "Bones");
+    const auto bones = Skelegons();
+    ASSERT_EQ(bones.size(), 6u);
+    const float ends[6][3] = {{1, 2, 3.5f}, {-0.5f, 11, -1.5f}, {0, 10, 0},
+                              {0, 11, 0},   {1, 1, 1.5f},       {3, -1, 3}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(bones[i]->points.size(), 2u);
+        EXPECT_EQ(bones[i]->points[0], layer.points[i]);  // head points first, in order
+        const float *end = bones[i]->points[1]->pos;
+        EXPECT_EQ(std::vector<float>(end, end + 3), std::vector<float>(ends[i], ends[i] + 3));
+        const std::string name = "b" + std::to_string(i);
+        EXPECT_EQ(TagOf(bones[i], LWPTAG_SURF), "Bone");
+        EXPECT_EQ(TagOf(bones[i], LWPTAG_PART), name);
+        EXPECT_EQ(TagOf(bones[i], LWPTAG_BONE), name);
+        EXPECT_EQ(TagOf(bones[i], LWPTAG_BNUP), "0.000000 1.000000 0.000000");
+        char index[8];
+        std::snprintf(index, sizeof index, "%04X", i);
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDX), index);
+    }
+    EXPECT_EQ(bones[2]->points[1], layer.points[3]);
+    // Head points, and new end points only for the bones without a usable tip.
+    EXPECT_EQ(layer.points.size(), 6u + 5u);
+    const char *links[] = {"-1 0 0 0", "0 0 1 0", "1 3 2 0", "1 0 5 2", "200 0 7 0", "1 99 3 0"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDB), links[i]) << i;
+}
+
+TEST_F(LoaderTest, IkTagsAndColoursByBuild) {
+    Model m;
+    for (int i = 0; i < 6; ++i)
+        m.bones.push_back(Bone("b" + std::to_string(i), -1, i == 3 ? 0 : 1, 0, 0, 0, 0));
+    m.bones[1].type = 5;  // "White"; with tip 1 it is not "Black"
+    m.bones[3].type = 5;  // "White" then "Black"
+    m.ik = {{{4, 9, 0, 15, 0.5f}, {2, 1}},
+            {{5, 0, 0, 3, -1.25f}, {}},
+            {{77, 1, 0, 1, 1.0f}, {1}},       // controller naming no bone: no tags at all
+            {{0, 2, 0, 7, 0.25f}, {300, 5}}};  // an entry naming no bone is left out
+    const std::pair<int, bool> builds[] = {{0, true},     {1164, true}, {1165, false},
+                                           {1531, false}, {1532, true}};
+    for (const auto &build : builds) {
+        SCOPED_TRACE(build.first);
+        host_.scene().objects.clear();
+        host_.SetProductInfo(static_cast<uint32_t>(build.first) << 4);
+        ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+        const auto bones = Skelegons();
+        ASSERT_EQ(bones.size(), 6u);
+        EXPECT_EQ(TagOf(bones[4], pmd::kTagPMDK), "4 9 2 15 0.500000");
+        EXPECT_EQ(TagOf(bones[4], pmd::kTagPMDI), "0002 0001");
+        EXPECT_EQ(TagOf(bones[5], pmd::kTagPMDK), "5 0 0 3 -1.250000");
+        EXPECT_EQ(TagOf(bones[5], pmd::kTagPMDI), "");
+        EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDK), "0 2 1 7 0.250000");
+        EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDI), "0005");
+        for (int i : {1, 2, 3}) EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDK), "(none)") << i;
+        // The last colour written stays: bone 1 is "White", then "Orang" from
+        // the first record; bone 5 is "Blue", then "Orang" from the last one.
+        const char *on[] = {"Blue", "Orang", "Orang", "Black", "Blue", "Orang"};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(TagOf(bones[i], pmd::kTagCOLR), build.second ? on[i] : "(none)") << i;
+    }
+}
+
+TEST_F(LoaderTest, SkinsBecomeMorphMapsOnTheBaseSkinPoints) {
+    Model m;
+    for (int k = 0; k < 14; ++k) m.vertices.push_back(Vertex(k, 0, 0));
+    m.skins = {{"base", 0, {{10, {0, 0, 0}}, {11, {0, 0, 0}}, {12, {0, 0, 0}}, {500, {0, 0, 0}}}},
+               {"smile", 3, {{2, {0, 0.1f, 0}}, {3, {1, 1, 1}}, {9, {1, 1, 1}}}},
+               {"ABCDEFGHIJKLMNOPQRST", 12, {{0, {0.5f, 0, 0}}}}};
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto &points = LayerOf(1).points;
+    hostsim::Object *object = Imported();
+    const hostsim::VMap *smile = object->FindVMap(LWVMAP_MORF, "3_smile");
+    ASSERT_NE(smile, nullptr);
+    EXPECT_EQ(smile->dim, 3);
+    // Entry 3 names no vertex and entry 9 no base entry: only one value.
+    ASSERT_EQ(smile->values.size(), 1u);
+    EXPECT_EQ(ValueOf(LWVMAP_MORF, "3_smile", points[12]), std::vector<float>({0, 0.1f, 0}));
+    EXPECT_EQ(ValueOf(LWVMAP_MORF, "12_ABCDEFGHIJKLMNOPQRST", points[10]),
+              std::vector<float>({0.5f, 0, 0}));
+    EXPECT_EQ(object->FindVMap(LWVMAP_MORF, "0_base"), nullptr);
+
+    // Only the base skin: no morph map.
+    m.skins.resize(1);
+    host_.scene().objects.clear();
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    for (const auto &map : Imported()->vmaps) EXPECT_NE(map->type, LWVMAP_MORF) << map->name;
+}
+
+TEST_F(LoaderTest, MarkerLayers) {
+    struct Case {
+        const char *what;
+        std::vector<uint16_t> skinDisplay;
+        std::vector<std::string> groups;
+        std::vector<pmd::PmdBoneDisplay> boneDisplay;
+        std::vector<std::string> layers;  // names of layers 4, 5, ...
+    };
+    const Case cases[] = {
+        {"groups of 3 and 1 after two morphs", {1, 2}, {"G1\n", "G2"},
+         {{0, 1}, {1, 2}, {2, 1}, {3, 1}},
+         {"1_a", "2_b", "--G1", "b0", "b2", "b3", "--G2", "b1"}},
+        {"a group and no morphs", {}, {"Arm\n"}, {{1, 1}, {2, 1}}, {"--Arm", "b1", "b2"}},
+        {"entries naming nothing are dropped", {1, 9, 2}, {"G"},
+         {{0, 1}, {50, 1}, {1, 0}, {1, 2}, {2, 1}},
+         {"1_a", "2_b", "--G", "b0", "b2"}},
+        {"bone list without groups", {2}, {}, {{0, 1}}, {"2_b"}},
+        {"an empty group", {}, {"E\n", "F\n"}, {{3, 2}}, {"--E", "--F", "b3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m;
+        for (int i = 0; i < 4; ++i) m.bones.push_back(Bone("b" + std::to_string(i), -1, 0, 0, 0, 0, 0));
+        m.skins = {{"base", 0, {}}, {"a", 1, {}}, {"b", 2, {}}};
+        m.skinDisplay = c.skinDisplay;
+        m.groups = c.groups;
+        m.boneDisplay = c.boneDisplay;
+        host_.scene().objects.clear();
+        ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+        EXPECT_EQ(LayerOf(3).name, testsupport::Sjis(u8"--表情"));
+        const int last = 4 + static_cast<int>(c.layers.size());
+        for (int index = 3; index < last; ++index) {
+            const hostsim::Layer &layer = LayerOf(index);
+            if (index >= 4) {
+                EXPECT_EQ(layer.name, c.layers[index - 4]) << index;
+            }
+            ASSERT_EQ(layer.points.size(), 1u) << index;
+            EXPECT_EQ(std::vector<float>(layer.points[0]->pos, layer.points[0]->pos + 3),
+                      std::vector<float>({0, 0, 0}));
+            EXPECT_TRUE(layer.polygons.empty());
+        }
+        EXPECT_FALSE(LayerOf(last).exists);
+    }
+}
+
+TEST_F(LoaderTest, RecordsNamingNothingInAModelWithoutBonesOrSkins) {
+    Model m;
+    m.vertices = {Vertex(0, 0, 0, 5, 6, 50)};
+    m.ik = {{{0, 1, 0, 1, 1.0f}, {0, 1}}};
+    m.skinDisplay = {0, 1};
+    m.groups = {"G\n"};
+    m.boneDisplay = {{0, 1}};
+    const hostsim::ImportOutcome out = Import(m);
+    EXPECT_EQ(out.result, LWOBJIM_OK);
+    EXPECT_TRUE(Skelegons().empty());
+    EXPECT_TRUE(LayerOf(2).exists);
+    EXPECT_EQ(LayerOf(4).name, "--G");
+    EXPECT_FALSE(LayerOf(5).exists);
+    for (const auto &map : Imported()->vmaps)
+        EXPECT_TRUE(map->type != LWVMAP_WGHT || map->name == "PMDEdgeLine") << map->name;
+}
+
+TEST_F(LoaderTest, HeaderLayerAndTheClosingMessage) {
+    Model m = Triangle();
+    const std::pair<std::string, std::string> names[] = {{"ABCDEFGHIJKLMNOPQRST", ""},
+                                                         {"short", "a\nb"}};
+    for (const auto &n : names) {
+        host_.scene().objects.clear();
+        host_.ClearMessages();
+        m.name = n.first;
+        m.comment = n.second;
+        ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+        const hostsim::Layer &layer = LayerOf(0);
+        EXPECT_EQ(layer.name, n.first);
+        ASSERT_EQ(layer.points.size(), 1u);
+        ASSERT_EQ(layer.polygons.size(), 1u);
+        const hostsim::Polygon *p = layer.polygons[0];
+        EXPECT_EQ(p->type, LWPOLTYPE_FACE);
+        EXPECT_EQ(p->points.size(), 1u);
+        EXPECT_EQ(TagOf(p, LWPTAG_SURF), "Default");
+        EXPECT_EQ(TagOf(p, LWPTAG_PART), n.second.empty() ? "" : "a\\nb");
+        ASSERT_EQ(host_.Messages().size(), 1u);
+        const hostsim::Message &done = host_.Messages()[0];
+        EXPECT_EQ(done.kind, hostsim::MessageKind::Info);
+        EXPECT_EQ(done.text, "PMD Loader");
+        EXPECT_EQ(done.second, "Done.");
+    }
+    // A comment filling its field, all tabs: 512 characters.
+    m.comment = std::string(256, '\t');
+    host_.scene().objects.clear();
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    EXPECT_EQ(TagOf(LayerOf(0).polygons[0], LWPTAG_PART).size(), 512u);
+
+    // Without the message service the import still ends well.
+    host_.RemoveService("Info Messages 2");
+    host_.scene().objects.clear();
+    EXPECT_EQ(Import(m).result, LWOBJIM_OK);
+    host_.RestoreService("Info Messages 2");
+}
+
+}  // namespace

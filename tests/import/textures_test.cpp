@@ -1,0 +1,143 @@
+// Texture images: where they are found, how they are attached, and imports
+// that go on when the host lacks a service or an answer.
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/import/loader_fixture.h"
+
+using testpmd::Model;
+using testpmd::Surface;
+using testpmd::Vertex;
+
+namespace {
+
+class TextureTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        std::filesystem::create_directory(dir_.File("images"));
+        std::filesystem::create_directory(dir_.File("sub"));
+        for (const char *file : {"both.bmp", "sub/inner.bmp", "ABCDEFGHIJKLMNOP.bmp", "images/both.bmp",
+                                 "images/only.bmp"})
+            ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File(file), {'B', 'M'}));
+        host_.SetImagesDirectory(Native(dir_.File("images")));
+        model_.vertices = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)};
+        model_.indices = {0, 1, 2};
+    }
+    // Paths as Modeler gives them on this platform.
+    static std::string Native(std::string path) {
+#if defined(_WIN32)
+        std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+        return path;
+    }
+    hostsim::ImportOutcome ImportNative() {
+        const std::string path = dir_.File("m.pmd");
+        EXPECT_TRUE(testsupport::WriteFileBytes(path, testpmd::Bytes(model_)));
+        return host_.ImportObject(Native(path));
+    }
+    // The image layers on a surface's colour channel.
+    std::vector<const hostsim::TextureLayer *> ImageLayers(const char *surface) {
+        std::vector<const hostsim::TextureLayer *> out;
+        const hostsim::Surface *s = Imported() ? Imported()->FindSurface(surface) : nullptr;
+        if (!s) return out;
+        auto it = s->textures.find("BaseColor");
+        if (it == s->textures.end()) return out;
+        for (const auto &layer : it->second->layers)
+            if (layer->type == TLT_IMAGE) out.push_back(layer.get());
+        return out;
+    }
+    Model model_;
+};
+
+TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
+    model_.surfaces = {Surface(3, "both.bmp"),   Surface(0, "only.bmp"),
+                       Surface(0, "sub/inner.bmp"), Surface(0, "missing.bmp"),
+                       Surface(0, ""),            Surface(0, "ABCDEFGHIJKLMNOP.bmp"),
+                       Surface(0, "both.bmp")};
+    ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
+    const std::string here = Native(dir_.path() + "/");
+    const std::string images = Native(dir_.File("images")) + "\\";
+    const std::pair<const char *, std::string> expected[] = {
+        {"surf000", here + "both.bmp"},      {"surf001", images + "only.bmp"},
+        {"surf002", here + "sub/inner.bmp"}, {"surf003", ""},
+        {"surf004", ""},                     {"surf005", here + "ABCDEFGHIJKLMNOP.bmp"},
+        {"surf006", here + "both.bmp"}};
+    const hostsim::VMap *uv = Imported()->FindVMap(LWVMAP_TXUV, "Texture");
+    ASSERT_NE(uv, nullptr);
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.first);
+        const auto layers = ImageLayers(e.first);
+        if (e.second.empty()) {
+            EXPECT_TRUE(layers.empty());
+            continue;
+        }
+        ASSERT_EQ(layers.size(), 1u);
+        ASSERT_NE(layers[0]->image, nullptr);
+        EXPECT_EQ(layers[0]->image->path, e.second);
+        EXPECT_EQ(layers[0]->projection, TXPRJ_UVMAP);
+        EXPECT_EQ(layers[0]->vmap, uv);
+    }
+    // The same texture twice is loaded twice.
+    EXPECT_EQ(host_.scene().images.size(), 5u);
+}
+
+TEST_F(TextureTest, ImportGoesOnWithoutTheTextureServices) {
+    model_.surfaces = {Surface(3, "both.bmp"), Surface(0, "only.bmp")};
+    struct Case {
+        const char *removed;
+        bool attached, fromImages;
+    };
+    const Case cases[] = {{"Texture Functions 3", false, false},
+                          {"Surface Functions 2", false, false},
+                          {"LW Image List 3", false, false},
+                          {"Directory Info", true, false},
+                          {"LWM: State Query 3", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.removed);
+        host_.scene().objects.clear();
+        host_.scene().images.clear();
+        host_.RemoveService(c.removed);
+        const hostsim::ImportOutcome out = ImportNative();
+        host_.RestoreService(c.removed);
+        if (std::string(c.removed) == "LWM: State Query 3") {
+            EXPECT_EQ(out.activation, AFUNC_BADGLOBAL);
+            continue;
+        }
+        EXPECT_EQ(out.result, LWOBJIM_OK);
+        EXPECT_EQ(ImageLayers("surf000").size(), c.attached ? 1u : 0u);
+        EXPECT_EQ(ImageLayers("surf001").size(), c.fromImages ? 1u : 0u);
+    }
+
+    // No images directory known: only the file's own directory is searched.
+    host_.scene().objects.clear();
+    host_.SetImagesDirectory("");
+    ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
+    EXPECT_EQ(ImageLayers("surf000").size(), 1u);
+    EXPECT_TRUE(ImageLayers("surf001").empty());
+}
+
+TEST_F(TextureTest, NoSurfacesAsksForNoTextureService) {
+    model_.surfaces.clear();
+    host_.ClearAskedServices();
+    ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
+    const auto &asked = host_.AskedServices();
+    for (const char *name : {"Texture Functions 3", "Surface Functions 2", "LW Image List 3",
+                             "Directory Info"})
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), name), 0) << name;
+}
+
+TEST_F(TextureTest, FileNameWithoutDirectory) {
+    model_.surfaces = {Surface(3, "both.bmp")};
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File("m.pmd"), testpmd::Bytes(model_)));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    const hostsim::ImportOutcome out = host_.ImportObject("m.pmd");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(out.result, LWOBJIM_OK);
+    const auto layers = ImageLayers("surf000");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]->image->path, "both.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The skelegon tag codec against a minimal mesh edit that only keeps tags.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "objconv/bone_tags.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Key = std::pair<LWPolID, LWID>;
+using TagStore = std::map<Key, std::string>;
+
+const char *PolyTag(EDStateRef state, LWPolID polygon, LWID tagType) {
+    auto &tags = *reinterpret_cast<TagStore *>(state);
+    auto it = tags.find({polygon, tagType});
+    return it == tags.end() ? nullptr : it->second.c_str();
+}
+
+EDError PolTag(EDStateRef state, LWPolID polygon, LWID tagType, const char *text) {
+    auto &tags = *reinterpret_cast<TagStore *>(state);
+    if (text)
+        tags[{polygon, tagType}] = text;
+    else
+        tags.erase({polygon, tagType});
+    return EDERR_NONE;
+}
+
+class TagEdit : public ::testing::Test {
+protected:
+    TagEdit() {
+        std::memset(&edit_, 0, sizeof edit_);
+        edit_.state = reinterpret_cast<EDStateRef>(&tags_);
+        edit_.polyTag = PolyTag;
+        edit_.polTag = PolTag;
+    }
+    void Set(LWID type, const char *text) { tags_[{polygon_, type}] = text; }
+    const std::string *Get(LWID type) const {
+        auto it = tags_.find({polygon_, type});
+        return it == tags_.end() ? nullptr : &it->second;
+    }
+
+    TagStore tags_;
+    MeshEditOp edit_;
+    LWPolID polygon_ = reinterpret_cast<LWPolID>(0x10);
+};
+
+struct BoneCase {
+    const char *text;  // null: no tag
+    int result;
+    int16_t parent;
+    uint16_t tip;
+    uint8_t type;
+    uint16_t refer;
+    const char *written;  // the text written back from the fields
+};
+
+const BoneCase kBoneCases[] = {
+    {"-1 5 2 0", 0, -1, 5, 2, 0, "-1 5 2 0"},
+    {"-32768 65535 255 65535", 0, -32768, 65535, 255, 65535, "-32768 65535 255 65535"},
+    {"65535 0 7 0", 0, -1, 0, 7, 0, "-1 0 7 0"},   // signed int, low 16 bits
+    {"3 4 300 1", 0, 3, 4, 44, 1, "3 4 44 1"},     // type keeps its low 8 bits
+    {"  12\t1 0 9", 0, 12, 1, 0, 9, "12 1 0 9"},   // leading whitespace skipped
+    {"3", 0, 3, 0, 0, 0, "3 0 0 0"},               // fields not supplied are 0
+    {nullptr, 1, -1, 0, 0, 0, "-1 0 0 0"},
+};
+
+TEST_F(TagEdit, BoneTagReadsEachFormAndWritesItBack) {
+    for (const BoneCase &c : kBoneCases) {
+        SCOPED_TRACE(c.text ? c.text : "(absent)");
+        tags_.clear();
+        if (c.text) Set(pmd::kTagPMDB, c.text);
+        pmd::PmdBone bone;
+        std::memset(&bone, 0x5A, sizeof bone);
+        EXPECT_EQ(pmd::ReadBoneTag(&edit_, &bone, polygon_), c.result);
+        EXPECT_EQ(bone.parent, c.parent);
+        EXPECT_EQ(bone.tip, c.tip);
+        EXPECT_EQ(bone.type, c.type);
+        EXPECT_EQ(bone.refer, c.refer);
+        // Name and head are not the codec's.
+        EXPECT_EQ(static_cast<unsigned char>(bone.name[0]), 0x5A);
+        EXPECT_EQ(static_cast<unsigned char>(bone.name[19]), 0x5A);
+        unsigned char head[12];
+        std::memcpy(head, bone.head, sizeof head);
+        EXPECT_EQ(head[0], 0x5A);
+        EXPECT_EQ(head[11], 0x5A);
+
+        pmd::WriteBoneTag(&edit_, &bone, polygon_);
+        ASSERT_NE(Get(pmd::kTagPMDB), nullptr);
+        EXPECT_EQ(*Get(pmd::kTagPMDB), c.written);
+    }
+}
+
+struct IkCase {
+    const char *text;
+    int result;
+    uint16_t root, tip;
+    uint8_t chainLength;
+    uint16_t param1;
+    float param2;
+    const char *written;
+};
+
+const IkCase kIkCases[] = {
+    {"4 9 3 15 0.500000", 0, 4, 9, 3, 15, 0.5f, "4 9 3 15 0.500000"},
+    {"1 2 300 4 0.25", 0, 1, 2, 44, 4, 0.25f, "1 2 44 4 0.250000"},
+    {"65535 65535 255 65535 -2.5", 0, 65535, 65535, 255, 65535, -2.5f,
+     "65535 65535 255 65535 -2.500000"},
+    {"7 8", 0, 7, 8, 0, 0, 0.0f, "7 8 0 0 0.000000"},
+    {nullptr, 1, 0, 0, 0, 0, 0.0f, "0 0 0 0 0.000000"},
+};
+
+TEST_F(TagEdit, IkTagReadsEachFormAndWritesItBack) {
+    for (const IkCase &c : kIkCases) {
+        SCOPED_TRACE(c.text ? c.text : "(absent)");
+        tags_.clear();
+        if (c.text) Set(pmd::kTagPMDK, c.text);
+        pmd::PmdIkChainHead ik;
+        std::memset(&ik, 0x5A, sizeof ik);
+        EXPECT_EQ(pmd::ReadIkTag(&edit_, &ik, polygon_), c.result);
+        EXPECT_EQ(ik.root, c.root);
+        EXPECT_EQ(ik.tip, c.tip);
+        EXPECT_EQ(ik.chainLength, c.chainLength);
+        EXPECT_EQ(ik.param1, c.param1);
+        EXPECT_EQ(static_cast<float>(ik.param2), c.param2);
+        pmd::WriteIkTag(&edit_, &ik, polygon_);
+        ASSERT_NE(Get(pmd::kTagPMDK), nullptr);
+        EXPECT_EQ(*Get(pmd::kTagPMDK), c.written);
+    }
+}
+
+TEST_F(TagEdit, IkTagOfTheLargestParameterFitsItsBuffer) {
+    pmd::PmdIkChainHead ik = {65535, 65535, 255, 65535, -3.4028235e38f};
+    pmd::WriteIkTag(&edit_, &ik, polygon_);
+    ASSERT_NE(Get(pmd::kTagPMDK), nullptr);
+    EXPECT_EQ(Get(pmd::kTagPMDK)->size(), 69u);
+    EXPECT_EQ(Get(pmd::kTagPMDK)->substr(0, 25), "65535 65535 255 65535 -34");
+}
+
+struct ChainCase {
+    const char *text;
+    uint8_t capacity;
+    int result;
+    std::vector<uint16_t> entries;  // what out holds afterwards (first entries)
+};
+
+TEST_F(TagEdit, ChainTagCountsByLengthAndRespectsCapacity) {
+    const ChainCase cases[] = {
+        {"0002 0001 001A", 3, 3, {2, 1, 26, 0x7777}},
+        {"0002 0001 001A", 255, 3, {2, 1, 26, 0x7777}},
+        {"0002 0001 001A", 2, -2, {0x7777, 0x7777}},
+        {"ffff 012c", 2, 2, {0xFFFF, 300}},
+        {"", 0, 0, {0x7777}},
+        {"001", 1, 0, {0x7777}},  // shorter than one entry
+        {nullptr, 255, -1, {0x7777}},
+    };
+    for (const ChainCase &c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "(absent)") + " cap " +
+                     std::to_string(c.capacity));
+        tags_.clear();
+        if (c.text) Set(pmd::kTagPMDI, c.text);
+        uint16_t out[256];
+        std::fill(std::begin(out), std::end(out), 0x7777);
+        EXPECT_EQ(pmd::ReadChainTag(&edit_, out, polygon_, c.capacity), c.result);
+        for (std::size_t k = 0; k < c.entries.size(); ++k) EXPECT_EQ(out[k], c.entries[k]) << k;
+    }
+}
+
+TEST_F(TagEdit, ChainTagWritesTheRangeAndReadsBack) {
+    const uint16_t values[] = {9, 7, 300, 0xABCD, 5};
+    pmd::WriteChainTag(&edit_, values, polygon_, 1, 3);
+    ASSERT_NE(Get(pmd::kTagPMDI), nullptr);
+    EXPECT_EQ(*Get(pmd::kTagPMDI), "0007 012C");
+    pmd::WriteChainTag(&edit_, values, polygon_, 3, 4);
+    EXPECT_EQ(*Get(pmd::kTagPMDI), "ABCD");
+
+    // 255 entries: 5n - 1 characters, entry k at 5k.
+    uint16_t many[255];
+    for (int k = 0; k < 255; ++k) many[k] = static_cast<uint16_t>(k * 257);
+    pmd::WriteChainTag(&edit_, many, polygon_, 0, 255);
+    EXPECT_EQ(Get(pmd::kTagPMDI)->size(), 5u * 255 - 1);
+    uint16_t back[255] = {};
+    EXPECT_EQ(pmd::ReadChainTag(&edit_, back, polygon_, 255), 255);
+    for (int k = 0; k < 255; ++k) EXPECT_EQ(back[k], many[k]) << k;
+}
+
+TEST(BoneTagTexts, IndexTextAndColoursAndTypeLabels) {
+    char index[pmd::kBoneIndexTextSize];
+    pmd::FormatBoneIndexTag(index, 26);
+    EXPECT_STREQ(index, "001A");
+    pmd::FormatBoneIndexTag(index, 0x12345);
+    EXPECT_STREQ(index, "12345");
+
+    EXPECT_STREQ(pmd::kColourBlue, "Blue");
+    EXPECT_STREQ(pmd::kColourOrange, "Orang");
+    EXPECT_STREQ(pmd::kColourBlack, "Black");
+    EXPECT_STREQ(pmd::kColourWhite, "White");
+    EXPECT_EQ(pmd::kTagPMDB, 0x504D4442u);
+
+    const char *labels[] = {u8"0:通常(Rot)",    u8"1:通常(Rot/Mov)", u8"2:IK Controler",
+                            u8"3:Hide/選択可",  u8"4:IK Chain",      u8"5:Bone 参照",
+                            u8"6:IK Goal",      u8"7:Hide/選択不可"};
+    for (int t = 0; t < 8; ++t) {
+        ASSERT_NE(pmd::kBoneTypeLabels[t], nullptr) << t;
+        EXPECT_EQ(pmd::kBoneTypeLabels[t], testsupport::Sjis(labels[t])) << t;
+    }
+    EXPECT_EQ(pmd::kBoneTypeLabels[8], nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Names and texts of a PMD object's layers, surfaces and maps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "objconv/object_layout.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(ObjectLayout, FixedNames) {
+    EXPECT_EQ(std::string(pmd::kLayerMorphsName), testsupport::Sjis(u8"--表情"));
+    EXPECT_STREQ(pmd::kLayerMeshName, "Model");
+    EXPECT_STREQ(pmd::kLayerBonesName, "Bones");
+    EXPECT_STREQ(pmd::kSurfaceBone, "Bone");
+    EXPECT_STREQ(pmd::kSurfaceDefault, "Default");
+    EXPECT_STREQ(pmd::kMapTexture, "Texture");
+    EXPECT_STREQ(pmd::kMapEdgeLine, "PMDEdgeLine");
+    EXPECT_STREQ(pmd::kMapNormal, "PMDNormal");
+    EXPECT_STREQ(pmd::kBoneUpText, "0.000000 1.000000 0.000000");
+    EXPECT_EQ(pmd::kFixedGrey, 200.0f / 255.0f);
+}
+
+TEST(ObjectLayout, SurfaceNames) {
+    const std::pair<uint32_t, const char *> cases[] = {
+        {0, "surf000"}, {7, "surf007"}, {999, "surf999"}, {1000, "surf1000"},
+        {4294967295u, "surf4294967295"}};
+    for (const auto &c : cases) {
+        char name[pmd::kSurfaceNameSize];
+        pmd::FormatSurfaceName(name, c.first);
+        EXPECT_STREQ(name, c.second);
+    }
+}
+
+// A name field filled from text; the rest of the field is 0xFD or the text
+// runs to the end without a NUL.
+template <std::size_t N>
+void Fill(char (&field)[N], const std::string &text) {
+    std::memset(field, 0xFD, N);
+    std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
+    if (text.size() < N) field[text.size()] = '\0';
+}
+
+TEST(ObjectLayout, NamesAreTakenAtMostAtFieldWidth) {
+    const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
+    pmd::PmdSkinHead skin{};
+    const std::pair<std::string, uint8_t> skins[] = {{"smile", 3}, {twenty, 255}, {"", 0}};
+    const char *expected[] = {"3_smile", "255_ABCDEFGHIJKLMNOPQRST", "0_"};
+    for (int k = 0; k < 3; ++k) {
+        Fill(skin.name, skins[k].first);
+        skin.type = skins[k].second;
+        skin.pointCount = 0x41414141;  // the bytes after a full name
+        char name[pmd::kSkinNameSize];
+        pmd::FormatSkinName(name, skin);
+        EXPECT_STREQ(name, expected[k]);
+    }
+
+    pmd::PmdBone bone{};
+    Fill(bone.name, twenty);
+    bone.parent = 0x4141;
+    EXPECT_STREQ(pmd::FieldName(bone.name).text, twenty.c_str());
+    Fill(bone.name, testsupport::Sjis(u8"右腕"));
+    EXPECT_EQ(std::string(pmd::FieldName(bone.name).text), testsupport::Sjis(u8"右腕"));
+}
+
+TEST(ObjectLayout, GroupLayerNames) {
+    const std::string fifty(50, 'g');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Arm\n", "--Arm"},
+        {"Arm", "--Arm"},
+        {"Arm\n\n", "--Arm\n"},  // only one line feed goes
+        {fifty, "--" + fifty},
+        {fifty.substr(0, 49) + "\n", "--" + fifty.substr(0, 49)},
+        {"", "--"},
+    };
+    for (const auto &c : cases) {
+        pmd::PmdBoneGroup group;
+        Fill(group.name, c.first);
+        char name[pmd::kGroupLayerNameSize];
+        pmd::FormatGroupLayerName(name, group);
+        EXPECT_EQ(std::string(name), c.second);
+    }
+}
+
+TEST(ObjectLayout, CommentEscapes) {
+    const std::string allTabs(256, '\t');
+    std::string allEscaped;
+    for (int k = 0; k < 256; ++k) allEscaped += "\\t";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"a\nb", "a\\nb"},
+        {"x\ty\r\n\\", "x\\ty\r\\n\\"},
+        {allTabs, allEscaped},
+    };
+    for (const auto &c : cases) {
+        char comment[pmd::kCommentWidth];
+        Fill(comment, c.first);
+        char escaped[pmd::kEscapedCommentSize];
+        pmd::EscapeComment(escaped, comment);
+        EXPECT_EQ(std::string(escaped), c.second);
+    }
+}
+
+}  // namespace

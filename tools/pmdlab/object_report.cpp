@@ -1,0 +1,185 @@
+#include "tools/pmdlab/object_report.h"
+
+#include <iomanip>
+#include <sstream>
+
+#include "platform/sjis.h"
+
+namespace pmdlab {
+
+using nlohmann::json;
+
+namespace {
+
+std::string Text(const std::string &sjis) { return platform::SjisToUtf8(sjis); }
+
+std::string Number(double v) {
+    std::ostringstream s;
+    s << std::setprecision(7) << v;
+    return s.str();
+}
+
+std::string Numbers(const std::vector<double> &values) {
+    std::string out;
+    for (double v : values) out += (out.empty() ? "" : " ") + Number(v);
+    return out;
+}
+
+const char *LayerTypeName(int type) {
+    switch (type) {
+        case 0: return "image";
+        case 1: return "procedural";
+        case 2: return "gradient";
+        default: return "other";
+    }
+}
+
+json TextureLayerJson(const hostsim::TextureLayer &layer) {
+    json j = {{"type", LayerTypeName(layer.type)}, {"enabled", layer.enabled}};
+    if (layer.type == 1) {
+        j["ordinal"] = layer.ordinal;
+        j["procedure"] = layer.procName;
+        j["value"] = {layer.value[0], layer.value[1], layer.value[2]};
+    }
+    if (layer.type == 0) {
+        j["projection"] = layer.projection;
+        j["image"] = layer.image ? json(Text(layer.image->path)) : json(nullptr);
+        j["uvMap"] = layer.vmap ? json(Text(layer.vmap->name)) : json(nullptr);
+    }
+    return j;
+}
+
+json TagsJson(const hostsim::Polygon &polygon) {
+    json tags = json::object();
+    for (const auto &tag : polygon.tags) tags[FourCC(tag.first)] = Text(tag.second);
+    return tags;
+}
+
+const char *KindName(hostsim::MessageKind kind) {
+    switch (kind) {
+        case hostsim::MessageKind::Info: return "info";
+        case hostsim::MessageKind::Error: return "error";
+        default: return "warning";
+    }
+}
+
+}  // namespace
+
+std::string FourCC(LWID id) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((id >> shift) & 0xFF);
+    return s;
+}
+
+json ObjectJson(const hostsim::Object &object) {
+    json j;
+    j["name"] = Text(object.DisplayName());
+    json layers = json::array();
+    json skelegons = json::array();
+    for (const auto &entry : object.layers) {
+        const hostsim::Layer &layer = entry.second;
+        if (!layer.exists) continue;
+        layers.push_back({{"index", entry.first},
+                          {"name", Text(layer.name)},
+                          {"points", layer.points.size()},
+                          {"polygons", layer.polygons.size()}});
+        int bone = 0;
+        for (const hostsim::Polygon *p : layer.polygons) {
+            if (p->type != LWPOLTYPE_BONE) continue;
+            skelegons.push_back({{"layer", entry.first}, {"bone", bone++}, {"tags", TagsJson(*p)}});
+        }
+    }
+    j["layers"] = layers;
+
+    json surfaces = json::array();
+    for (const auto &surface : object.surfaces) {
+        json s = {{"name", Text(surface->name)}};
+        json channels = json::object();
+        for (const auto &f : surface->floats) channels[f.first] = f.second;
+        for (const auto &i : surface->ints) channels[i.first] = i.second;
+        s["channels"] = channels;
+        json textures = json::object();
+        for (const auto &t : surface->textures) {
+            json list = json::array();
+            for (const auto &layer : t.second->layers) list.push_back(TextureLayerJson(*layer));
+            textures[t.first] = list;
+        }
+        s["textures"] = textures;
+        surfaces.push_back(s);
+    }
+    j["surfaces"] = surfaces;
+
+    json maps = json::array();
+    for (const auto &map : object.vmaps)
+        maps.push_back({{"type", FourCC(map->type)},
+                        {"name", Text(map->name)},
+                        {"dimension", map->dim},
+                        {"values", map->values.size()}});
+    j["vmaps"] = maps;
+    j["skelegons"] = skelegons;
+    return j;
+}
+
+json MessagesJson(const std::vector<hostsim::Message> &messages) {
+    json list = json::array();
+    for (const hostsim::Message &m : messages) {
+        json entry = {{"kind", KindName(m.kind)}, {"text", Text(m.text)}};
+        entry["second"] = m.hasSecond ? json(Text(m.second)) : json(nullptr);
+        list.push_back(entry);
+    }
+    return list;
+}
+
+void PrintObject(std::ostream &out, const hostsim::Object &object) {
+    const json j = ObjectJson(object);
+    out << "object " << j["name"].get<std::string>() << "\n";
+    out << "layers:\n";
+    for (const json &l : j["layers"])
+        out << "  " << std::setw(4) << l["index"].get<int>() << "  " << l["name"].get<std::string>()
+            << "  (" << l["points"].get<std::size_t>() << " points, "
+            << l["polygons"].get<std::size_t>() << " polygons)\n";
+    out << "surfaces:\n";
+    for (const auto &surface : object.surfaces) {
+        out << "  " << Text(surface->name) << "\n";
+        for (const auto &f : surface->floats)
+            out << "    " << f.first << " = " << Numbers(f.second) << "\n";
+        for (const auto &i : surface->ints) out << "    " << i.first << " = " << i.second << "\n";
+        for (const auto &t : surface->textures) {
+            for (const auto &layer : t.second->layers) {
+                out << "    texture " << t.first << ": " << LayerTypeName(layer->type)
+                    << (layer->enabled ? "" : " (disabled)");
+                if (layer->type == 1)
+                    out << " " << layer->procName << " ordinal " << std::hex << std::uppercase
+                        << int(layer->ordinal) << std::dec << " value "
+                        << Numbers({layer->value[0], layer->value[1], layer->value[2]});
+                if (layer->type == 0)
+                    out << " " << (layer->image ? Text(layer->image->path) : "(no image)")
+                        << " projection " << layer->projection << " uv "
+                        << (layer->vmap ? Text(layer->vmap->name) : "(none)");
+                out << "\n";
+            }
+        }
+    }
+    out << "vertex maps:\n";
+    for (const json &m : j["vmaps"])
+        out << "  " << m["type"].get<std::string>() << " " << m["name"].get<std::string>()
+            << "  dim " << m["dimension"].get<int>() << ", " << m["values"].get<std::size_t>()
+            << " values\n";
+    out << "skelegons:\n";
+    for (const json &s : j["skelegons"]) {
+        out << "  " << std::setw(4) << s["bone"].get<int>();
+        for (const auto &tag : s["tags"].items())
+            out << "  " << tag.key() << "=\"" << tag.value().get<std::string>() << "\"";
+        out << "\n";
+    }
+}
+
+void PrintMessages(std::ostream &out, const std::vector<hostsim::Message> &messages) {
+    for (const hostsim::Message &m : messages) {
+        out << "message (" << KindName(m.kind) << "): " << Text(m.text);
+        if (m.hasSecond) out << " / " << Text(m.second);
+        out << "\n";
+    }
+}
+
+}  // namespace pmdlab
