@@ -16,6 +16,7 @@ int main(int argc, char **argv) {
     pmdlab::AddRewriteVerb(app);
     pmdlab::AddSampleVerb(app);
     pmdlab::AddImportVerb(app);
+    pmdlab::AddXLoadVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

@@ -11,6 +11,7 @@ void AddInfoVerb(CLI::App &app);     // info FILE.pmd [--json] [--names]
 void AddRewriteVerb(CLI::App &app);  // rewrite IN.pmd OUT.pmd
 void AddSampleVerb(CLI::App &app);   // sample OUT.pmd
 void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
+void AddXLoadVerb(CLI::App &app);    // xload FILE.x [--no-flip-v] [--no-vcol] [--uv-map NAME] ...
 
 }  // namespace pmdlab
 
