@@ -75,7 +75,10 @@ int SurfSetInt(Host::Impl &impl, int argc, const DynaValue *argv) {
                              argv[1].type != DY_CHOICE))
         return CSERR_ARGTYPE;
     if (!impl.currentSurface) return CSERR_OPFAILURE;
-    impl.currentSurface->ints[Text(argv[0])] = argv[1].intv.value;
+    const std::string channel = Text(argv[0]);
+    impl.currentSurface->ints[channel] = argv[1].intv.value;
+    // 2 turns the channel's texture on: from then on the channel has one.
+    if (argv[1].intv.value == 2) impl.currentSurface->TextureOf(channel, true);
     return CSERR_NONE;
 }
 

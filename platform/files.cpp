@@ -36,24 +36,30 @@ char *ReadTextLine(char *buffer, int size, std::FILE *file) {
 #else
     // Read as fgets would, but a CR followed by LF counts as the LF alone, and
     // does not use up room in the buffer.
-    if (size <= 0) return nullptr;
-    int stored = 0;
-    while (stored < size - 1) {
-        int c = std::fgetc(file);
-        if (c == EOF) break;
-        if (c == '\r') {
-            int next = std::fgetc(file);
-            if (next == '\n') {
-                c = '\n';
-            } else if (next != EOF) {
-                std::ungetc(next, file);
-            }
-        }
-        buffer[stored++] = static_cast<char>(c);
-        if (c == '\n') break;
+    if (size <= 1) return nullptr;
+    // fgets does not say how much it stored, and the line may hold NULs: the
+    // buffer is filled with LFs first. The first LF is the line's own when the
+    // terminating NUL follows it; otherwise it is filler right behind that NUL.
+    std::memset(buffer, '\n', static_cast<std::size_t>(size));
+    if (!std::fgets(buffer, size, file)) return nullptr;
+    const std::size_t room = static_cast<std::size_t>(size);
+    const char *lf = static_cast<const char *>(std::memchr(buffer, '\n', room));
+    std::size_t stored = room - 1;
+    if (lf) {
+        const std::size_t at = static_cast<std::size_t>(lf - buffer);
+        stored = at + 1 < room && buffer[at + 1] == '\0' ? at + 1 : at - 1;
     }
-    if (stored == 0) return nullptr;
-    buffer[stored] = '\0';
+    if (stored >= 2 && buffer[stored - 1] == '\n' && buffer[stored - 2] == '\r') {
+        buffer[stored - 2] = '\n';
+        buffer[stored - 1] = '\0';
+    } else if (stored == room - 1 && buffer[stored - 1] == '\r') {
+        // The buffer filled up on a CR: its LF, if it follows, takes its place.
+        const int next = std::fgetc(file);
+        if (next == '\n')
+            buffer[stored - 1] = '\n';
+        else if (next != EOF)
+            std::ungetc(next, file);
+    }
     return buffer;
 #endif
 }

@@ -20,6 +20,7 @@ int main(int argc, char **argv) {
     pmdlab::AddCheckVerb(app);
     pmdlab::AddImportVerb(app);
     pmdlab::AddRunVerb(app);
+    pmdlab::AddXLoadVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

@@ -15,6 +15,7 @@ void AddDiffVerb(CLI::App &app);       // diff A.pmd B.pmd [--exact] [--limit N]
 void AddCheckVerb(CLI::App &app);      // check FILE.pmd
 void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
 void AddRunVerb(CLI::App &app);      // run SCRIPT [--module FILE] [--host-version N]
+void AddXLoadVerb(CLI::App &app);    // xload FILE.x [--no-flip-v] [--no-vcol] [--uv-map NAME] ...
 
 }  // namespace pmdlab
 

@@ -1,0 +1,442 @@
+// PMD_X_Loader as Modeler runs it: the module file in the simulated host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim.h"
+#include "tests/support/test_support.h"
+#include "tests/xload/x_samples.h"
+
+namespace {
+
+using hostsim::ControlValue;
+using hostsim::PanelAnswer;
+
+std::string DirectoryOf(const std::string &path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+class XLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        std::filesystem::create_directories(dir.File("models"));
+    }
+    void TearDown() override {
+        EXPECT_TRUE(host.ContractViolations().empty())
+            << host.ContractViolations().front();
+    }
+
+    std::string WriteModel(const std::string &text, const std::string &name = "models/model.x") {
+        const std::string path = dir.File(name);
+        testsupport::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+        return path;
+    }
+    void WriteFile(const std::string &relative) {
+        const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        testsupport::WriteFileBytes(path.string(), {'B', 'M'});
+    }
+    int Run(const std::string &path, const PanelAnswer &answer = PanelAnswer()) {
+        host.QueueRequesterAnswer({true, path});
+        host.QueuePanelAnswer(answer);
+        return host.RunCommand("PMD_X_Loader");
+    }
+    static PanelAnswer Options(int flipV, int vcol, const std::string &uv = "Texture",
+                               const std::string &vc = "VertexColor") {
+        PanelAnswer answer;
+        answer.values["Flip V(uv)"] = ControlValue::OfInt(flipV);
+        answer.values["use VCol"] = ControlValue::OfInt(vcol);
+        answer.values["UV Map"] = ControlValue::OfText(uv);
+        answer.values["VertCol Map"] = ControlValue::OfText(vc);
+        return answer;
+    }
+    std::vector<std::string> CommandNames() const {
+        std::vector<std::string> names;
+        for (const auto &c : host.Commands()) names.push_back(c.name);
+        return names;
+    }
+    const hostsim::Object *Current() const { return host.scene().Current(); }
+    std::vector<hostsim::Polygon *> Polygons() const {
+        const hostsim::Object *object = Current();
+        const hostsim::Layer *layer = object ? object->FindLayer(0) : nullptr;
+        return layer ? layer->polygons : std::vector<hostsim::Polygon *>();
+    }
+
+    hostsim::Host host;
+    testsupport::TempDir dir;
+};
+
+TEST_F(XLoaderTest, RequesterAndExtensionTest) {
+    struct Case {
+        std::string name;
+        bool passes;
+    } cases[] = {
+        {"model.x", true}, {"MODEL.X", true}, {"m.xx", false},
+        {"m.x.bak", false}, {"modelx", false}, {"ab.x", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.ClearMessages();
+        const std::size_t panelsBefore = host.Panels().size();
+        host.QueueRequesterAnswer({true, dir.File(c.name)});
+        EXPECT_EQ(host.RunCommand("PMD_X_Loader"), 0);  // no panel answer: the panel is cancelled
+        const hostsim::RequesterRecord &request = host.Requesters().back();
+        EXPECT_EQ(request.service, "File Request");
+        EXPECT_EQ(request.title, "X Loader:" + testsupport::Sjis(u8"ファイルを指定"));
+        EXPECT_EQ(request.startBaseName, "<*.x");
+        EXPECT_EQ(request.bufLen, 264);
+        if (c.passes) {
+            EXPECT_TRUE(host.Messages().empty());
+            EXPECT_EQ(host.Panels().size(), panelsBefore + 1);
+        } else {
+            ASSERT_EQ(host.Messages().size(), 1u);
+            EXPECT_EQ(host.Messages()[0].kind, hostsim::MessageKind::Warning);
+            EXPECT_EQ(host.Messages()[0].text, "Mismatch .Ext");
+            EXPECT_FALSE(host.Messages()[0].hasSecond);
+            EXPECT_EQ(host.Panels().size(), panelsBefore);
+        }
+    }
+    // A full name of two characters is too short, even ".x".
+    host.ClearMessages();
+    host.QueueRequesterAnswer({true, ".x"});
+    EXPECT_EQ(host.RunCommand("PMD_X_Loader"), 0);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, "Mismatch .Ext");
+    EXPECT_TRUE(host.scene().objects.empty());
+    EXPECT_TRUE(host.Commands().empty());
+}
+
+TEST_F(XLoaderTest, CancelLeavesEverythingAsItWas) {
+    const std::string path = WriteModel(xsamples::TopLevelMaterials());
+    host.QueueRequesterAnswer({false, ""});
+    EXPECT_EQ(host.RunCommand("PMD_X_Loader"), 0);
+    EXPECT_TRUE(host.Panels().empty());
+
+    PanelAnswer cancel;
+    cancel.ok = false;
+    EXPECT_EQ(Run(path, cancel), 0);
+    ASSERT_EQ(host.Panels().size(), 1u);
+    EXPECT_TRUE(host.Panels()[0].destroyed);
+    EXPECT_TRUE(host.scene().objects.empty());
+    EXPECT_TRUE(host.Commands().empty());
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(XLoaderTest, OptionsPanelLayout) {
+    const std::string path = WriteModel(std::string(xsamples::kHeader));
+    PanelAnswer answer;
+    answer.keys = {9, 13};  // Tab, then Return closes as OK
+    EXPECT_EQ(Run(path, answer), 0);
+    ASSERT_EQ(host.Panels().size(), 1u);
+    const hostsim::PanelRecord &panel = host.Panels()[0];
+    EXPECT_EQ(panel.title, "PMD X Loader");
+    EXPECT_EQ(panel.w, 255);
+    EXPECT_EQ(panel.h, 100);
+    EXPECT_EQ(panel.x, 352);  // centred on the 1024 x 768 desktop
+    EXPECT_EQ(panel.y, 259);
+    EXPECT_EQ(panel.openFlags, 3);
+    EXPECT_TRUE(panel.closedByKey);
+    struct Expected {
+        const char *type, *label;
+        LWType desc;
+        int width, x, y;
+        ControlValue value;
+    } expected[] = {
+        {"EditControl", "UV Map", LWT_STRING, 21, 27, 44, ControlValue::OfText("Texture")},
+        {"EditControl", "VertCol Map", LWT_STRING, 21, 4, 66, ControlValue::OfText("VertexColor")},
+        {"InfoControl", "File", LWT_STRING, 42, 2, 0, ControlValue::OfText("model.x")},
+        {"InfoControl", "Path", LWT_STRING, 42, -2, 22, ControlValue::OfText(DirectoryOf(path))},
+        {"BoolButtonControl", "Flip V(uv)", LWT_AREA, 60, 187, 44, ControlValue::OfInt(1)},
+        {"BoolButtonControl", "use VCol", LWT_AREA, 60, 187, 66, ControlValue::OfInt(1)},
+    };
+    ASSERT_EQ(panel.controls.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const hostsim::ControlRecord &c = panel.controls[i];
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(c.type, expected[i].type);
+        EXPECT_EQ(c.label, expected[i].label);
+        EXPECT_EQ(c.descType, expected[i].desc);
+        EXPECT_EQ(c.width, expected[i].width);
+        EXPECT_EQ(c.height, 0);
+        EXPECT_EQ(c.x, expected[i].x);
+        EXPECT_EQ(c.y, expected[i].y);
+        EXPECT_EQ(c.value.kind, expected[i].value.kind);
+        EXPECT_EQ(c.value.s, expected[i].value.s);
+        EXPECT_EQ(c.value.i, expected[i].value.i);
+        EXPECT_EQ(c.activated, i == 0);  // Tab goes to the UV map field
+    }
+    // OK by key: the file (a header only) makes an empty object.
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_TRUE(Polygons().empty());
+}
+
+TEST_F(XLoaderTest, TopLevelMaterialsMakeTheSurfaces) {
+    WriteFile("modelstex/skin.bmp");  // "tex\\skin.bmp" right behind the directory text
+    const std::string path = WriteModel(xsamples::TopLevelMaterials());
+    EXPECT_EQ(Run(path), 0);
+    const hostsim::Object *object = Current();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(static_cast<unsigned char>(object->refName[0]), 0x07);
+
+    const std::vector<std::string> expectedCommands = {
+        "NEW",
+        "Surf_SetSurf", "Surf_SetInt", "Surf_SetColor", "Surf_SetFloat", "Surf_SetFloat", "Surf_SetFloat",
+        "Surf_SetSurf", "Surf_SetColor", "Surf_SetFloat", "Surf_SetFloat", "Surf_SetFloat"};
+    EXPECT_EQ(CommandNames(), expectedCommands);
+    for (const auto &c : host.Commands()) EXPECT_EQ(c.select, OPSEL_USER);
+    EXPECT_EQ(host.Commands()[1].strings[0], "skin");
+    EXPECT_EQ(host.Commands()[1].strings[1], object->DisplayName());
+    EXPECT_EQ(host.Commands()[2].strings[0], "BaseColor");
+    EXPECT_EQ(host.Commands()[2].args[1].intv.value, 2);
+
+    ASSERT_EQ(object->surfaces.size(), 2u);
+    const hostsim::Surface &skin = *object->FindSurface("skin");
+    EXPECT_NEAR(skin.floats.at("BaseColor")[1], 0.8, 1e-6);
+    EXPECT_DOUBLE_EQ(skin.floats.at("Transparency")[0], 0.0);
+    EXPECT_DOUBLE_EQ(skin.floats.at("Glossiness")[0], 0.25);  // power 32
+    EXPECT_DOUBLE_EQ(skin.floats.at("SmoothingAngle")[0], 1.5625932793105233);
+    const hostsim::Surface &cloth = *object->FindSurface("cloth");
+    EXPECT_DOUBLE_EQ(cloth.floats.at("Transparency")[0], 0.5);
+    EXPECT_DOUBLE_EQ(cloth.floats.at("Glossiness")[0], static_cast<double>(5.0f * 0.0078125f));
+    EXPECT_TRUE(cloth.textures.empty());  // no texture name: no texture
+
+    // The texture layer: UV projection, the image found, the UV map attached.
+    hostsim::Texture *texture = const_cast<hostsim::Surface &>(skin).TextureOf("BaseColor", false);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->layers.size(), 1u);
+    const hostsim::TextureLayer &layer = *texture->layers[0];
+    EXPECT_EQ(layer.type, TLT_IMAGE);
+    EXPECT_EQ(layer.projection, TXPRJ_UVMAP);
+    ASSERT_NE(layer.image, nullptr);
+    EXPECT_EQ(layer.image->path, DirectoryOf(path) + "tex\\\\skin.bmp");
+    const hostsim::VMap *uv = object->FindVMap(LWVMAP_TXUV, "Texture");
+    ASSERT_NE(uv, nullptr);
+    EXPECT_EQ(layer.vmap, uv);
+    EXPECT_EQ(object->FindVMap(LWVMAP_RGBA, "VertexColor"), nullptr);  // the file has no colours
+
+    // Points as read, faces with the named materials, v flipped by default.
+    const hostsim::Layer &mesh = *object->FindLayer(0);
+    ASSERT_EQ(mesh.points.size(), 4u);
+    EXPECT_FLOAT_EQ(mesh.points[2]->pos[1], 2.0f);
+    EXPECT_FLOAT_EQ(uv->values.at(mesh.points[3])[1], 0.75f);
+    EXPECT_FLOAT_EQ(uv->values.at(mesh.points[0])[1], 0.0f);
+    const auto polygons = Polygons();
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(*polygons[0]->Tag(LWPTAG_SURF), "skin");
+    EXPECT_EQ(*polygons[1]->Tag(LWPTAG_SURF), "cloth");
+    EXPECT_EQ(polygons[1]->points[2], mesh.points[3]);
+    for (const hostsim::Polygon *p : polygons) EXPECT_EQ(p->Tag(LWPTAG_COLR), nullptr);
+}
+
+TEST_F(XLoaderTest, ListMaterialsAreNumberedAndColoursFollowTheSwitch) {
+    const std::string path = WriteModel(xsamples::FramedMesh());
+    struct Case {
+        int flipV, vcol;
+        std::string uvName, vcName;
+        std::string expectUv, expectVc;
+    } cases[] = {
+        {1, 1, "", "", "Texture", "VertexColor"},  // emptied fields give the defaults
+        {0, 0, "MyUV", "MyColours", "MyUV", ""},
+        {0, 1, "Texture", "Paint", "Texture", "Paint"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uvName + "/" + c.vcName);
+        EXPECT_EQ(Run(path, Options(c.flipV, c.vcol, c.uvName, c.vcName)), 0);
+        const hostsim::Object *object = Current();
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->surfaces.size(), 2u);
+        EXPECT_EQ(object->surfaces[0]->name, "surf000");
+        EXPECT_EQ(object->surfaces[1]->name, "surf001");  // "Material Red" in the list: its name is not taken
+        const auto polygons = Polygons();
+        ASSERT_EQ(polygons.size(), 2u);
+        EXPECT_EQ(polygons[0]->points.size(), 4u);
+        EXPECT_EQ(*polygons[0]->Tag(LWPTAG_SURF), "surf001");
+        EXPECT_EQ(*polygons[1]->Tag(LWPTAG_SURF), "surf000");
+
+        const hostsim::VMap *uv = object->FindVMap(LWVMAP_TXUV, c.expectUv);
+        ASSERT_NE(uv, nullptr);
+        const hostsim::Point *third = object->FindLayer(0)->points[2];
+        EXPECT_FLOAT_EQ(uv->values.at(third)[1], c.flipV ? 0.0f : 1.0f);
+
+        const hostsim::VMap *rgba = object->FindVMap(LWVMAP_RGBA, c.vcName.empty() ? "VertexColor" : c.vcName);
+        if (c.vcol) {
+            ASSERT_NE(rgba, nullptr);
+            EXPECT_FLOAT_EQ(rgba->values.at(object->FindLayer(0)->points[3])[3], 0.5f);
+            for (const auto &s : object->surfaces) {
+                EXPECT_EQ(s->colorVMapName, c.expectVc);
+                EXPECT_EQ(s->colorVMapType, LWVMAP_RGBA);
+            }
+        } else {
+            EXPECT_EQ(rgba, nullptr);
+            for (const auto &s : object->surfaces) EXPECT_EQ(s->colorVMapName, "");
+        }
+        // "red.png" exists nowhere: the layer stays, with no image.
+        const hostsim::Texture *red = object->surfaces[1]->TextureOf("BaseColor", false);
+        ASSERT_NE(red, nullptr);
+        ASSERT_EQ(red->layers.size(), 1u);
+        EXPECT_EQ(red->layers[0]->projection, TXPRJ_UVMAP);
+        EXPECT_EQ(red->layers[0]->image, nullptr);
+        EXPECT_EQ(red->layers[0]->vmap, uv);
+        EXPECT_DOUBLE_EQ(object->surfaces[1]->floats.at("Transparency")[0], 0.25);
+        EXPECT_DOUBLE_EQ(object->surfaces[1]->floats.at("Glossiness")[0], 0.125);
+    }
+    EXPECT_EQ(host.scene().objects.size(), 3u);
+}
+
+TEST_F(XLoaderTest, TextureCandidatesInOrder) {
+    // The last-used directory text is followed directly by the name; the
+    // images directory gets a backslash between.
+    host.SetImagesDirectory(dir.File("images"));
+    const std::string name = "_tex\\\\a.bmp";  // as the file writes it: two backslashes
+    const std::string text = std::string(xsamples::kHeader) +
+                             "Material m {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n TextureFilename {\n  \"" +
+                             name + "\";\n }\n}\n" + xsamples::kQuadMesh +
+                             " MeshMaterialList {\n 1;\n 2;\n 0;\n 0;\n {m}\n }\n";
+    const std::string path = WriteModel(text);
+    const std::string lastDir = DirectoryOf(path);
+    auto imageOf = [&]() -> const hostsim::Image * {
+        const hostsim::Texture *t = Current()->surfaces[0]->TextureOf("BaseColor", false);
+        return t && !t->layers.empty() ? t->layers[0]->image : nullptr;
+    };
+
+    EXPECT_EQ(Run(path), 0);
+    EXPECT_EQ(imageOf(), nullptr);  // neither exists
+
+    WriteFile("images/_tex/a.bmp");
+    EXPECT_EQ(Run(path), 0);
+    ASSERT_NE(imageOf(), nullptr);
+    EXPECT_EQ(imageOf()->path, dir.File("images") + "\\" + name);
+
+    WriteFile("models_tex/a.bmp");
+    EXPECT_EQ(Run(path), 0);
+    ASSERT_NE(imageOf(), nullptr);
+    EXPECT_EQ(imageOf()->path, lastDir + name);
+}
+
+TEST_F(XLoaderTest, LastUsedDirectoryCarriesOver) {
+    const std::string first = WriteModel(std::string(xsamples::kHeader));
+    const std::string second = WriteModel(std::string(xsamples::kHeader), "other.x");
+    EXPECT_EQ(Run(first), 0);
+    EXPECT_EQ(Run(second), 0);
+    host.QueueRequesterAnswer({false, ""});
+    EXPECT_EQ(host.RunCommand("PMD_X_Loader"), 0);
+    ASSERT_EQ(host.Requesters().size(), 3u);
+    EXPECT_EQ(host.Requesters()[1].startPath, DirectoryOf(first));
+    EXPECT_EQ(host.Requesters()[2].startPath, DirectoryOf(second));
+}
+
+TEST_F(XLoaderTest, FacesThatCannotBeBuiltAndIndicesOutsideTheTable) {
+    // Faces: a triangle of material 5 (outside the table), a five-corner
+    // face, one naming vertex 9, and a quad.
+    const std::string mesh =
+        "Mesh {\n 4;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;,\n 0;1;0;;\n 4;\n 3;0,1,2;,\n 5;0,1,2,3,0;,\n"
+        " 3;0,1,9;,\n 4;0,1,2,3;;\n";
+    const std::string list = " MeshMaterialList {\n 2;\n 4;\n 5,\n 0,\n 0,\n 1;;\n {a}\n {b}\n }\n";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<std::string> surfaces;
+    } cases[] = {
+        {"list table", std::string(xsamples::kHeader) + mesh + list, {"surf000", "surf001"}},
+        {"empty table", std::string(xsamples::kHeader) + mesh, {"Default", "Default"}},
+        // More named materials than the list declares: only the declared
+        // count becomes surfaces, faces still find every named one.
+        {"named table", std::string(xsamples::kHeader) +
+                            "Material first {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"
+                            "Material second {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"
+                            "Material third {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n" +
+                            mesh + " MeshMaterialList {\n 1;\n 4;\n 5,\n 0,\n 0,\n 2;;\n {a}\n }\n",
+         {"first", "third"}},
+        // Fewer named materials than declared: surfaces only for those there are.
+        {"short named table", std::string(xsamples::kHeader) +
+                                  "Material only {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n" + mesh + list,
+         {"only", "only"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(WriteModel(c.text)), 0);
+        const auto polygons = Polygons();
+        ASSERT_EQ(polygons.size(), 2u);  // the five-corner face and vertex 9 are passed over
+        EXPECT_EQ(polygons[0]->points.size(), 3u);
+        EXPECT_EQ(polygons[1]->points.size(), 4u);
+        EXPECT_EQ(*polygons[0]->Tag(LWPTAG_SURF), c.surfaces[0]);
+        EXPECT_EQ(*polygons[1]->Tag(LWPTAG_SURF), c.surfaces[1]);
+    }
+    EXPECT_EQ(host.scene().objects[1]->surfaces.size(), 0u);  // no list: no surfaces
+    ASSERT_EQ(host.scene().objects[2]->surfaces.size(), 1u);
+    EXPECT_EQ(host.scene().objects[2]->surfaces[0]->name, "first");
+    ASSERT_EQ(host.scene().objects[3]->surfaces.size(), 1u);
+    EXPECT_EQ(host.scene().objects[3]->surfaces[0]->name, "only");
+}
+
+TEST_F(XLoaderTest, FilesThatDoNotReadMakeNoObject) {
+    const std::vector<std::string> files = {
+        WriteModel("xof 0302bin 0032\n", "models/binary.x"),
+        WriteModel(std::string(xsamples::kHeader) + "Mesh {\n 4;\n", "models/short.x"),
+        dir.File("models/missing.x"),
+    };
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Run(file), 0);
+    }
+    EXPECT_TRUE(host.scene().objects.empty());
+    EXPECT_TRUE(host.Commands().empty());
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(XLoaderTest, SameObjectFromCrlfAndLfFiles) {
+    const std::string lf = WriteModel(xsamples::FramedMesh(), "models/lf.x");
+    const std::string crlf = WriteModel(xsamples::WithCrlf(xsamples::FramedMesh()), "models/crlf.x");
+    EXPECT_EQ(Run(lf), 0);
+    EXPECT_EQ(Run(crlf), 0);
+    ASSERT_EQ(host.scene().objects.size(), 2u);
+    const hostsim::Object &a = *host.scene().objects[0];
+    const hostsim::Object &b = *host.scene().objects[1];
+    const auto &pa = a.FindLayer(0)->points, &pb = b.FindLayer(0)->points;
+    ASSERT_EQ(pa.size(), pb.size());
+    for (std::size_t i = 0; i < pa.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(pa[i]->pos[k], pb[i]->pos[k]);
+    const hostsim::VMap *ua = a.FindVMap(LWVMAP_TXUV, "Texture"), *ub = b.FindVMap(LWVMAP_TXUV, "Texture");
+    ASSERT_TRUE(ua && ub);
+    for (std::size_t i = 0; i < pa.size(); ++i) EXPECT_EQ(ua->values.at(pa[i]), ub->values.at(pb[i]));
+    ASSERT_EQ(a.surfaces.size(), b.surfaces.size());
+    for (std::size_t i = 0; i < a.surfaces.size(); ++i) {
+        EXPECT_EQ(a.surfaces[i]->name, b.surfaces[i]->name);
+        EXPECT_EQ(a.surfaces[i]->floats, b.surfaces[i]->floats);
+    }
+}
+
+TEST_F(XLoaderTest, MissingServicesAndRefusedEdits) {
+    const std::string path = WriteModel(xsamples::TopLevelMaterials());
+    for (const char *service : {"Info Messages 2", "LWM: State Query 3", "File Request",
+                                "Texture Functions 3", "Surface Functions 2", "LW Image List 3",
+                                "Directory Info"}) {
+        SCOPED_TRACE(service);
+        host.RemoveService(service);
+        EXPECT_EQ(host.RunCommand("PMD_X_Loader"), 2);
+        host.RestoreService(service);
+    }
+    EXPECT_TRUE(host.Requesters().empty());
+
+    // No panel service: as a cancel.
+    host.RemoveService("LWPanelServices");
+    EXPECT_EQ(Run(path), 0);
+    host.RestoreService("LWPanelServices");
+    EXPECT_TRUE(host.scene().objects.empty());
+
+    // The mesh edit, then the edit that finds the UV map.
+    host.FailEditBegin(1);
+    EXPECT_EQ(Run(path), 2);
+    ASSERT_EQ(host.scene().objects.size(), 1u);  // "NEW" had run; nothing is undone
+    EXPECT_TRUE(Polygons().empty());
+    host.FailEditBegin(2);
+    EXPECT_EQ(Run(path), 2);
+    EXPECT_EQ(Polygons().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "tools/pmdlab/verb_xload.h"
+
+#include <cstdio>
+#include <array>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "hostsim/hostsim.h"
+#include "platform/files.h"
+#include "tools/pmdlab/common.h"
+#include "tools/pmdlab/object_report.h"
+#include "tools/pmdlab/verbs.h"
+#include "xload/x_model.h"
+#include "xload/x_reader.h"
+
+namespace pmdlab {
+
+namespace {
+
+const char *StatusText(int32_t status) {
+    switch (status) {
+        case pmd::kXEndInBlock: return "ends inside a block (a closing brace is missing)";
+        case pmd::kXNoMemory: return "is too large to read (out of memory)";
+        case pmd::kXMalformed: return "is malformed (a header or count line does not fit the file)";
+        case pmd::kXNoFaceCount: return "ends before the mesh's face count";
+        case pmd::kXNoVertexCount: return "ends before the mesh's vertex count";
+        case pmd::kXNotTextX: return "is not a DirectX text file (no \"xof 0302txt\" header)";
+        default: return "cannot be read";
+    }
+}
+
+bool HasXExtension(const std::string &name) {
+    return name.size() > 2 && name[name.size() - 2] == '.' &&
+           (name.back() == 'x' || name.back() == 'X');
+}
+
+// What the reader says of the file, before the command (which stays silent).
+bool ReaderAccepts(const std::string &path, std::ostream &err) {
+    std::FILE *file = platform::OpenFile(path.c_str(), "r");
+    if (!file) {
+        err << "pmdlab xload: cannot open " << path << "\n";
+        return false;
+    }
+    pmd::XModel model;
+    const int32_t status = pmd::XReadFile(file, &model);
+    std::fclose(file);
+    if (status == pmd::kXOk) return true;
+    err << "pmdlab xload: " << path << " " << StatusText(status) << " (reader status " << status
+        << ")\n";
+    return false;
+}
+
+}  // namespace
+
+int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) {
+    // A name the command refuses is left to the command's own warning.
+    if (HasXExtension(request.file) && !ReaderAccepts(request.file, err)) return kExitFailed;
+
+    hostsim::Host host;
+    std::string error;
+    if (!host.LoadModule(hostsim::DefaultModulePath(), &error)) {
+        err << "pmdlab xload: cannot load the module: " << error << "\n";
+        return kExitFailed;
+    }
+    hostsim::PanelAnswer answer;
+    if (request.flipV >= 0) answer.values["Flip V(uv)"] = hostsim::ControlValue::OfInt(request.flipV);
+    if (request.vertexColors >= 0)
+        answer.values["use VCol"] = hostsim::ControlValue::OfInt(request.vertexColors);
+    if (request.uvMapSet) answer.values["UV Map"] = hostsim::ControlValue::OfText(request.uvMap);
+    if (request.vcolMapSet)
+        answer.values["VertCol Map"] = hostsim::ControlValue::OfText(request.vcolMap);
+    host.QueueRequesterAnswer({true, request.file});
+    host.QueuePanelAnswer(answer);
+    const int activation = host.RunCommand("PMD_X_Loader");
+    const hostsim::Object *object = host.scene().Current();
+
+    if (request.json) {
+        nlohmann::json j = {{"file", request.file},
+                            {"activation", activation},
+                            {"messages", MessagesJson(host.Messages())}};
+        j["object"] = object ? ObjectJson(*object) : nlohmann::json(nullptr);
+        out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else {
+        if (object) PrintObject(out, *object);
+        PrintMessages(out, host.Messages());
+    }
+    int code = kExitOk;
+    for (const std::string &breach : host.ContractViolations()) {
+        err << "pmdlab xload: host contract broken: " << breach << "\n";
+        code = kExitFailed;
+    }
+    if (activation != 0) {
+        err << "pmdlab xload: the command returned " << activation << "\n";
+        code = kExitFailed;
+    } else if (!object) {
+        err << "pmdlab xload: no object was made from " << request.file << "\n";
+        code = kExitFailed;
+    }
+    return code;
+}
+
+void AddXLoadVerb(CLI::App &app) {
+    auto request = std::make_shared<XLoadRequest>();
+    auto flags = std::make_shared<std::array<bool, 4>>();
+    CLI::App *verb = app.add_subcommand(
+        "xload", "Run the X loader on a DirectX .x text file and show the object it makes");
+    verb->add_option("FILE", request->file, "DirectX .x text file")->required();
+    CLI::Option *flip = verb->add_flag("--flip-v", (*flags)[0], "Turn \"Flip V(uv)\" on (the default)");
+    CLI::Option *noFlip = verb->add_flag("--no-flip-v", (*flags)[1], "Turn \"Flip V(uv)\" off");
+    CLI::Option *vcol = verb->add_flag("--vcol", (*flags)[2], "Turn \"use VCol\" on (the default)");
+    CLI::Option *noVcol = verb->add_flag("--no-vcol", (*flags)[3], "Turn \"use VCol\" off");
+    flip->excludes(noFlip);
+    vcol->excludes(noVcol);
+    CLI::Option *uv = verb->add_option("--uv-map", request->uvMap, "Name of the UV map (default Texture)");
+    CLI::Option *vc = verb->add_option("--vcol-map", request->vcolMap,
+                                       "Name of the vertex-colour map (default VertexColor)");
+    verb->add_flag("--json", request->json, "Print the object as JSON");
+    verb->callback([request, flags, uv, vc] {
+        const std::array<bool, 4> &f = *flags;
+        request->flipV = f[0] ? 1 : f[1] ? 0 : -1;
+        request->vertexColors = f[2] ? 1 : f[3] ? 0 : -1;
+        request->uvMapSet = uv->count() > 0;
+        request->vcolMapSet = vc->count() > 0;
+        const int code = RunXLoad(*request, std::cout, std::cerr);
+        if (code != kExitOk) Fail(code);
+    });
+}
+
+}  // namespace pmdlab
