@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "platform/sjis.h"
+
 namespace pmdlab {
 namespace {
 
@@ -18,18 +20,12 @@ std::string Name(const char *field, std::size_t width, std::size_t keep) {
     return std::string(field, n);
 }
 
+// Names shown as a user reads them; bytes that are no Shift-JIS text stay
+// visible as "\xNN".
 std::string Hex(const std::string &bytes) {
-    std::string out;
-    char buf[8];
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
+    std::string printable;
+    for (char c : bytes) printable += c ? c : ' ';
+    return platform::SjisToUtf8(printable);
 }
 
 std::string Num(double v) {
