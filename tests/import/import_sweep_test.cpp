@@ -4,6 +4,7 @@
 // reports what the reader found.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ protected:
             }
         }
         EXPECT_EQ(pmd::OutstandingAllocations(), outstanding) << "reader left blocks behind";
+        ++seen_[rc];
         if (cutIn && cutIn->label) {
             EXPECT_EQ(rc, -1);
             EXPECT_EQ(label, cutIn->label);
@@ -90,6 +92,7 @@ protected:
     testsupport::TempDir dir_;
     Bytes whole_;
     std::string path_;
+    std::map<int, int> seen_;  // variants by what the reader returned
 };
 
 TEST_F(ImportSweep, EveryCutGivesItsSectionsLabel) {
@@ -109,6 +112,8 @@ TEST_F(ImportSweep, EveryCutGivesItsSectionsLabel) {
         ASSERT_NE(read, nullptr);
         if (!Check(Bytes(whole_.begin(), whole_.begin() + length), read)) break;
     }
+    EXPECT_EQ(seen_[1], 283);
+    EXPECT_EQ(seen_[-1], static_cast<int>(whole_.size()) - 283);
 }
 
 TEST_F(ImportSweep, EveryPatchedByteIsTakenOrRefused) {
@@ -124,6 +129,11 @@ TEST_F(ImportSweep, EveryPatchedByteIsTakenOrRefused) {
             if (!Check(patched, nullptr)) return;
         }
     }
+    // Some patches are taken whole, some make the file end early, some
+    // make it no PMD file.
+    EXPECT_GT(seen_[0], 0);
+    EXPECT_GT(seen_[-1], 0);
+    EXPECT_GT(seen_[1], 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ protected:
             std::fclose(file);
         }
         EXPECT_EQ(pmd::OutstandingAllocations(), outstanding) << "reader left blocks behind";
+        ++seen_[status];
         static const int32_t kStatuses[] = {pmd::kXOk,       pmd::kXEndInBlock,    pmd::kXMalformed,
                                             pmd::kXNoFaceCount, pmd::kXNoVertexCount, pmd::kXNotTextX};
         EXPECT_NE(std::find(std::begin(kStatuses), std::end(kStatuses), status), std::end(kStatuses))
@@ -73,6 +75,7 @@ protected:
     testsupport::TempDir dir_;
     Bytes whole_;
     std::string path_;
+    std::map<int32_t, int> seen_;  // variants by reader status
 };
 
 TEST_F(XSweep, EveryCutIsReadOrRefused) {
@@ -81,6 +84,11 @@ TEST_F(XSweep, EveryCutIsReadOrRefused) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         if (!Check(Bytes(whole_.begin(), whole_.begin() + length))) break;
     }
+    // Cut before the character after "xof 0302txt" (the line reader drops
+    // a line's last character) a file is refused; inside a block it ends there.
+    EXPECT_EQ(seen_[pmd::kXNotTextX], 12);
+    EXPECT_GT(seen_[pmd::kXEndInBlock], 0);
+    EXPECT_GT(seen_[pmd::kXOk], 1);
 }
 
 TEST_F(XSweep, EveryPatchedByteIsReadOrRefused) {
@@ -96,6 +104,9 @@ TEST_F(XSweep, EveryPatchedByteIsReadOrRefused) {
             if (!Check(patched)) return;
         }
     }
+    EXPECT_GT(seen_[pmd::kXOk], 0);
+    EXPECT_GT(seen_[pmd::kXMalformed], 0);
+    EXPECT_GT(seen_[pmd::kXNotTextX], 0);
 }
 
 }  // namespace
