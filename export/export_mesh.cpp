@@ -244,7 +244,13 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
 
     Table<PmdVertex> vertices(count);
     if (count > 0 && vertices.empty()) return kExportNoMemory;
-    for (std::size_t i = 0; i < count; ++i) m->pntBasePos(m, points[i].id, vertices[i].position);
+    // The host writes whole vectors; the packed records' floats are not aligned.
+    LWFVector vector;
+    for (std::size_t i = 0; i < count; ++i) {
+        vector[0] = vector[1] = vector[2] = 0.0f;
+        m->pntBasePos(m, points[i].id, vector);
+        std::memcpy(vertices[i].position, vector, sizeof vertices[i].position);
+    }
 
     float values[kMaxMapDim];
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kMapTexture), 2)) {
@@ -267,8 +273,11 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             std::memcpy(vertices[i].normal, normals + 3 * i, sizeof vertices[i].normal);
         Release(normals);
     } else if (fromHost) {
-        for (std::size_t i = 0; i < count; ++i)
-            m->pntBaseNormal(m, nullptr, points[i].id, vertices[i].normal);
+        for (std::size_t i = 0; i < count; ++i) {
+            vector[0] = vector[1] = vector[2] = 0.0f;
+            m->pntBaseNormal(m, nullptr, points[i].id, vector);
+            std::memcpy(vertices[i].normal, vector, sizeof vertices[i].normal);
+        }
     }
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
         for (std::size_t i = 0; i < count; ++i)

@@ -38,12 +38,19 @@ bool ColourTagsFor(uint32_t productInfo) {
     return build < 1165 || build > 1531;
 }
 
-void SetFailure(LWObjectImport *request, const char *text) {
+// The failure buffer's room as the host gave it, never less than the
+// guaranteed minimum (the reader does the same). Taken before the read,
+// which sets the failure length to 0.
+std::size_t FailureRoom(const LWObjectImport *request) {
+    return request->failedLen > LWOBJIM_FAILBUF_MIN ? static_cast<std::size_t>(request->failedLen)
+                                                     : static_cast<std::size_t>(LWOBJIM_FAILBUF_MIN);
+}
+
+void SetFailure(LWObjectImport *request, std::size_t room, const char *text) {
     request->result = LWOBJIM_FAILED;
-    if (!request->failedBuf || request->failedLen <= 0) return;
+    if (!request->failedBuf) return;
     std::size_t length = std::strlen(text);
-    if (length >= static_cast<std::size_t>(request->failedLen))
-        length = static_cast<std::size_t>(request->failedLen) - 1;
+    if (length >= room) length = room - 1;
     std::memcpy(request->failedBuf, text, length);
     request->failedBuf[length] = '\0';
     request->failedLen = static_cast<int>(length);
@@ -71,6 +78,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
 
     PmdHeader header{};
     ModelOwner owner;
+    const std::size_t failureRoom = FailureRoom(request);
     const int read = PmdReadFile(request, &header, &owner.model);
     if (read != 0) return AFUNC_OK;
 
@@ -80,7 +88,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     ctx.model = &owner.model;
     ctx.colourTags = colourTags;
     if (!ctx.AllocateTables()) {
-        SetFailure(request, kOutOfMemory);
+        SetFailure(request, failureRoom, kOutOfMemory);
         return AFUNC_OK;
     }
 

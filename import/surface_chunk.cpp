@@ -60,14 +60,15 @@ public:
         F32(v);
         U16(0);
     }
-    void Block(uint8_t ordinal, const float colour[3]) {
+    // The colour by value: a float pointer into a packed record need not be aligned.
+    void Block(uint8_t ordinal, float r, float g, float b) {
         uint8_t *block = out_;
         std::memcpy(block, kTextureBlockTemplate, kTextureBlockSize);
         block[kOrdinalOffset] = ordinal;
         out_ = block + kValueOffset;
-        F32(colour[0]);
-        F32(colour[1]);
-        F32(colour[2]);
+        F32(r);
+        F32(g);
+        F32(b);
         out_ = block + kTextureBlockSize;
     }
     uint8_t *position() const { return out_; }
@@ -104,8 +105,8 @@ void BuildSurfaceChunk(const PmdSurface &surface, uint8_t (&chunk)[kSurfaceChunk
     w.U16(6);
     w.U16(1);
     w.F32(SurfaceAlphaValue(s.toonIndex, s.edgeFlag));
-    w.Block(0x80, s.specular);
-    w.Block(0x90, s.ambient);
+    w.Block(0x80, s.specular[0], s.specular[1], s.specular[2]);
+    w.Block(0x90, s.ambient[0], s.ambient[1], s.ambient[2]);
 }
 
 }  // namespace pmd

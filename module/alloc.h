@@ -63,9 +63,14 @@ public:
         return true;
     }
     // Keeps the first records; new ones are zero. False leaves it unchanged.
+    // Shrinking keeps the block as it is, so it needs no memory and cannot fail.
     bool Resize(std::size_t count) {
         if (count == 0) {
             Reset();
+            return true;
+        }
+        if (count <= count_) {
+            count_ = count;
             return true;
         }
         void *grown = Reallocate(items_, count_, count, sizeof(T));

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module/alloc.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
 #include "pmd/pmd_file.h"
@@ -64,6 +63,10 @@ void WriteModel(BlockWriter &out, const PmdHeader *header, const PmdModel *m) {
     out.Write(m->boneDisplay, sizeof(PmdBoneDisplay), m->boneDisplayCount);
 }
 
+// Longest path the writer takes (PATH_MAX without its NUL on Linux; far
+// beyond what Windows opens).
+constexpr std::size_t kMaxPathLength = 4095;
+
 // A new file beside the target ("name.~N"), so a failed export never
 // touches the file it was to replace. Null when none can be created.
 std::FILE *CreateTemporary(const char *path, char *tempPath, std::size_t room) {
@@ -83,21 +86,22 @@ std::FILE *CreateTemporary(const char *path, char *tempPath, std::size_t room) {
 
 int PmdWriteFile(const char *path, const PmdHeader *header, const PmdModel *model) {
     if (!path || !header || !model || !*path) return -1;
-    const std::size_t room = std::strlen(path) + 8;
-    OwnedText tempPath(static_cast<char *>(AllocZeroed(room, 1)));
-    if (!tempPath) return -1;
+    // The temporary name on the stack: writing a model takes no memory, so
+    // running out of it never looks like a file that cannot be written.
+    char tempPath[kMaxPathLength + sizeof ".~99"];
+    if (std::strlen(path) > kMaxPathLength) return -1;
 
-    std::FILE *file = CreateTemporary(path, tempPath.get(), room);
+    std::FILE *file = CreateTemporary(path, tempPath, sizeof tempPath);
     if (!file) return -1;
     BlockWriter out(file);
     WriteModel(out, header, model);
     const bool closed = std::fclose(file) == 0;  // the last bytes reach the disk here
     if (!out.ok() || !closed) {
-        platform::RemoveFile(tempPath.get());
+        platform::RemoveFile(tempPath);
         return 1;
     }
-    if (!platform::RenameOver(tempPath.get(), path)) {
-        platform::RemoveFile(tempPath.get());
+    if (!platform::RenameOver(tempPath, path)) {
+        platform::RemoveFile(tempPath);
         return -1;
     }
     return 0;

@@ -33,7 +33,11 @@ sanitize() {
   cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPMD_WERROR=ON -DPMD_SANITIZE=ON \
         -DPMD_BUILD_BENCH=OFF >/dev/null
   cmake --build build/sanitize -j"$jobs"
-  (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  # Any report ends its test program with a failure: leaks at exit, the first
+  # ASan or UBSan finding at once (the code is built not to recover).
+  (cd build/sanitize &&
+     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+     LSAN_OPTIONS=exitcode=23 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs")
 }
 

@@ -45,44 +45,48 @@ void Populate(BoneHost &b) {
 class AllocFailure : public ::testing::TestWithParam<int> {};
 
 TEST_P(AllocFailure, EveryAllocationMayFail) {
-    for (const Command &command : kCommands) {
-        bool toldOnce = false;
-        for (long nth = 1;; ++nth) {
-            SCOPED_TRACE(std::string(command.name) + ", allocation " + std::to_string(nth));
-            BoneHost b(GetParam());
-            Populate(b);
-            const auto before = b.Snapshot();
-            LWModCommand local = hostsim::MakeModCommand(b.host().impl());
-            const long outstanding = pmd::OutstandingAllocations();
-            pmd::SetAllocFailure(nth, false);
-            const int result = command.activate(0, hostsim::Host::Global(), &local, nullptr);
-            const long made = pmd::AllocationsSinceReset();
-            pmd::SetAllocFailure(0, false);
-            b.host().impl().CheckContract(command.name);
-            EXPECT_TRUE(b.host().ContractViolations().empty());
-            EXPECT_EQ(pmd::OutstandingAllocations(), outstanding);
-            EXPECT_EQ(result, 0);
-            bool told = false;
-            for (const hostsim::Message &m : b.host().Messages()) {
-                if (m.text != "can't alloc memory") continue;
-                EXPECT_EQ(m.kind, hostsim::MessageKind::Error);
-                told = true;
-                // Only the layer list names what ran out.
-                if (nth > 1) {
-                    EXPECT_FALSE(m.hasSecond);
+    // Only the n-th allocation failing, then every one from the n-th on.
+    for (const bool fromThenOn : {false, true}) {
+        for (const Command &command : kCommands) {
+            bool toldOnce = false;
+            for (long nth = 1;; ++nth) {
+                SCOPED_TRACE(std::string(command.name) +
+                             (fromThenOn ? ", from allocation " : ", allocation ") + std::to_string(nth));
+                BoneHost b(GetParam());
+                Populate(b);
+                const auto before = b.Snapshot();
+                LWModCommand local = hostsim::MakeModCommand(b.host().impl());
+                const long outstanding = pmd::OutstandingAllocations();
+                pmd::SetAllocFailure(nth, fromThenOn);
+                const int result = command.activate(0, hostsim::Host::Global(), &local, nullptr);
+                const long made = pmd::AllocationsSinceReset();
+                pmd::SetAllocFailure(0, false);
+                b.host().impl().CheckContract(command.name);
+                EXPECT_TRUE(b.host().ContractViolations().empty());
+                EXPECT_EQ(pmd::OutstandingAllocations(), outstanding);
+                EXPECT_EQ(result, 0);
+                bool told = false;
+                for (const hostsim::Message &m : b.host().Messages()) {
+                    if (m.text != "can't alloc memory") continue;
+                    EXPECT_EQ(m.kind, hostsim::MessageKind::Error);
+                    told = true;
+                    // Only the layer list names what ran out.
+                    if (nth > 1) {
+                        EXPECT_FALSE(m.hasSecond);
+                    }
                 }
+                if (told) {
+                    EXPECT_EQ(b.Snapshot(), before);
+                }
+                toldOnce = toldOnce || (nth > 1 && told);
+                if (made < nth) break;  // this run never reached the failing allocation
+                ASSERT_LT(nth, 64);
             }
-            if (told) {
-                EXPECT_EQ(b.Snapshot(), before);
+            // The commands that number bones say so when their tables fail.
+            const std::string name = command.name;
+            if (name == "PMD_Bn_Init" || name == "PMD_Bn_Refine") {
+                EXPECT_TRUE(toldOnce) << name;
             }
-            toldOnce = toldOnce || (nth > 1 && told);
-            if (made < nth) break;  // this run never reached the failing allocation
-            ASSERT_LT(nth, 64);
-        }
-        // The commands that number bones say so when their tables fail.
-        const std::string name = command.name;
-        if (name == "PMD_Bn_Init" || name == "PMD_Bn_Refine") {
-            EXPECT_TRUE(toldOnce) << name;
         }
     }
 }

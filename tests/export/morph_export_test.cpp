@@ -38,10 +38,10 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
     EXPECT_EQ(SkinName(0), FilledName("base", 20));
     EXPECT_EQ(s[0].head.type, 0);
     // Vertex order: t = vertices 0-2, u = 3-5; moved: 0, 1, 2, 3.
-    ASSERT_EQ(s[0].head.pointCount, 4u);
+    ASSERT_EQ(testsupport::Val(s[0].head.pointCount), 4u);
     const uint32_t base[] = {0, 1, 2, 3};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(s[0].points[k].index, base[k]);
-    EXPECT_EQ(s[0].points[1].offset[0], 1.0f);  // an absolute position
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(testsupport::Val(s[0].points[k].index), base[k]);
+    EXPECT_EQ(testsupport::Val(s[0].points[1].offset[0]), 1.0f);  // an absolute position
     struct Expected {
         std::string name;
         int type;
@@ -59,10 +59,10 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
         const pmd::PmdSkin &skin = s[i + 1];
         EXPECT_EQ(SkinName(i + 1), FilledName(expected[i].name, 20));
         EXPECT_EQ(skin.head.type, expected[i].type);
-        ASSERT_EQ(skin.head.pointCount, expected[i].points.size());
+        ASSERT_EQ(testsupport::Val(skin.head.pointCount), expected[i].points.size());
         for (std::size_t k = 0; k < expected[i].points.size(); ++k) {
-            EXPECT_EQ(skin.points[k].index, expected[i].points[k].first);
-            EXPECT_EQ(skin.points[k].offset[1], expected[i].points[k].second);
+            EXPECT_EQ(testsupport::Val(skin.points[k].index), expected[i].points[k].first);
+            EXPECT_EQ(testsupport::Val(skin.points[k].offset[1]), expected[i].points[k].second);
         }
     }
 }
@@ -125,7 +125,7 @@ TEST_F(ExportTest, BoneGroupsFromHeaderAndMemberLayers) {
     const uint16_t bones[] = {1, 0, 3, 1};
     const uint8_t groups[] = {1, 1, 2, 3};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(M().boneDisplay[i].bone, bones[i]) << i;
+        EXPECT_EQ(testsupport::Val(M().boneDisplay[i].bone), bones[i]) << i;
         EXPECT_EQ(M().boneDisplay[i].group, groups[i]) << i;
     }
 }

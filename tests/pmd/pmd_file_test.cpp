@@ -22,9 +22,17 @@ namespace {
 
 using pmdtest::ByteBuilder;
 using pmdtest::Bytes;
+using pmdtest::ExpectSameModel;
+using pmdtest::FileSizeOf;
+using pmdtest::IsEmpty;
 using pmdtest::Loaded;
+using pmdtest::Read;
+using pmdtest::ReadsOf;
+using pmdtest::SameBlock;
+using pmdtest::SameSection;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
+using testsupport::Val;
 using testsupport::WriteFileBytes;
 
 // Every test leaves allocation failures off and no block behind.
@@ -57,110 +65,6 @@ struct Sample {
     pmd::PmdHeader header{};
     pmd::PmdModel model{};
 };
-
-// Fields of packed records are compared by value: a reference to one may be
-// misaligned.
-template <class T>
-T Get(T value) {
-    return value;
-}
-
-template <class T>
-bool SameBlock(const T *a, const T *b, std::size_t count) {
-    if (count == 0) return true;
-    if (!a || !b) return false;
-    return std::memcmp(a, b, count * sizeof(T)) == 0;
-}
-
-// The sections of a model, in file order, as comparable pieces.
-enum Section { kVertices, kIndices, kSurfaces, kBones, kIk, kSkins, kSkinDisplay, kGroups, kBoneDisplay, kSectionCount };
-
-bool SameSection(const pmd::PmdModel &a, const pmd::PmdModel &b, int section) {
-    switch (section) {
-    case kVertices: return a.vertexCount == b.vertexCount && SameBlock(a.vertices, b.vertices, a.vertexCount);
-    case kIndices: return a.indexCount == b.indexCount && SameBlock(a.indices, b.indices, a.indexCount);
-    case kSurfaces: return a.surfaceCount == b.surfaceCount && SameBlock(a.surfaces, b.surfaces, a.surfaceCount);
-    case kBones: return a.boneCount == b.boneCount && SameBlock(a.bones, b.bones, a.boneCount);
-    case kIk:
-        if (a.ikCount != b.ikCount) return false;
-        for (uint16_t i = 0; i < a.ikCount; ++i) {
-            const pmd::PmdIkChain &x = a.ikChains[i], &y = b.ikChains[i];
-            if (std::memcmp(&x.head, &y.head, sizeof x.head) != 0) return false;
-            if (!SameBlock(x.chain, y.chain, x.head.chainLength)) return false;
-        }
-        return true;
-    case kSkins:
-        if (a.skinCount != b.skinCount) return false;
-        for (uint16_t i = 0; i < a.skinCount; ++i) {
-            const pmd::PmdSkin &x = a.skins[i], &y = b.skins[i];
-            if (std::memcmp(&x.head, &y.head, sizeof x.head) != 0) return false;
-            if (!SameBlock(x.points, y.points, x.head.pointCount)) return false;
-        }
-        return true;
-    case kSkinDisplay:
-        return a.skinDisplayCount == b.skinDisplayCount && SameBlock(a.skinDisplay, b.skinDisplay, a.skinDisplayCount);
-    case kGroups:
-        return a.boneGroupCount == b.boneGroupCount && SameBlock(a.boneGroups, b.boneGroups, a.boneGroupCount);
-    case kBoneDisplay:
-        return a.boneDisplayCount == b.boneDisplayCount && SameBlock(a.boneDisplay, b.boneDisplay, a.boneDisplayCount);
-    }
-    return false;
-}
-
-void ExpectSameModel(const pmd::PmdModel &a, const pmd::PmdModel &b) {
-    for (int s = 0; s < kSectionCount; ++s) EXPECT_TRUE(SameSection(a, b, s)) << "section " << s;
-}
-
-bool IsEmpty(const pmd::PmdModel &m) {
-    const pmd::PmdModel empty{};
-    return std::memcmp(&m, &empty, sizeof m) == 0;
-}
-
-// The reads of a file in order, with their sizes and labels, from a model's counts.
-struct Read {
-    uint64_t size;
-    const char *label;
-    int section;
-};
-
-std::vector<Read> ReadsOf(const pmd::PmdModel &m) {
-    std::vector<Read> reads;
-    auto add = [&](uint64_t size, const char *label, int section) {
-        if (size) reads.push_back({size, label, section});
-    };
-    add(283, nullptr, -1);
-    add(4, "vertNum", kVertices);
-    add(38ull * m.vertexCount, "vert", kVertices);
-    add(4, "polyNum", kIndices);
-    add(2ull * m.indexCount, "poly", kIndices);
-    add(4, "surfNum", kSurfaces);
-    add(70ull * m.surfaceCount, "surface", kSurfaces);
-    add(2, "boneNum", kBones);
-    add(39ull * m.boneCount, "bone", kBones);
-    add(2, "IK ChainNum", kIk);
-    for (uint16_t i = 0; i < m.ikCount; ++i) {
-        add(11, "IK Chain", kIk);
-        add(2ull * m.ikChains[i].head.chainLength, "IK ChainIdxs", kIk);
-    }
-    add(2, "skinNum", kSkins);
-    for (uint16_t i = 0; i < m.skinCount; ++i) {
-        add(25, "skinNum", kSkins);
-        add(16ull * m.skins[i].head.pointCount, "skinPnt", kSkins);
-    }
-    add(1, "tree skinNum", kSkinDisplay);
-    add(2ull * m.skinDisplayCount, "tree skinIdx", kSkinDisplay);
-    add(1, "tree rootNum", kGroups);
-    add(50ull * m.boneGroupCount, "tree rootNames", kGroups);
-    add(4, "tree childNum", kBoneDisplay);
-    add(3ull * m.boneDisplayCount, "tree childNames", kBoneDisplay);
-    return reads;
-}
-
-uint64_t FileSizeOf(const pmd::PmdModel &m) {
-    uint64_t total = 0;
-    for (const Read &r : ReadsOf(m)) total += r.size;
-    return total;
-}
 
 // --- reading -------------------------------------------------------------
 
@@ -292,21 +196,21 @@ TEST_F(PmdFile, RecordsLandOnTheirFields) {
     EXPECT_EQ(m.boneCount + m.ikCount + m.skinCount + m.skinDisplayCount + m.boneGroupCount, 0);
     EXPECT_EQ(m.boneDisplayCount, 0u);
     const pmd::PmdVertex &v = m.vertices[2];
-    EXPECT_EQ(Get(v.position[1]), 2.5f);
-    EXPECT_EQ(Get(v.uv[1]), 0.5f);
-    EXPECT_EQ(Get(v.boneIndex[0]), 2);
-    EXPECT_EQ(Get(v.boneIndex[1]), 3);
-    EXPECT_EQ(Get(v.boneWeight), 42);
-    EXPECT_EQ(Get(v.edgeFlag), 0);
-    EXPECT_EQ(Get(m.vertices[1].edgeFlag), 1);
+    EXPECT_EQ(Val(v.position[1]), 2.5f);
+    EXPECT_EQ(Val(v.uv[1]), 0.5f);
+    EXPECT_EQ(Val(v.boneIndex[0]), 2);
+    EXPECT_EQ(Val(v.boneIndex[1]), 3);
+    EXPECT_EQ(Val(v.boneWeight), 42);
+    EXPECT_EQ(Val(v.edgeFlag), 0);
+    EXPECT_EQ(Val(m.vertices[1].edgeFlag), 1);
     EXPECT_EQ(m.indices[2], 2);
     const pmd::PmdSurface &s = m.surfaces[0];
-    EXPECT_EQ(Get(s.alpha), 0.75f);
-    EXPECT_EQ(Get(s.specularity), 8.0f);
-    EXPECT_EQ(Get(s.ambient[2]), 0.6f);
-    EXPECT_EQ(Get(s.toonIndex), 7);
-    EXPECT_EQ(Get(s.edgeFlag), 1);
-    EXPECT_EQ(Get(s.faceVertexCount), 3u);
+    EXPECT_EQ(Val(s.alpha), 0.75f);
+    EXPECT_EQ(Val(s.specularity), 8.0f);
+    EXPECT_EQ(Val(s.ambient[2]), 0.6f);
+    EXPECT_EQ(Val(s.toonIndex), 7);
+    EXPECT_EQ(Val(s.edgeFlag), 1);
+    EXPECT_EQ(Val(s.faceVertexCount), 3u);
     EXPECT_STREQ(s.textureName, "tex.bmp");
 }
 
@@ -315,12 +219,12 @@ TEST_F(PmdFile, EmptyChainIsFollowedByTheNextRecord) {
     ASSERT_EQ(read.rc, 0);
     ASSERT_EQ(read.model.ikCount, 2);
     const pmd::PmdIkChain &first = read.model.ikChains[0], &second = read.model.ikChains[1];
-    EXPECT_EQ(Get(first.head.chainLength), 0);
+    EXPECT_EQ(Val(first.head.chainLength), 0);
     EXPECT_EQ(first.chain, nullptr);
-    EXPECT_EQ(Get(second.head.root), 11);
-    EXPECT_EQ(Get(second.head.tip), 21);
-    EXPECT_EQ(Get(second.head.param1), 31);
-    EXPECT_EQ(Get(second.head.param2), 0.5f);
+    EXPECT_EQ(Val(second.head.root), 11);
+    EXPECT_EQ(Val(second.head.tip), 21);
+    EXPECT_EQ(Val(second.head.param1), 31);
+    EXPECT_EQ(Val(second.head.param2), 0.5f);
     ASSERT_EQ(second.head.chainLength, 3);
     EXPECT_EQ(second.chain[0], 4);
     EXPECT_EQ(second.chain[2], 6);
@@ -393,38 +297,8 @@ TEST_F(PmdFile, CutInsideThirdSkinKeepsTheFirstTwo) {
         EXPECT_EQ(std::memcmp(&read.model.skins[i].head, &m.skins[i].head, 25), 0);
         EXPECT_TRUE(SameBlock(read.model.skins[i].points, m.skins[i].points, m.skins[i].head.pointCount));
     }
-    EXPECT_EQ(Get(read.model.skins[2].head.pointCount), 0u);
+    EXPECT_EQ(Val(read.model.skins[2].head.pointCount), 0u);
     EXPECT_EQ(read.model.skins[2].points, nullptr);
-}
-
-// Out of memory at each array in turn: the label of that array's section.
-TEST_F(PmdFile, AllocationFailureNamesItsSection) {
-    Sample sample;
-    ASSERT_TRUE(sample.ok);
-    const std::string path = dir_.File("sample.pmd");
-    ASSERT_EQ(pmd::PmdWriteFile(path.c_str(), &sample.header, &sample.model), 0);
-    const pmd::PmdModel &m = sample.model;
-    std::vector<std::string> labels = {"vert", "poly", "surface", "bone", "IK Chain"};
-    for (uint16_t i = 0; i < m.ikCount; ++i)
-        if (m.ikChains[i].head.chainLength) labels.push_back("IK ChainIdxs");
-    labels.push_back("skinNum");
-    for (uint16_t i = 0; i < m.skinCount; ++i)
-        if (m.skins[i].head.pointCount) labels.push_back("skinPnt");
-    labels.insert(labels.end(), {"tree skinIdx", "tree rootNames", "tree childNames"});
-
-    for (std::size_t n = 1; n <= labels.size() + 1; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n));
-        pmd::SetAllocFailure(static_cast<long>(n), false);
-        Loaded read(path);
-        pmd::SetAllocFailure(0, false);
-        if (n > labels.size()) {
-            EXPECT_EQ(read.rc, 0);
-            ExpectSameModel(read.model, m);
-            continue;
-        }
-        EXPECT_EQ(read.rc, -1);
-        EXPECT_EQ(read.Label(), labels[n - 1]);
-    }
 }
 
 // --- writing -------------------------------------------------------------

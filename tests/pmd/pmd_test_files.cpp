@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "pmd/pmd_file.h"
 
 namespace pmdtest {
@@ -64,6 +66,122 @@ Bytes ThreeVertexFileBytes() {
     out.F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f).F32(0.5f).F32(0.6f);
     out.U8(7).U8(1).U32(3).Text("tex.bmp", 20);
     out.U16(0).U16(0).U16(0).U8(0).U8(0).U32(0);
+    return out.bytes();
+}
+
+bool SameSection(const pmd::PmdModel &a, const pmd::PmdModel &b, int section) {
+    switch (section) {
+    case kVertices: return a.vertexCount == b.vertexCount && SameBlock(a.vertices, b.vertices, a.vertexCount);
+    case kIndices: return a.indexCount == b.indexCount && SameBlock(a.indices, b.indices, a.indexCount);
+    case kSurfaces: return a.surfaceCount == b.surfaceCount && SameBlock(a.surfaces, b.surfaces, a.surfaceCount);
+    case kBones: return a.boneCount == b.boneCount && SameBlock(a.bones, b.bones, a.boneCount);
+    case kIk:
+        if (a.ikCount != b.ikCount) return false;
+        for (uint16_t i = 0; i < a.ikCount; ++i) {
+            const pmd::PmdIkChain &x = a.ikChains[i], &y = b.ikChains[i];
+            if (std::memcmp(&x.head, &y.head, sizeof x.head) != 0) return false;
+            if (!SameBlock(x.chain, y.chain, x.head.chainLength)) return false;
+        }
+        return true;
+    case kSkins:
+        if (a.skinCount != b.skinCount) return false;
+        for (uint16_t i = 0; i < a.skinCount; ++i) {
+            const pmd::PmdSkin &x = a.skins[i], &y = b.skins[i];
+            if (std::memcmp(&x.head, &y.head, sizeof x.head) != 0) return false;
+            if (!SameBlock(x.points, y.points, x.head.pointCount)) return false;
+        }
+        return true;
+    case kSkinDisplay:
+        return a.skinDisplayCount == b.skinDisplayCount && SameBlock(a.skinDisplay, b.skinDisplay, a.skinDisplayCount);
+    case kGroups:
+        return a.boneGroupCount == b.boneGroupCount && SameBlock(a.boneGroups, b.boneGroups, a.boneGroupCount);
+    case kBoneDisplay:
+        return a.boneDisplayCount == b.boneDisplayCount && SameBlock(a.boneDisplay, b.boneDisplay, a.boneDisplayCount);
+    }
+    return false;
+}
+
+void ExpectSameModel(const pmd::PmdModel &a, const pmd::PmdModel &b) {
+    for (int s = 0; s < kSectionCount; ++s) EXPECT_TRUE(SameSection(a, b, s)) << "section " << s;
+}
+
+bool IsEmpty(const pmd::PmdModel &m) {
+    const pmd::PmdModel empty{};
+    return std::memcmp(&m, &empty, sizeof m) == 0;
+}
+
+std::vector<Read> ReadsOf(const pmd::PmdModel &m) {
+    std::vector<Read> reads;
+    auto add = [&](uint64_t size, const char *label, int section) {
+        if (size) reads.push_back({size, label, section});
+    };
+    add(283, nullptr, -1);
+    add(4, "vertNum", kVertices);
+    add(38ull * m.vertexCount, "vert", kVertices);
+    add(4, "polyNum", kIndices);
+    add(2ull * m.indexCount, "poly", kIndices);
+    add(4, "surfNum", kSurfaces);
+    add(70ull * m.surfaceCount, "surface", kSurfaces);
+    add(2, "boneNum", kBones);
+    add(39ull * m.boneCount, "bone", kBones);
+    add(2, "IK ChainNum", kIk);
+    for (uint16_t i = 0; i < m.ikCount; ++i) {
+        add(11, "IK Chain", kIk);
+        add(2ull * m.ikChains[i].head.chainLength, "IK ChainIdxs", kIk);
+    }
+    add(2, "skinNum", kSkins);
+    for (uint16_t i = 0; i < m.skinCount; ++i) {
+        add(25, "skinNum", kSkins);
+        add(16ull * m.skins[i].head.pointCount, "skinPnt", kSkins);
+    }
+    add(1, "tree skinNum", kSkinDisplay);
+    add(2ull * m.skinDisplayCount, "tree skinIdx", kSkinDisplay);
+    add(1, "tree rootNum", kGroups);
+    add(50ull * m.boneGroupCount, "tree rootNames", kGroups);
+    add(4, "tree childNum", kBoneDisplay);
+    add(3ull * m.boneDisplayCount, "tree childNames", kBoneDisplay);
+    return reads;
+}
+
+uint64_t FileSizeOf(const pmd::PmdModel &m) {
+    uint64_t total = 0;
+    for (const Read &r : ReadsOf(m)) total += r.size;
+    return total;
+}
+
+const Read *ReadCutAt(const std::vector<Read> &reads, uint64_t length) {
+    uint64_t end = 0;
+    for (const Read &r : reads) {
+        end += r.size;
+        if (end > length) return &r;
+    }
+    return nullptr;
+}
+
+Bytes SmallCompleteFileBytes() {
+    ByteBuilder out = HeaderBytes();
+    out.U32(3);
+    for (int i = 0; i < 3; ++i) AppendVertex(out, i);
+    out.U32(3).U16(0).U16(1).U16(2);
+    out.U32(1);
+    out.F32(0.5f).F32(0.25f).F32(0.125f).F32(0.75f).F32(8.0f);
+    out.F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f).F32(0.5f).F32(0.6f);
+    out.U8(2).U8(1).U32(3).Text("tex.bmp", 20);
+    out.U16(2);
+    out.Text("root", 20).U16(0xFFFF).U16(1).U8(0).U16(0).F32(0).F32(0).F32(0);
+    out.Text("tip", 20).U16(0).U16(0).U8(7).U16(0).F32(0).F32(1).F32(0);
+    out.U16(2);
+    out.U16(1).U16(0).U8(0).U16(3).F32(0.5f);
+    out.U16(0).U16(1).U8(1).U16(4).F32(0.25f).U16(1);
+    out.U16(3);
+    out.Text("base", 20).U32(2).U8(0);
+    out.U32(0).F32(0).F32(0).F32(0).U32(2).F32(0).F32(1).F32(0);
+    out.Text("smile", 20).U32(1).U8(1);
+    out.U32(1).F32(0).F32(0).F32(0.5f);
+    out.Text("blink", 20).U32(0).U8(2);
+    out.U8(2).U16(1).U16(2);
+    out.U8(1).Text("arms\n", 50);
+    out.U32(2).U16(0).U8(1).U16(1).U8(1);
     return out.bytes();
 }
 

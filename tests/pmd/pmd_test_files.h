@@ -4,6 +4,7 @@
 #define TESTS_PMD_PMD_TEST_FILES_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,40 @@ void AppendVertex(ByteBuilder &out, int seed);
 Bytes EmptyFileBytes();
 // Three vertices, three indices, one surface ("tex.bmp"), nothing else.
 Bytes ThreeVertexFileBytes();
+
+// Every section present and small: 3 vertices, one triangle, one surface,
+// 2 bones, 2 IK records (one without a chain), 3 skins (the last without
+// points), 2 skin display entries, one bone group, 2 bone display entries.
+Bytes SmallCompleteFileBytes();
+
+template <class T>
+bool SameBlock(const T *a, const T *b, std::size_t count) {
+    if (count == 0) return true;
+    if (!a || !b) return false;
+    return std::memcmp(a, b, count * sizeof(T)) == 0;
+}
+
+// The sections of a model, in file order, as comparable pieces.
+enum Section {
+    kVertices, kIndices, kSurfaces, kBones, kIk, kSkins, kSkinDisplay, kGroups, kBoneDisplay,
+    kSectionCount
+};
+bool SameSection(const pmd::PmdModel &a, const pmd::PmdModel &b, int section);
+void ExpectSameModel(const pmd::PmdModel &a, const pmd::PmdModel &b);
+bool IsEmpty(const pmd::PmdModel &m);
+
+// The reads of a file in order, with their sizes and labels, from a model's
+// counts; the header is the first, without a label.
+struct Read {
+    uint64_t size;
+    const char *label;
+    int section;
+};
+std::vector<Read> ReadsOf(const pmd::PmdModel &m);
+uint64_t FileSizeOf(const pmd::PmdModel &m);
+// The read a file of the model cut at length falls short in; null when the
+// cut is at or past the end.
+const Read *ReadCutAt(const std::vector<Read> &reads, uint64_t length);
 
 // One PmdReadFile call on a file, as the loader makes it; the model is
 // released at the end of the scope.

@@ -466,32 +466,6 @@ TEST(XReadFile, CountsThatTheFileCannotHoldAreMalformed) {
     EXPECT_EQ(AllocationsSinceReset(), 0);
 }
 
-TEST(XReadFile, OutOfMemoryAnywhereGivesMinusTwoAndLeaksNothing) {
-    // Enough top-level materials to grow the list, then inline ones in the mesh.
-    std::string text = kHeader;
-    for (int i = 0; i < 12; ++i)
-        text += Material("Material m" + std::to_string(i) + " {", " TextureFilename {\n \"t.bmp\";\n }\n");
-    text += xsamples::FramedMesh().substr(std::strlen(kHeader));
-    long needed = 0;
-    {
-        SetAllocFailure(0, false);
-        XModel model;
-        ASSERT_EQ(ReadText(text, &model), kXOk);
-        needed = AllocationsSinceReset();
-    }
-    ASSERT_GT(needed, 5);
-    const long before = OutstandingAllocations();
-    for (long n = 1; n <= needed; ++n) {
-        {
-            SetAllocFailure(n, false);
-            XModel model;
-            EXPECT_EQ(ReadText(text, &model), kXNoMemory) << "allocation " << n;
-        }
-        EXPECT_EQ(OutstandingAllocations(), before) << "allocation " << n;
-    }
-    SetAllocFailure(0, false);
-}
-
 // ---- exporter layouts, LF and CRLF ---------------------------------------
 
 void ExpectSameModel(const XModel &a, const XModel &b) {

@@ -1,5 +1,7 @@
 #include "tests/xload/x_samples.h"
 
+#include <string>
+
 namespace xsamples {
 
 const char kHeader[] = "xof 0302txt 0032\n";
@@ -148,6 +150,60 @@ std::string FramedMesh() {
            "     }\n"
            "    }\n"
            "   }\n"
+           "  }\n"
+           " }\n"
+           "}\n";
+}
+
+std::string ManyMaterials() {
+    std::string text = kHeader;
+    for (int i = 0; i < 12; ++i)
+        text += "Material m" + std::to_string(i) +
+                " {\n 1.0;0.5;0.25;0.75;;\n 20.0;\n 0.1;0.2;0.3;;\n 0.4;0.5;0.6;;\n"
+                " TextureFilename {\n \"t.bmp\";\n }\n}\n";
+    return text + FramedMesh().substr(sizeof kHeader - 1);
+}
+
+std::string SmallMesh() {
+    return std::string(kHeader) +
+           "Material Red {\n"
+           " 1.0;0.0;0.0;1.0;;\n"
+           " 8.0;\n"
+           " 0.0;0.0;0.0;;\n"
+           " 0.0;0.0;0.0;;\n"
+           " TextureFilename {\n"
+           "  \"red.png\";\n"
+           " }\n"
+           "}\n"
+           "Mesh {\n"
+           " 3;\n"
+           " 0;0;0;,\n"
+           " 1;0;0;,\n"
+           " 0;1;0;;\n"
+           " 1;\n"
+           " 3;0,1,2;;\n"
+           " MeshTextureCoords {\n"
+           "  3;\n"
+           "  0;0;,\n"
+           "  1;0;,\n"
+           "  0;1;;\n"
+           " }\n"
+           " MeshVertexColors {\n"
+           "  3;\n"
+           "  0;1;0;0;1;,\n"
+           "  1;0;1;0;1;,\n"
+           "  2;0;0;1;1;;\n"
+           " }\n"
+           " MeshMaterialList {\n"
+           "  2;\n"
+           "  1;\n"
+           "  0;;\n"
+           "  {Red}\n"
+           "  Material {\n"
+           "   0.5;0.5;0.5;1.0;;\n"
+           "   4.0;\n"
+           "   0.0;0.0;0.0;;\n"
+           "   0.0;0.0;0.0;;\n"
            "  }\n"
            " }\n"
            "}\n";

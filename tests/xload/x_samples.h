@@ -17,6 +17,13 @@ std::string TopLevelMaterials();
 // materials, normals, texture coordinates and vertex colours.
 std::string FramedMesh();
 
+// Twelve top-level materials with textures (the named list grows past its
+// first ten entries), then the framed mesh: every allocation the reader makes.
+std::string ManyMaterials();
+// A small file with a top-level material, a mesh with texture coordinates
+// and vertex colours, and a list of a reference and an inline material.
+std::string SmallMesh();
+
 std::string WithCrlf(const std::string &text);
 
 }  // namespace xsamples
