@@ -87,6 +87,26 @@ TEST_P(BoneRefine, AppendedSkelegonsAreNew) {
     EXPECT_EQ(b.Tag(s[3], kTagPMDB), "1 0 7 1");  // still the skelegon at position 1
 }
 
+TEST_P(BoneRefine, ReferencesToAnAppendedSkelegonStay) {
+    // Numbers above every old index name skelegons added since; those past
+    // the last skelegon name nothing.
+    BoneHost b(GetParam());
+    auto s = Numbered(b, 4, false);
+    hostsim::Polygon *added = b.Skel("added");  // position 4, no "PMDX"
+    b.SetTag(s[0], kTagPMDB, "4 0 2 0");
+    b.SetTag(s[0], kTagPMDK, "0 4 3 1 0.500000");
+    b.SetTag(s[0], kTagPMDI, "0004 0005 0002");
+    b.SetTag(s[1], kTagPMDB, "5 0 5 4");
+    b.SetTag(s[2], kTagPMDB, "4 0 6 5");
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Tag(s[0], kTagPMDB), "4 0 2 0");
+    EXPECT_EQ(b.Tag(s[0], kTagPMDK), "0 4 2 1 0.500000");
+    EXPECT_EQ(b.Tag(s[0], kTagPMDI), "0004 0002");
+    EXPECT_EQ(b.Tag(s[1], kTagPMDB), "-1 0 7 4");
+    EXPECT_EQ(b.Tag(s[2], kTagPMDB), "4 0 6 0");
+    EXPECT_EQ(b.Tag(added, kTagPMDX), "0004");
+}
+
 TEST_P(BoneRefine, DeletingTheLastBoneClearsReferencesToIt) {
     BoneHost b(GetParam());
     auto s = Numbered(b, 4, false);
