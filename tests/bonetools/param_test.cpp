@@ -241,7 +241,23 @@ TEST_P(BoneParam, IkParamStartValuesAndWrapAround) {
     ASSERT_EQ(b.Run("PMD_IK_Param"), 0);
     const hostsim::PanelRecord *p = b.LastPanel();
     ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->controls.size(), 2u);
+    // The panel opened on the controller's own parameters.
+    EXPECT_EQ(p->controls[0].label, "IK Param1");
+    EXPECT_EQ(p->controls[1].label, "IK Param2");
+    EXPECT_TRUE(p->ignoredAnswers.empty());
     EXPECT_EQ(b.Tag(s[1], kTagPMDK), "1 2 0 7 -2.500000");
+    PanelAnswer unchanged;
+    b.Answer(unchanged);
+    b.SetTag(s[1], kTagPMDK, "1 2 0 15 0.500000");
+    b.Select({s[1]});  // the commit cleared the selection
+    ASSERT_EQ(b.Run("PMD_IK_Param"), 0);
+    p = b.LastPanel();
+    EXPECT_EQ(p->controls[0].value.kind, ControlValue::Int);
+    EXPECT_EQ(p->controls[0].value.i, 15);
+    EXPECT_EQ(p->controls[1].value.kind, ControlValue::Float);
+    EXPECT_DOUBLE_EQ(p->controls[1].value.f, 0.5);
+    EXPECT_EQ(b.Tag(s[1], kTagPMDK), "1 2 0 15 0.500000");
 }
 
 TEST_P(BoneParam, IkParamNeedsAControllerFirst) {
