@@ -151,6 +151,23 @@ TEST_P(BoneParam, TheReferenceIsABoneIndexFromTheNameList) {
     EXPECT_EQ(b.Tag(named3, kTagPMDB), kNone);
 }
 
+TEST_P(BoneParam, ReferencesKeepAllSixteenBits) {
+    BoneHost b(GetParam());
+    auto s = Named(b, 302);
+    b.SetTag(s[2], kTagPMDB, "1 0 0 0");
+    b.SetTag(s[7], kTagPMDB, "6 8 1 0");
+    b.Select({s[2], s[7]});
+    b.Answer(TypeAnswer(5, 300));
+    ASSERT_EQ(b.Run("PMD_Bn_Param"), 0);
+    EXPECT_EQ(b.Tag(s[2], kTagPMDB), "1 0 5 300");
+    EXPECT_EQ(b.Tag(s[7], kTagPMDB), "6 8 5 300");
+    // And the popup opens on that bone again.
+    b.Select({s[2]});
+    b.Answer(PanelAnswer{});
+    ASSERT_EQ(b.Run("PMD_Bn_Param"), 0);
+    EXPECT_EQ(b.LastPanel()->controls.at(1).value.i, 300);
+}
+
 TEST_P(BoneParam, WithoutNamesTheReferenceIsZero) {
     BoneHost b(GetParam());
     hostsim::Polygon *s0 = b.Skel();
