@@ -202,6 +202,20 @@ TEST_P(BoneRefine, UntaggedAndHandEditedSkelegons) {
     EXPECT_EQ(b.Tag(s[0], kTagPMDB), "-1 0 7 0");
 }
 
+TEST_P(BoneRefine, ATypeWithoutRoleLosesItsColour) {
+    // Types above 7 come from files; they keep their number and get no colour.
+    BoneHost b(GetParam());
+    auto s = Numbered(b, 2, true);
+    b.SetTag(s[0], kTagPMDB, "-1 1 9 0");
+    b.SetTag(s[0], kTagCOLR, "Blue");
+    b.SetTag(s[1], kTagPMDB, "0 0 9 0");
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Tag(s[0], kTagPMDB), "-1 1 9 0");
+    EXPECT_EQ(b.Tag(s[0], kTagCOLR), kNone);
+    EXPECT_EQ(b.Tag(s[1], kTagPMDB), "0 0 7 0");  // no tip bone: hidden end bone
+    EXPECT_EQ(b.Tag(s[1], kTagCOLR), "Black");
+}
+
 TEST_P(BoneRefine, AHighOldIndexIsFollowed) {
     BoneHost b(GetParam());
     auto s = Numbered(b, 3, false);

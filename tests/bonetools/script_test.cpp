@@ -107,6 +107,24 @@ TEST_F(Script, RunShowsWhatTheUserWasAskedAndAnswersThatWentNowhere) {
     EXPECT_NE(out.find("PopupControl \"Bone Type\" = 1 at 4,"), std::string::npos) << out;
 }
 
+TEST_F(Script, PointsAndKeys) {
+    Run("load " + sample_ + "\n");
+    const hostsim::VMap *normals = host_.scene().Current()->FindVMap(LWVMAP_NORM, "PMDNormal");
+    ASSERT_NE(normals, nullptr);
+    const hostsim::Layer &mesh = *host_.scene().Current()->FindLayer(1);
+    ASSERT_GE(mesh.points.size(), 3u);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(normals->values.count(mesh.points[i]), 1u) << i;
+    // Return closes a panel as OK even when the answer says cancel.
+    const std::string out = Run("layers 2\n"
+                                "select point 0 2\n"
+                                "answer cancel \"Point Normal=1\" key=13\n"
+                                "run PMD_PntNorm\n");
+    EXPECT_NE(out.find("PMD_PntNorm -> 0\n  panel \"PntNormal Set/Clr\" ok\n"), std::string::npos) << out;
+    EXPECT_EQ(normals->values.count(mesh.points[0]), 0u);
+    EXPECT_EQ(normals->values.count(mesh.points[1]), 1u);
+    EXPECT_EQ(normals->values.count(mesh.points[2]), 0u);
+}
+
 // The documentation's example: its script between "<<'END'" and "END", and
 // the lines it says the run prints ("..." stands for lines left out).
 TEST_F(Script, TheDocumentedExampleRunsAsDescribed) {
