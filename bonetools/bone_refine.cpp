@@ -194,8 +194,10 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
             removed[a] = 1;
         }
     }
-    // Above the largest old index nothing survives either.
-    auto gone = [&](int value) { return value > largestOld || removed[value] != 0; };
+    // Above the largest old index no bone was ever numbered: such a value
+    // can only name a skelegon added since, at its present position, or a
+    // bone deleted from the end.
+    auto gone = [&](int value) { return value > largestOld ? value >= m : removed[value] != 0; };
 
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];

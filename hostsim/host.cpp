@@ -180,6 +180,8 @@ void Host::QueuePanelAnswer(const PanelAnswer &answer) { impl_->panelAnswers.pus
 void Host::QueueRequesterAnswer(const RequesterAnswer &answer) {
     impl_->requesterAnswers.push_back(answer);
 }
+std::size_t Host::PendingPanelAnswers() const { return impl_->panelAnswers.size(); }
+std::size_t Host::PendingRequesterAnswers() const { return impl_->requesterAnswers.size(); }
 const std::vector<PanelRecord> &Host::Panels() const { return impl_->panels; }
 const std::vector<RequesterRecord> &Host::Requesters() const { return impl_->requesters; }
 const std::vector<Host::CommandRecord> &Host::Commands() const { return impl_->commands; }

@@ -162,6 +162,9 @@ public:
     void ClearMessages();
     void QueuePanelAnswer(const PanelAnswer &answer);
     void QueueRequesterAnswer(const RequesterAnswer &answer);
+    // Answers queued that no panel or requester has taken yet.
+    std::size_t PendingPanelAnswers() const;
+    std::size_t PendingRequesterAnswers() const;
     const std::vector<PanelRecord> &Panels() const;
     const std::vector<RequesterRecord> &Requesters() const;
     // Modeler commands the module ran, with their arguments.

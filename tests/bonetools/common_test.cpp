@@ -122,6 +122,38 @@ TEST_P(BothHosts, EditsThatCannotBeginChangeNothing) {
     }
 }
 
+TEST_P(BothHosts, EditsBeginWithTheSelectionArgumentOfTheirWork) {
+    // The read-only collection takes every polygon; the command's own edit
+    // works on the selection, on all skelegons or (selection only) modifies it.
+    struct Case {
+        const char *command;
+        std::vector<int> selections;
+    };
+    const int modify = OPSEL_DIRECT | OPSEL_MODIFY;
+    const Case cases[] = {
+        {"PMD_Bn_Init", {OPSEL_GLOBAL, OPSEL_GLOBAL}},   {"PMD_Bn_Parent", {OPSEL_GLOBAL, OPSEL_DIRECT}},
+        {"PMD_IK_Chain", {OPSEL_GLOBAL, OPSEL_DIRECT}},  {"PMD_Bn_Param", {OPSEL_GLOBAL, OPSEL_DIRECT}},
+        {"PMD_IK_Param", {OPSEL_DIRECT}},                {"PMD_Bn_Info", {OPSEL_GLOBAL, OPSEL_DIRECT}},
+        {"PMD_Bn_Refine", {OPSEL_GLOBAL}},               {"PMD_Bn_SelType", {modify}},
+        {"PMD_Bn_SelIK", {OPSEL_GLOBAL, modify}},        {"PMD_PntNorm", {OPSEL_USER}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        BoneHost b(GetParam());
+        auto chain = b.Chain(4);
+        b.Triangle();
+        b.SetTag(chain[0], pmd::kTagPMDK, "0 1 2 15 0.500000");
+        b.SetTag(chain[0], pmd::kTagPMDB, "-1 1 2 0");
+        b.Select({chain[0], chain[1], chain[2]});
+        hostsim::PanelAnswer ok;
+        ok.values["Bone Type"] = hostsim::ControlValue::OfInt(3);
+        b.Answer(ok);
+        b.host().EditSelections().clear();
+        EXPECT_EQ(b.Run(c.command), 0);
+        EXPECT_EQ(b.host().EditSelections(), c.selections);
+    }
+}
+
 TEST_P(BothHosts, BonesAreNumberedInScanOrderSkippingOtherPolygons) {
     BoneHost b(GetParam());
     hostsim::Polygon *t0 = b.Triangle();

@@ -151,6 +151,23 @@ TEST_P(BoneParam, TheReferenceIsABoneIndexFromTheNameList) {
     EXPECT_EQ(b.Tag(named3, kTagPMDB), kNone);
 }
 
+TEST_P(BoneParam, ReferencesKeepAllSixteenBits) {
+    BoneHost b(GetParam());
+    auto s = Named(b, 302);
+    b.SetTag(s[2], kTagPMDB, "1 0 0 0");
+    b.SetTag(s[7], kTagPMDB, "6 8 1 0");
+    b.Select({s[2], s[7]});
+    b.Answer(TypeAnswer(5, 300));
+    ASSERT_EQ(b.Run("PMD_Bn_Param"), 0);
+    EXPECT_EQ(b.Tag(s[2], kTagPMDB), "1 0 5 300");
+    EXPECT_EQ(b.Tag(s[7], kTagPMDB), "6 8 5 300");
+    // And the popup opens on that bone again.
+    b.Select({s[2]});
+    b.Answer(PanelAnswer{});
+    ASSERT_EQ(b.Run("PMD_Bn_Param"), 0);
+    EXPECT_EQ(b.LastPanel()->controls.at(1).value.i, 300);
+}
+
 TEST_P(BoneParam, WithoutNamesTheReferenceIsZero) {
     BoneHost b(GetParam());
     hostsim::Polygon *s0 = b.Skel();
@@ -241,7 +258,23 @@ TEST_P(BoneParam, IkParamStartValuesAndWrapAround) {
     ASSERT_EQ(b.Run("PMD_IK_Param"), 0);
     const hostsim::PanelRecord *p = b.LastPanel();
     ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->controls.size(), 2u);
+    // The panel opened on the controller's own parameters.
+    EXPECT_EQ(p->controls[0].label, "IK Param1");
+    EXPECT_EQ(p->controls[1].label, "IK Param2");
+    EXPECT_TRUE(p->ignoredAnswers.empty());
     EXPECT_EQ(b.Tag(s[1], kTagPMDK), "1 2 0 7 -2.500000");
+    PanelAnswer unchanged;
+    b.Answer(unchanged);
+    b.SetTag(s[1], kTagPMDK, "1 2 0 15 0.500000");
+    b.Select({s[1]});  // the commit cleared the selection
+    ASSERT_EQ(b.Run("PMD_IK_Param"), 0);
+    p = b.LastPanel();
+    EXPECT_EQ(p->controls[0].value.kind, ControlValue::Int);
+    EXPECT_EQ(p->controls[0].value.i, 15);
+    EXPECT_EQ(p->controls[1].value.kind, ControlValue::Float);
+    EXPECT_DOUBLE_EQ(p->controls[1].value.f, 0.5);
+    EXPECT_EQ(b.Tag(s[1], kTagPMDK), "1 2 0 15 0.500000");
 }
 
 TEST_P(BoneParam, IkParamNeedsAControllerFirst) {

@@ -87,6 +87,26 @@ TEST_P(BoneRefine, AppendedSkelegonsAreNew) {
     EXPECT_EQ(b.Tag(s[3], kTagPMDB), "1 0 7 1");  // still the skelegon at position 1
 }
 
+TEST_P(BoneRefine, ReferencesToAnAppendedSkelegonStay) {
+    // Numbers above every old index name skelegons added since; those past
+    // the last skelegon name nothing.
+    BoneHost b(GetParam());
+    auto s = Numbered(b, 4, false);
+    hostsim::Polygon *added = b.Skel("added");  // position 4, no "PMDX"
+    b.SetTag(s[0], kTagPMDB, "4 0 2 0");
+    b.SetTag(s[0], kTagPMDK, "0 4 3 1 0.500000");
+    b.SetTag(s[0], kTagPMDI, "0004 0005 0002");
+    b.SetTag(s[1], kTagPMDB, "5 0 5 4");
+    b.SetTag(s[2], kTagPMDB, "4 0 6 5");
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Tag(s[0], kTagPMDB), "4 0 2 0");
+    EXPECT_EQ(b.Tag(s[0], kTagPMDK), "0 4 2 1 0.500000");
+    EXPECT_EQ(b.Tag(s[0], kTagPMDI), "0004 0002");
+    EXPECT_EQ(b.Tag(s[1], kTagPMDB), "-1 0 7 4");
+    EXPECT_EQ(b.Tag(s[2], kTagPMDB), "4 0 6 0");
+    EXPECT_EQ(b.Tag(added, kTagPMDX), "0004");
+}
+
 TEST_P(BoneRefine, DeletingTheLastBoneClearsReferencesToIt) {
     BoneHost b(GetParam());
     auto s = Numbered(b, 4, false);
@@ -180,6 +200,20 @@ TEST_P(BoneRefine, UntaggedAndHandEditedSkelegons) {
     EXPECT_EQ(b.Tag(s[2], kTagPMDI), kNone);
     // Old index 1 has no skelegon any more: the reference is cleared.
     EXPECT_EQ(b.Tag(s[0], kTagPMDB), "-1 0 7 0");
+}
+
+TEST_P(BoneRefine, ATypeWithoutRoleLosesItsColour) {
+    // Types above 7 come from files; they keep their number and get no colour.
+    BoneHost b(GetParam());
+    auto s = Numbered(b, 2, true);
+    b.SetTag(s[0], kTagPMDB, "-1 1 9 0");
+    b.SetTag(s[0], kTagCOLR, "Blue");
+    b.SetTag(s[1], kTagPMDB, "0 0 9 0");
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Tag(s[0], kTagPMDB), "-1 1 9 0");
+    EXPECT_EQ(b.Tag(s[0], kTagCOLR), kNone);
+    EXPECT_EQ(b.Tag(s[1], kTagPMDB), "0 0 7 0");  // no tip bone: hidden end bone
+    EXPECT_EQ(b.Tag(s[1], kTagCOLR), "Black");
 }
 
 TEST_P(BoneRefine, AHighOldIndexIsFollowed) {

@@ -6,6 +6,7 @@
 #include "pmd/pmd_file.h"
 #include "pmd/pmd_sample.h"
 #include "tests/support/test_support.h"
+#include "tools/pmdlab/sample_model.h"
 #include "tools/pmdlab/script.h"
 
 namespace bonetest {
@@ -85,6 +86,97 @@ TEST_F(Script, PanelAnswersAndMessages) {
     EXPECT_NE(out.find("PopupControl \"Bone Type\" = 3"), std::string::npos) << out;
     EXPECT_NE(out.find("(ghosted)"), std::string::npos) << out;
     EXPECT_NE(out.find("PMD_Bn_Init -> 0\n  warning: Only for 1 Layer\n"), std::string::npos) << out;
+}
+
+TEST_F(Script, RunShowsWhatTheUserWasAskedAndAnswersThatWentNowhere) {
+    const std::string out = Run("load " + sample_ + "\n"
+                                "layers 3\n"
+                                "select bone #0\n"
+                                "answer ok \"Bone type=5\"\n"
+                                "run PMD_Bn_Param\n"
+                                "answer cancel\n"
+                                "run PMD_Bn_Refine\n"
+                                "panels\n");
+    EXPECT_NE(out.find("PMD_Bn_Param -> 0\n  panel \"set Bone Type\" ok\n"
+                       "    answer \"Bone type\" not taken"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PMD_Bn_Refine -> 0\n  note: 1 panel answer(s) still queued"), std::string::npos)
+        << out;
+    // Controls show where they sit, so unlabelled values can be told apart.
+    EXPECT_NE(out.find("PopupControl \"Bone Type\" = 1 at 4,"), std::string::npos) << out;
+}
+
+TEST_F(Script, PointsAndKeys) {
+    Run("load " + sample_ + "\n");
+    const hostsim::VMap *normals = host_.scene().Current()->FindVMap(LWVMAP_NORM, "PMDNormal");
+    ASSERT_NE(normals, nullptr);
+    const hostsim::Layer &mesh = *host_.scene().Current()->FindLayer(1);
+    ASSERT_GE(mesh.points.size(), 3u);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(normals->values.count(mesh.points[i]), 1u) << i;
+    // Return closes a panel as OK even when the answer says cancel.
+    const std::string out = Run("layers 2\n"
+                                "select point 0 2\n"
+                                "answer cancel \"Point Normal=1\" key=13\n"
+                                "run PMD_PntNorm\n");
+    EXPECT_NE(out.find("PMD_PntNorm -> 0\n  panel \"PntNormal Set/Clr\" ok\n"), std::string::npos) << out;
+    EXPECT_EQ(normals->values.count(mesh.points[0]), 0u);
+    EXPECT_EQ(normals->values.count(mesh.points[1]), 1u);
+    EXPECT_EQ(normals->values.count(mesh.points[2]), 0u);
+}
+
+// The documentation's example: its script between "<<'END'" and "END", and
+// the lines it says the run prints ("..." stands for lines left out).
+TEST_F(Script, TheDocumentedExampleRunsAsDescribed) {
+    // The example starts from "pmdlab sample sample.pmd".
+    std::string error;
+    const std::string bundled = dir_.File("bundled.pmd");
+    ASSERT_TRUE(pmdlab::WriteSampleModel(bundled, &error)) << error;
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(PMD_SCRIPTS_DOC);
+    ASSERT_FALSE(bytes.empty()) << PMD_SCRIPTS_DOC;
+    std::istringstream doc(std::string(bytes.begin(), bytes.end()));
+    std::string line, script;
+    std::vector<std::string> printed;
+    // The script's own block closes after END; the next block is the output.
+    enum { Before, InScript, ClosingFence, Prose, InOutput, Done } state = Before;
+    while (state != Done && std::getline(doc, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool fence = line.rfind("```", 0) == 0;
+        switch (state) {
+        case Before:
+            if (line.find("<<'END'") != std::string::npos) state = InScript;
+            break;
+        case InScript:
+            if (line == "END") {
+                state = ClosingFence;
+                break;
+            }
+            for (const char *file : {"sample.pmd", "edited.pmd"}) {
+                const std::size_t at = line.find(file);
+                if (at != std::string::npos)
+                    line = line.substr(0, at) + (file[0] == 's' ? bundled : dir_.File(file));
+            }
+            script += line + "\n";
+            break;
+        case ClosingFence:
+            if (fence) state = Prose;
+            break;
+        case Prose:
+            if (fence) state = InOutput;
+            break;
+        case InOutput:
+            if (fence) state = Done;
+            else if (line != "...") printed.push_back(line);
+            break;
+        case Done: break;
+        }
+    }
+    ASSERT_FALSE(script.empty());
+    ASSERT_GE(printed.size(), 5u);
+    const std::string out = Run(script);
+    for (const std::string &expected : printed)
+        EXPECT_NE(out.find(expected + "\n"), std::string::npos) << expected << "\n---\n" << out;
+    EXPECT_TRUE(testsupport::FileExists(dir_.File("edited.pmd")));
 }
 
 TEST_F(Script, LinesThatCannotRunStopTheScript) {

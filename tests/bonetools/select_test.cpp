@@ -82,6 +82,9 @@ TEST_P(SelectType, FromPointModeSwitchesToPolygonsThenSelects) {
     EXPECT_EQ(p->controls[0].label, "Bone Type");
     EXPECT_EQ(p->controls[0].width, 110);
     EXPECT_EQ(p->controls[0].items.size(), 8u);
+    EXPECT_EQ(p->controls[0].descType, LWT_CHOICE);
+    EXPECT_EQ(p->openFlags, 3);
+    EXPECT_TRUE(p->destroyed);
 }
 
 TEST_P(SelectType, KeepsEarlierSelectionAndLooksAtEveryForegroundLayer) {
@@ -115,6 +118,9 @@ TEST_P(SelectType, CancelChangesNothing) {
     EXPECT_EQ(b.Run("PMD_Bn_SelType"), 0);
     EXPECT_EQ(Selection(s), (std::vector<bool>{false, false}));
     EXPECT_TRUE(b.host().Commands().empty());
+    // The popup's value is never set: the host shows the first type.
+    ASSERT_NE(b.LastPanel(), nullptr);
+    EXPECT_EQ(b.LastPanel()->controls.at(0).value.kind, ControlValue::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, SelectType, ::testing::Values(8, 9), VersionName);

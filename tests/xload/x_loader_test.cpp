@@ -330,6 +330,24 @@ TEST_F(XLoaderTest, LastUsedDirectoryCarriesOver) {
     EXPECT_EQ(host.Requesters()[2].startPath, DirectoryOf(second));
 }
 
+TEST_F(XLoaderTest, TheExporterSharesTheLastUsedDirectory) {
+    const std::string model = WriteModel(xsamples::TopLevelMaterials());
+    EXPECT_EQ(Run(model), 0);
+    // The exporter wants the four layers of a PMD object.
+    hostsim::Object *pmdObject = host.scene().NewObject("pmd");
+    for (int layer = 0; layer < 4; ++layer) pmdObject->LayerAt(layer);
+    const std::string exported = dir.File("out/exported.pmd");
+    std::filesystem::create_directories(dir.File("out"));
+    host.QueueRequesterAnswer({true, exported});
+    EXPECT_EQ(host.RunCommand("PMD_Exporter"), 0);
+    EXPECT_TRUE(testsupport::FileExists(exported));
+    host.QueueRequesterAnswer({false, ""});
+    EXPECT_EQ(host.RunCommand("PMD_X_Loader"), 0);
+    ASSERT_EQ(host.Requesters().size(), 3u);
+    EXPECT_EQ(host.Requesters()[1].startPath, DirectoryOf(model));  // the exporter starts there
+    EXPECT_EQ(host.Requesters()[2].startPath, DirectoryOf(exported));
+}
+
 TEST_F(XLoaderTest, FacesThatCannotBeBuiltAndIndicesOutsideTheTable) {
     // Faces: a triangle of material 5 (outside the table), a five-corner
     // face, one naming vertex 9, and a quad.

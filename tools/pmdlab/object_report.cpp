@@ -132,7 +132,10 @@ json MessagesJson(const std::vector<hostsim::Message> &messages) {
 
 void PrintObject(std::ostream &out, const hostsim::Object &object) {
     const json j = ObjectJson(object);
-    out << "object " << j["name"].get<std::string>() << "\n";
+    // Modeler marks a new, never saved object by a leading 0x07 in its name.
+    std::string name = j["name"].get<std::string>();
+    if (!name.empty() && name[0] == '\x07') name = name.substr(1) + " (new, not saved)";
+    out << "object " << name << "\n";
     out << "layers:\n";
     for (const json &l : j["layers"])
         out << "  " << std::setw(4) << l["index"].get<int>() << "  " << l["name"].get<std::string>()

@@ -298,6 +298,8 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
             return fail("run COMMAND");
         }
         const std::size_t before = host_.Messages().size();
+        const std::size_t panelsBefore = host_.Panels().size();
+        const std::size_t requestersBefore = host_.Requesters().size();
         const int result = host_.RunCommand(command);
         if (result < 0) return fail("the module has no command " + command);
         out << command << " -> " << result << "\n";
@@ -310,6 +312,25 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
             if (m.hasSecond) out << " / " << FromHost(m.second);
             out << "\n";
         }
+        // What the user was asked, and answers that went nowhere: a label
+        // the panel does not have is otherwise easy to miss.
+        for (std::size_t k = requestersBefore; k < host_.Requesters().size(); ++k) {
+            const hostsim::RequesterRecord &r = host_.Requesters()[k];
+            out << "  file requester " << Quote(r.title) << (r.result ? " answered" : " cancelled") << "\n";
+        }
+        for (std::size_t k = panelsBefore; k < host_.Panels().size(); ++k) {
+            const hostsim::PanelRecord &p = host_.Panels()[k];
+            out << "  panel " << Quote(p.title) << (p.result ? " ok" : " cancel") << "\n";
+            for (const std::string &label : p.ignoredAnswers)
+                out << "    answer " << Quote(label)
+                    << " not taken: no such control, or it is ghosted, read-only or out of range\n";
+        }
+        if (host_.PendingPanelAnswers() > 0)
+            out << "  note: " << host_.PendingPanelAnswers()
+                << " panel answer(s) still queued for later panels\n";
+        if (host_.PendingRequesterAnswers() > 0)
+            out << "  note: " << host_.PendingRequesterAnswers()
+                << " file answer(s) still queued for later requesters\n";
         for (const std::string &v : host_.ContractViolations()) out << "  contract: " << v << "\n";
         host_.ClearContractViolations();
         return true;
@@ -339,6 +360,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
                 default: break;
                 }
                 if (c.drawState == DR_GHOST) out << " (ghosted)";
+                if (c.xSet || c.ySet) out << " at " << c.x << "," << c.y;
                 out << "\n";
             }
         }
@@ -347,7 +369,11 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
     if (verb == "print") {
         if (!needObject()) return false;
         if (w.size() == 2 && w[1] == "object") {
-            out << "object " << Quote(object->DisplayName()) << "\n";
+            // Modeler marks a new, never saved object by a leading 0x07.
+            const std::string &name = object->DisplayName();
+            const bool fresh = !name.empty() && name[0] == '\x07';
+            out << "object " << Quote(fresh ? name.substr(1) : name)
+                << (fresh ? " (new, not saved)" : "") << "\n";
             for (const auto &entry : object->layers) {
                 if (!entry.second.exists) continue;
                 out << "layer " << entry.first + 1 << " " << Quote(entry.second.name) << ": "

@@ -8,9 +8,11 @@
 
 #include "hostsim/hostsim.h"
 #include "platform/files.h"
+#include "platform/sjis.h"
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/object_report.h"
 #include "tools/pmdlab/verbs.h"
+#include "xload/x_import.h"
 #include "xload/x_model.h"
 #include "xload/x_reader.h"
 
@@ -22,7 +24,9 @@ const char *StatusText(int32_t status) {
     switch (status) {
         case pmd::kXEndInBlock: return "ends inside a block (a closing brace is missing)";
         case pmd::kXNoMemory: return "is too large to read (out of memory)";
-        case pmd::kXMalformed: return "is malformed (a header or count line does not fit the file)";
+        case pmd::kXMalformed:
+            return "is malformed (a Mesh or Material line without its brace or name, a count "
+                   "that does not match the mesh, or one larger than the file could hold)";
         case pmd::kXNoFaceCount: return "ends before the mesh's face count";
         case pmd::kXNoVertexCount: return "ends before the mesh's vertex count";
         case pmd::kXNotTextX: return "is not a DirectX text file (no \"xof 0302txt\" header)";
@@ -36,13 +40,12 @@ bool HasXExtension(const std::string &name) {
 }
 
 // What the reader says of the file, before the command (which stays silent).
-bool ReaderAccepts(const std::string &path, std::ostream &err) {
+bool ReaderAccepts(const std::string &path, pmd::XModel &model, std::ostream &err) {
     std::FILE *file = platform::OpenFile(path.c_str(), "r");
     if (!file) {
         err << "pmdlab xload: cannot open " << path << "\n";
         return false;
     }
-    pmd::XModel model;
     const int32_t status = pmd::XReadFile(file, &model);
     std::fclose(file);
     if (status == pmd::kXOk) return true;
@@ -51,11 +54,45 @@ bool ReaderAccepts(const std::string &path, std::ostream &err) {
     return false;
 }
 
+std::string Utf8(const char *sjis) { return platform::SjisToUtf8(sjis ? sjis : ""); }
+
+// Texture names whose image the command did not find, with the paths it
+// looked at: the directory text and the name are joined with no separator,
+// which is easy to miss.
+nlohmann::json MissingTextures(pmd::XModel &model, const hostsim::Host &host,
+                               const hostsim::Object &object) {
+    nlohmann::json missing = nlohmann::json::array();
+    if (host.Panels().empty()) return missing;
+    // The names the command gives the list's materials.
+    if (!pmd::XUsesNamedMaterials(model) && pmd::XGenerateMaterialNames(&model) != pmd::kXOk)
+        return missing;
+    std::string directory;
+    for (const hostsim::ControlRecord &c : host.Panels().front().controls)
+        if (c.label == "Path") directory = c.value.s;
+    for (int32_t i = 0; i < pmd::XSurfaceCount(model); ++i) {
+        const pmd::XMaterial *material = pmd::XMaterialInUse(model, i);
+        if (!material || !material->textureFile || !material->name) continue;
+        hostsim::Surface *surface = object.FindSurface(material->name);
+        const hostsim::Texture *texture = surface ? surface->TextureOf("BaseColor", false) : nullptr;
+        if (texture && !texture->layers.empty() && texture->layers[0]->image) continue;
+        char candidates[2][pmd::kXPathSize];
+        const int count =
+            pmd::XTextureCandidates(material->textureFile, directory.c_str(), nullptr, candidates);
+        nlohmann::json tried = nlohmann::json::array();
+        for (int k = 0; k < count; ++k) tried.push_back(Utf8(candidates[k]));
+        missing.push_back({{"surface", Utf8(material->name)},
+                           {"texture", Utf8(material->textureFile)},
+                           {"tried", tried}});
+    }
+    return missing;
+}
+
 }  // namespace
 
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) {
     // A name the command refuses is left to the command's own warning.
-    if (HasXExtension(request.file) && !ReaderAccepts(request.file, err)) return kExitFailed;
+    pmd::XModel model;
+    if (HasXExtension(request.file) && !ReaderAccepts(request.file, model, err)) return kExitFailed;
 
     hostsim::Host host;
     std::string error;
@@ -75,15 +112,29 @@ int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) 
     const int activation = host.RunCommand("PMD_X_Loader");
     const hostsim::Object *object = host.scene().Current();
 
+    const nlohmann::json missing =
+        object ? MissingTextures(model, host, *object) : nlohmann::json::array();
     if (request.json) {
         nlohmann::json j = {{"file", request.file},
                             {"activation", activation},
                             {"messages", MessagesJson(host.Messages())}};
         j["object"] = object ? ObjectJson(*object) : nlohmann::json(nullptr);
+        j["texturesNotFound"] = missing;
         out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         if (object) PrintObject(out, *object);
         PrintMessages(out, host.Messages());
+        for (const nlohmann::json &m : missing) {
+            out << "texture not found: \"" << m["texture"].get<std::string>() << "\" of surface "
+                << m["surface"].get<std::string>();
+            if (m["tried"].empty()) {
+                out << " (a name with one of <>|*?/ or without '.' is never looked for)\n";
+                continue;
+            }
+            out << ", looked for";
+            for (const nlohmann::json &path : m["tried"]) out << " \"" << path.get<std::string>() << "\"";
+            out << "\n";
+        }
     }
     int code = kExitOk;
     for (const std::string &breach : host.ContractViolations()) {
