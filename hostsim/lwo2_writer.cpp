@@ -403,11 +403,14 @@ Bytes ObjectFile(const Object &object, const std::string &path) {
             std::set<LWID> tagTypes;
             for (std::size_t i = start; i < end; ++i) {
                 const Polygon *p = polys[i];
-                const std::size_t n = p->points.size();
-                if (n == 0 || n > 1023)
+                // Curves take the top four flag bits as more count bits.
+                const bool curve = p->type == LWID_('C', 'U', 'R', 'V');
+                const std::size_t n = p->points.size(), most = curve ? 0x3FFF : 0x3FF;
+                if (n == 0 || n > most)
                     throw Unwritable{"a polygon of layer " + std::to_string(entry.first + 1) + " has " +
-                                     std::to_string(n) + " points (1 to 1023 fit)"};
-                U2(d, static_cast<uint16_t>(n));
+                                     std::to_string(n) + " points (1 to " + std::to_string(most) +
+                                     " fit)"};
+                U2(d, static_cast<uint16_t>((n & 0x3FF) | ((n >> 10) << 12)));
                 for (const Point *corner : p->points) {
                     auto at = pointIndex.find(corner);
                     if (at == pointIndex.end())

@@ -3,6 +3,7 @@
 // own as the command line runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -89,6 +90,39 @@ TEST(Convert, RealModelComesBackThroughLwo2) {
     std::filesystem::copy(std::filesystem::path(fixture).parent_path(), dir.path(),
                           std::filesystem::copy_options::recursive);
     ThroughLwo2(dir.File("Gene_light.pmd"), dir, 9);
+}
+
+// The surfaces keep the texture blocks the loader handed over, byte for
+// byte, and the image it attached goes in as a clip with an image block.
+TEST(Convert, SurfacesKeepTheLoadersBlocks) {
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(pmdlab::WriteSampleModel(dir.File("sample.pmd"), &error)) << error;
+    hostsim::Host host;
+    ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+    ASSERT_TRUE(pmdlab::ConvertPmdToLwo(host, dir.File("sample.pmd"), dir.File("s.lwo"), &error)) << error;
+    const std::vector<unsigned char> file = testsupport::ReadFileBytes(dir.File("s.lwo"));
+    int blocks = 0;
+    for (const auto &surface : host.scene().Current()->surfaces) {
+        const std::vector<uint8_t> &chunk = surface->chunk;
+        for (std::size_t at = 0; at + 6 <= chunk.size();) {
+            const std::size_t n = chunk[at + 4] << 8 | chunk[at + 5];
+            if (std::equal(chunk.begin() + at, chunk.begin() + at + 4, "BLOK")) {
+                ++blocks;
+                const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(std::min(chunk.size(), at + 6 + n));
+                EXPECT_NE(std::search(file.begin(), file.end(), chunk.begin() + at, end), file.end())
+                    << surface->name << ": the block at " << at << " is not in the file";
+            }
+            at += 6 + n + (n & 1);
+        }
+    }
+    EXPECT_GT(blocks, 0);
+    const std::string name = pmdlab::kSampleTextureName;
+    const std::string still = std::string("STIL") + '\0' + static_cast<char>((name.size() + 2) & ~1u) + name;
+    EXPECT_NE(std::search(file.begin(), file.end(), still.begin(), still.end()), file.end())
+        << "no clip of " << pmdlab::kSampleTextureName << " beside the object";
+    const std::string imap = "IMAP";
+    EXPECT_NE(std::search(file.begin(), file.end(), imap.begin(), imap.end()), file.end());
 }
 
 TEST(Convert, DirectionByExtension) {

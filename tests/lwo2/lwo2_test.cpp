@@ -368,16 +368,19 @@ TEST(Lwo2, ImageNamesAreRelativeToTheObjectOrNeutral) {
     }
 }
 
-TEST(Lwo2, RefusesObjectsTheFormatCannotHold) {
+TEST(Lwo2, PolygonsTheFormatHoldsAndThoseItCannot) {
     const struct {
         const char *what;
+        LWID type;
         std::size_t corners;  // of the one polygon of layer 0
         bool foreignPoint;    // its last corner lies in layer 1
-        const char *reason;
+        const char *reason;   // empty: it is written
     } cases[] = {
-        {"no points", 0, false, "has 0 points"},
-        {"1024 points", 1024, false, "has 1024 points"},
-        {"a point of another layer", 3, true, "uses a point that is not in it"},
+        {"no points", LWPOLTYPE_FACE, 0, false, "has 0 points"},
+        {"1024 points", LWPOLTYPE_FACE, 1024, false, "has 1024 points (1 to 1023 fit)"},
+        {"a curve of 1024 points", LWID_('C', 'U', 'R', 'V'), 1024, false, ""},
+        {"a curve of 16384 points", LWID_('C', 'U', 'R', 'V'), 16384, false, "(1 to 16383 fit)"},
+        {"a point of another layer", LWPOLTYPE_FACE, 3, true, "uses a point that is not in it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,9 +391,17 @@ TEST(Lwo2, RefusesObjectsTheFormatCannotHold) {
             const float at[3] = {static_cast<float>(i), 0, 0};
             corners.push_back(obj->AddPoint(c.foreignPoint && i + 1 == c.corners ? 1 : 0, at));
         }
-        obj->AddPolygon(0, LWPOLTYPE_FACE, corners);
+        obj->AddPolygon(0, c.type, corners);
         testsupport::TempDir dir;
         std::string error;
+        if (!*c.reason) {
+            ASSERT_TRUE(hostsim::SaveLwo2(scene, *obj, dir.File("o.lwo"), &error)) << error;
+            Scene loaded;
+            ASSERT_TRUE(hostsim::LoadLwo2(loaded, dir.File("o.lwo"), &error)) << error;
+            ASSERT_EQ(loaded.Current()->layers.at(0).polygons.size(), 1u);
+            EXPECT_EQ(loaded.Current()->layers.at(0).polygons[0]->points.size(), c.corners);
+            continue;
+        }
         EXPECT_FALSE(hostsim::SaveLwo2(scene, *obj, dir.File("o.lwo"), &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(testsupport::FileExists(dir.File("o.lwo")));
