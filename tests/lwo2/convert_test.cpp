@@ -49,6 +49,15 @@ std::vector<std::string> Differences(const std::string &original, const std::str
     return found;
 }
 
+// Paths as the host names them: the loader looks for textures up to the
+// file name's last backslash on Windows.
+std::string Native(std::string path) {
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
 std::string First(const std::vector<std::string> &lines) { return lines.empty() ? "" : lines[0]; }
 
 // One conversion in a fresh session with the module loaded.
@@ -67,19 +76,34 @@ bool Convert(ConvertDirection direction, int major, const std::string &in, const
 // PMD to LWO to PMD: the two legs, then the comparison.
 void ThroughLwo2(const std::string &pmd, const testsupport::TempDir &dir, int major) {
     SCOPED_TRACE("host major version " + std::to_string(major));
-    const std::string lwo = dir.File("object.lwo"), back = dir.File("back.pmd");
+    const std::string lwo = Native(dir.File("object.lwo")), back = Native(dir.File("back.pmd"));
     std::string error;
     ASSERT_TRUE(Convert(ConvertDirection::PmdToLwo, major, pmd, lwo, &error)) << error;
     ASSERT_TRUE(Convert(ConvertDirection::LwoToPmd, major, lwo, back, &error)) << error;
     const std::vector<std::string> found = Differences(pmd, back);
     EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << First(found);
+    // The comparison lets a texture the loader could not open go; these are there.
+    PmdFile a, b;
+    ASSERT_TRUE(a.Read(pmd) && b.Read(back));
+    ASSERT_EQ(a.model.surfaceCount, b.model.surfaceCount);
+    int textures = 0;
+    for (uint32_t i = 0; i < a.model.surfaceCount; ++i) {
+        const auto text = [](const char *field, std::size_t width) {
+            return std::string(field, std::find(field, field + width, '\0'));
+        };
+        const pmd::PmdSurface &sa = a.model.surfaces[i], &sb = b.model.surfaces[i];
+        EXPECT_EQ(text(sb.textureName, sizeof sb.textureName), text(sa.textureName, sizeof sa.textureName))
+            << "surface " << i;
+        textures += sa.textureName[0] != 0;
+    }
+    EXPECT_GT(textures, 0);
 }
 
 TEST(Convert, SampleModelComesBackThroughLwo2) {
     testsupport::TempDir dir;
     std::string error;
     ASSERT_TRUE(pmdlab::WriteSampleModel(dir.File("sample.pmd"), &error)) << error;
-    for (int major : {8, 9}) ThroughLwo2(dir.File("sample.pmd"), dir, major);
+    for (int major : {8, 9}) ThroughLwo2(Native(dir.File("sample.pmd")), dir, major);
 }
 
 TEST(Convert, RealModelComesBackThroughLwo2) {
@@ -89,7 +113,7 @@ TEST(Convert, RealModelComesBackThroughLwo2) {
     testsupport::TempDir dir;
     std::filesystem::copy(std::filesystem::path(fixture).parent_path(), dir.path(),
                           std::filesystem::copy_options::recursive);
-    ThroughLwo2(dir.File("Gene_light.pmd"), dir, 9);
+    ThroughLwo2(Native(dir.File("Gene_light.pmd")), dir, 9);
 }
 
 // The surfaces keep the texture blocks the loader handed over, byte for
@@ -100,7 +124,8 @@ TEST(Convert, SurfacesKeepTheLoadersBlocks) {
     ASSERT_TRUE(pmdlab::WriteSampleModel(dir.File("sample.pmd"), &error)) << error;
     hostsim::Host host;
     ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
-    ASSERT_TRUE(pmdlab::ConvertPmdToLwo(host, dir.File("sample.pmd"), dir.File("s.lwo"), &error)) << error;
+    ASSERT_TRUE(pmdlab::ConvertPmdToLwo(host, Native(dir.File("sample.pmd")), dir.File("s.lwo"), &error))
+        << error;
     const std::vector<unsigned char> file = testsupport::ReadFileBytes(dir.File("s.lwo"));
     int blocks = 0;
     for (const auto &surface : host.scene().Current()->surfaces) {
