@@ -131,6 +131,11 @@ std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &
                                            LWObjectImport *request);
 bool FinishImport(Host::Impl &impl, ImportSession &session);  // true when done was called
 
+// The surface channel of an object-file channel ID ("COLR" is "BaseColor"),
+// and back; null and 0 for channels the surfaces do not keep.
+const char *SurfaceChannelName(LWID id);
+LWID SurfaceChannelId(const std::string &channel);
+
 // Parses big-endian surface sub-chunks into channels and texture layers.
 void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size);
 

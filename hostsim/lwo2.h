@@ -9,13 +9,18 @@
 
 namespace hostsim {
 
-// Writes the object with the images its surfaces use. Empty tag texts are
-// not written (readers drop empty TAGS strings and shift the rest).
+// Writes the object with the images its surfaces use, named relative to the
+// file's folder where they lie in it. Empty tag texts are not written
+// (readers drop empty TAGS strings and shift the rest). False with a reason
+// when the object holds what the format cannot (a polygon of more than 1023
+// points or with a point of another layer, a sub-chunk beyond 65535 bytes).
 bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
               std::string *error);
 
 // Reads a file into a new object of the scene, which becomes current with
-// every layer in the foreground. False with a reason; the scene is then unchanged.
+// its lowest layer in the foreground, as a loaded object does. Image names
+// relative to the file are taken from its folder. False with a reason; the
+// scene is then unchanged.
 bool LoadLwo2(Scene &scene, const std::string &path, std::string *error);
 
 }  // namespace hostsim

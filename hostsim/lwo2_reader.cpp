@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -86,20 +88,32 @@ struct PendingImageBlock {
     std::string vmapName;
 };
 
-const char *ChannelName(uint32_t id) {
-    switch (id) {
-        case LWID_('C', 'O', 'L', 'R'): return "BaseColor";
-        case LWID_('D', 'I', 'F', 'F'): return "Diffuse";
-        case LWID_('L', 'U', 'M', 'I'): return "Luminosity";
-        case LWID_('S', 'P', 'E', 'C'): return "Specularity";
-        case LWID_('G', 'L', 'O', 'S'): return "Glossiness";
-        case LWID_('T', 'R', 'A', 'N'): return "Transparency";
-        default: return nullptr;
+// An image file name of the object file as a path to open: the neutral form
+// "C:dir/file.png" made native, a relative name taken from the object's folder.
+std::string ImagePath(const std::string &name, const std::string &objectPath) {
+    std::string path;
+    const std::size_t colon = name.find(':');
+    bool device = colon != std::string::npos && colon > 0;
+    for (std::size_t i = 0; device && i < colon; ++i)
+        device = std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+    if (device) {
+        path = name.substr(0, colon + 1);
+        if (colon + 1 < name.size() && name[colon + 1] != '/' && name[colon + 1] != '\\') path += '/';
+        path += name.substr(colon + 1);
+    } else if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+        path = name;
+    } else {
+        const std::size_t cut = objectPath.find_last_of("/\\");
+        path = (cut == std::string::npos ? std::string() : objectPath.substr(0, cut + 1)) + name;
     }
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
 }
 
 void ReadImageBlock(Reader block, Surface *surface, std::vector<PendingImageBlock> *pending) {
-    PendingImageBlock image{surface, "BaseColor", 0x80, true, 0, 0, std::string()};
+    PendingImageBlock image{surface, std::string(), 0x80, true, 0, 0, std::string()};
     bool first = true;
     while (!block.done() && block.ok()) {
         const uint32_t id = block.U4();
@@ -118,7 +132,7 @@ void ReadImageBlock(Reader block, Surface *surface, std::vector<PendingImageBloc
                 Reader h(sub.pos(), hn);
                 sub.Skip(hn + (hn & 1));
                 if (hid == LWID_('C', 'H', 'A', 'N')) {
-                    if (const char *name = ChannelName(h.U4())) image.channel = name;
+                    if (const char *name = SurfaceChannelName(h.U4())) image.channel = name;
                 } else if (hid == LWID_('E', 'N', 'A', 'B')) {
                     image.enabled = h.U2() != 0;
                 }
@@ -129,7 +143,8 @@ void ReadImageBlock(Reader block, Surface *surface, std::vector<PendingImageBloc
         else if (id == LWID_('I', 'M', 'A', 'G')) image.clip = sub.Vx();
         else if (id == LWID_('V', 'M', 'A', 'P')) image.vmapName = sub.S0();
     }
-    pending->push_back(image);
+    // A block for a channel the surfaces do not keep is not a colour texture.
+    if (!image.channel.empty()) pending->push_back(image);
 }
 
 }  // namespace
@@ -228,6 +243,7 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                 const std::string name = c.S0();
                 if (!c.ok() || dim > 16) break;
                 VMap *map = object->GetVMap(type, name, dim);
+                if (map->dim != dim) break;  // another layer gave it another size
                 while (!c.done() && c.ok()) {
                     const uint32_t point = c.Vx();
                     const uint32_t poly = perPolygon ? c.Vx() : 0;
@@ -236,8 +252,11 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                     if (!c.ok() || point >= points.size()) continue;
                     if (!perPolygon) {
                         map->values[points[point]] = values;
-                    } else if (poly < polygons.size()) {
-                        map->polyValues[{polygons[poly], points[point]}] = values;
+                    } else if (poly < polygons.size() && polygons[poly]) {
+                        // Only for a corner of that polygon.
+                        const auto &corners = polygons[poly]->points;
+                        if (std::find(corners.begin(), corners.end(), points[point]) != corners.end())
+                            map->polyValues[{polygons[poly], points[point]}] = values;
                     }
                 }
                 break;
@@ -248,9 +267,12 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                 polygons.clear();
                 while (!c.done() && c.ok()) {
                     const uint16_t head = c.U2();
-                    const int count = type == LWID_('C', 'U', 'R', 'V') ? head & 0x3FFF : head & 0x3FF;
+                    // Curves take the top four flag bits as more count bits.
+                    const int count = type == LWID_('C', 'U', 'R', 'V')
+                                          ? (head & 0x3FF) | ((head & 0xF000) >> 2)
+                                          : head & 0x3FF;
                     std::vector<Point *> corners;
-                    bool valid = true;
+                    bool valid = count > 0;
                     for (int k = 0; k < count; ++k) {
                         const uint32_t v = c.Vx();
                         if (v < points.size()) corners.push_back(points[v]);
@@ -337,9 +359,9 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
             layer->image = clipImages[block.clip];
         } else if (clip != clipPaths.end()) {
             auto image = std::make_unique<Image>();
-            image->path = clip->second;
-            const std::size_t cut = clip->second.find_last_of("/\\:");
-            image->name = clip->second.substr(cut == std::string::npos ? 0 : cut + 1);
+            image->path = ImagePath(clip->second, path);
+            const std::size_t cut = image->path.find_last_of("/\\:");
+            image->name = image->path.substr(cut == std::string::npos ? 0 : cut + 1);
             image->index = scene.images.size();
             layer->image = image.get();
             clipImages[block.clip] = image.get();
@@ -348,10 +370,7 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
         block.surface->TextureOf(block.channel, true)->InsertByOrdinal(std::move(layer));
     }
 
-    const Object *added = scene.AddObject(std::move(object));
-    scene.foreground.clear();
-    for (const auto &layer : added->layers)
-        if (layer.second.exists) scene.foreground.insert(layer.first);
+    scene.AddObject(std::move(object));
     return true;
 }
 

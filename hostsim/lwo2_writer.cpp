@@ -1,10 +1,18 @@
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 
-#include "host/lwpanel.h"
+#if defined(_WIN32)
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "host/lwtxtr.h"
+#include "hostsim/impl.h"
 #include "hostsim/lwo2.h"
 
 namespace hostsim {
@@ -12,7 +20,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void U1(Bytes &b, uint8_t v) { b.push_back(v); }
+// What the object holds but the format cannot; SaveLwo2 turns it into its error.
+struct Unwritable {
+    std::string why;
+};
+
 void U2(Bytes &b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
     b.push_back(static_cast<uint8_t>(v));
@@ -29,21 +41,27 @@ void F4(Bytes &b, float f) {
 void Id(Bytes &b, LWID id) { U4(b, id); }
 void Id(Bytes &b, const char *id) { b.insert(b.end(), id, id + 4); }
 void Vx(Bytes &b, uint32_t i) {
+    if (i > 0xFFFFFF) throw Unwritable{"more than 16777215 points or polygons in a layer"};
     if (i < 0xFF00) U2(b, static_cast<uint16_t>(i));
     else U4(b, i | 0xFF000000u);
 }
+// A text ends at its first NUL: the bytes after it could not be read back.
 void S0(Bytes &b, const std::string &s) {
-    b.insert(b.end(), s.begin(), s.end());
+    const std::size_t n = std::min(s.size(), std::strlen(s.c_str()));
+    b.insert(b.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
     b.push_back(0);
-    if ((s.size() + 1) & 1) b.push_back(0);
+    if ((n + 1) & 1) b.push_back(0);
 }
 void Chunk(Bytes &out, const char *id, const Bytes &data) {
+    if (data.size() > 0xFFFFFFF0u) throw Unwritable{std::string(id, 4) + " chunk too large"};
     Id(out, id);
     U4(out, static_cast<uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     if (data.size() & 1) out.push_back(0);
 }
 void SubChunk(Bytes &out, const char *id, const Bytes &data) {
+    if (data.size() > 0xFFFF)
+        throw Unwritable{std::string(id, 4) + " sub-chunk longer than 65535 bytes"};
     Id(out, id);
     U2(out, static_cast<uint16_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
@@ -55,33 +73,71 @@ const double *Floats(const Surface &s, const char *channel, std::size_t need) {
     return it != s.floats.end() && it->second.size() >= need ? it->second.data() : nullptr;
 }
 
-// LWO2 channel IDs of the texture channels we keep.
-const char *ChannelId(const std::string &channel) {
-    static const std::map<std::string, const char *> ids = {
-        {"BaseColor", "COLR"}, {"Diffuse", "DIFF"}, {"Luminosity", "LUMI"},
-        {"Specularity", "SPEC"}, {"Glossiness", "GLOS"}, {"Transparency", "TRAN"}};
-    auto it = ids.find(channel);
-    return it == ids.end() ? nullptr : it->second;
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string DirectoryOf(const std::string &path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-Bytes TextureBlock(const TextureLayer &layer, const char *channel, uint8_t ordinal,
-                   const std::map<const Image *, uint32_t> &clips) {
-    Bytes header, body, block;
-    U1(header, ordinal);
-    U1(header, 0);
-    Bytes chan;
-    Id(chan, channel);
-    SubChunk(header, "CHAN", chan);
-    Bytes opac;
-    U2(opac, 0), F4(opac, 1.0f), U2(opac, 0);
-    SubChunk(header, "OPAC", opac);
-    Bytes enab;
-    U2(enab, layer.enabled ? 1 : 0);
-    SubChunk(header, "ENAB", enab);
-    Bytes nega;
-    U2(nega, 0);
-    SubChunk(header, "NEGA", nega);
+bool IsAbsolute(const std::string &path) {
+    return (!path.empty() && IsSeparator(path[0])) ||
+           (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':');
+}
 
+std::string CurrentDirectory() {
+    char buf[4096];
+#if defined(_WIN32)
+    const char *dir = _getcwd(buf, sizeof buf);
+#else
+    const char *dir = getcwd(buf, sizeof buf);
+#endif
+    if (!dir) return std::string();
+    std::string s = dir;
+    if (!s.empty() && !IsSeparator(s.back())) s += '/';
+    return s;
+}
+
+// An image's file name as the object file keeps it: relative to the object's
+// folder when it lies there or below, otherwise absolute in the neutral form
+// ("C:dir/file.png", '/' between the parts).
+std::string ClipName(const std::string &image, const std::string &objectPath) {
+    const std::string dir = DirectoryOf(objectPath);
+    std::string name;
+    std::size_t i = 0;
+    while (i < dir.size() && i < image.size() &&
+           (IsSeparator(dir[i]) ? IsSeparator(image[i]) : dir[i] == image[i]))
+        ++i;
+    if (i == dir.size() && i < image.size() && (!dir.empty() || !IsAbsolute(image))) {
+        name = image.substr(i);
+    } else {
+        name = IsAbsolute(image) ? image : CurrentDirectory() + image;
+        if (name.size() >= 3 && name[1] == ':' && IsSeparator(name[2])) name.erase(2, 1);
+    }
+    for (char &c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+// Texture blocks of the object file, by kind.
+Bytes BlockHeader(const char *channel, const std::string &ordinal, bool enabled) {
+    Bytes header, v;
+    S0(header, ordinal);
+    Id(v, channel);
+    SubChunk(header, "CHAN", v);
+    v.clear();
+    U2(v, 0), F4(v, 1.0f), U2(v, 0);
+    SubChunk(header, "OPAC", v);
+    v.clear();
+    U2(v, enabled ? 1 : 0);
+    SubChunk(header, "ENAB", v);
+    v.clear();
+    U2(v, 0);
+    SubChunk(header, "NEGA", v);
+    return header;
+}
+
+Bytes TextureMapping() {
     Bytes tmap, v;
     for (const char *id : {"CNTR", "SIZE", "ROTA"}) {
         v.clear();
@@ -98,44 +154,77 @@ Bytes TextureBlock(const TextureLayer &layer, const char *channel, uint8_t ordin
     v.clear();
     U2(v, 0);
     SubChunk(tmap, "CSYS", v);
-    SubChunk(body, "TMAP", tmap);
+    return tmap;
+}
 
-    if (layer.type == TLT_PROC) {
+Bytes ProceduralBlock(const TextureLayer &layer, const char *channel, const std::string &ordinal) {
+    Bytes block, v;
+    SubChunk(block, "PROC", BlockHeader(channel, ordinal, layer.enabled));
+    SubChunk(block, "TMAP", TextureMapping());
+    U2(v, 2);
+    SubChunk(block, "AXIS", v);
+    v.clear();
+    for (double c : layer.value) F4(v, static_cast<float>(c));
+    SubChunk(block, "VALU", v);
+    v.clear();
+    S0(v, layer.procName.empty() ? "Value" : layer.procName);
+    SubChunk(block, "FUNC", v);
+    return block;
+}
+
+Bytes ImageBlock(const TextureLayer &layer, const char *channel, const std::string &ordinal,
+                 const std::map<const Image *, uint32_t> &clips) {
+    Bytes block, v;
+    SubChunk(block, "IMAP", BlockHeader(channel, ordinal, layer.enabled));
+    SubChunk(block, "TMAP", TextureMapping());
+    U2(v, static_cast<uint16_t>(layer.projection));
+    SubChunk(block, "PROJ", v);
+    v.clear();
+    U2(v, 2);
+    SubChunk(block, "AXIS", v);
+    auto clip = layer.image ? clips.find(layer.image) : clips.end();
+    if (clip != clips.end()) {
         v.clear();
-        U2(v, 2);
-        SubChunk(body, "AXIS", v);
-        v.clear();
-        for (double c : layer.value) F4(v, static_cast<float>(c));
-        SubChunk(body, "VALU", v);
-        v.clear();
-        S0(v, layer.procName.empty() ? "Value" : layer.procName);
-        SubChunk(body, "FUNC", v);
-        SubChunk(block, "PROC", header);
-    } else {
-        v.clear();
-        U2(v, static_cast<uint16_t>(layer.projection));
-        SubChunk(body, "PROJ", v);
-        v.clear();
-        U2(v, 2);
-        SubChunk(body, "AXIS", v);
-        auto clip = layer.image ? clips.find(layer.image) : clips.end();
-        if (clip != clips.end()) {
-            v.clear();
-            Vx(v, clip->second);
-            SubChunk(body, "IMAG", v);
-        }
-        v.clear();
-        U2(v, 1), U2(v, 1);
-        SubChunk(body, "WRAP", v);
-        const std::string vmapName = layer.vmap ? layer.vmap->name : layer.vmapName;
-        if (!vmapName.empty()) {
-            v.clear();
-            S0(v, vmapName);
-            SubChunk(body, "VMAP", v);
-        }
-        SubChunk(block, "IMAP", header);
+        Vx(v, clip->second);
+        SubChunk(block, "IMAG", v);
     }
-    block.insert(block.end(), body.begin(), body.end());
+    v.clear();
+    U2(v, 1), U2(v, 1);
+    SubChunk(block, "WRAP", v);
+    const std::string vmapName = layer.vmap ? layer.vmap->name : layer.vmapName;
+    if (!vmapName.empty()) {
+        v.clear();
+        S0(v, vmapName);
+        SubChunk(block, "VMAP", v);
+    }
+    return block;
+}
+
+// A block as a file or the loader gave it (the BLOK sub-chunk without its
+// pad) under a new ordinal, the rest as it was; empty when it does not parse.
+Bytes ReorderedBlock(const std::vector<uint8_t> &raw, const std::string &ordinal) {
+    auto u2 = [&](std::size_t at) { return static_cast<std::size_t>(raw[at] << 8 | raw[at + 1]); };
+    if (raw.size() < 12 || std::memcmp(raw.data(), "BLOK", 4) != 0) return Bytes();
+    const std::size_t blockEnd = std::min(raw.size(), 6 + u2(4));
+    const std::size_t headerSize = u2(10);
+    const std::size_t headerEnd = 12 + headerSize;
+    if (headerEnd > blockEnd) return Bytes();
+    std::size_t at = 12;
+    while (at < headerEnd && raw[at]) ++at;
+    if (at >= headerEnd) return Bytes();
+    at += 1 + ((at - 12 + 1) & 1);  // the old ordinal and its pad
+    if (at > headerEnd) return Bytes();
+    Bytes header, block;
+    S0(header, ordinal);
+    header.insert(header.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                  raw.begin() + static_cast<std::ptrdiff_t>(headerEnd));
+    SubChunk(block, reinterpret_cast<const char *>(raw.data() + 6), header);
+    const std::size_t rest = headerEnd + (headerSize & 1);
+    if (rest < blockEnd)
+        block.insert(block.end(), raw.begin() + static_cast<std::ptrdiff_t>(rest),
+                     raw.begin() + static_cast<std::ptrdiff_t>(blockEnd));
+    // An odd end is a last attribute without its pad, which belongs inside.
+    if (block.size() & 1) block.push_back(0);
     return block;
 }
 
@@ -143,31 +232,28 @@ Bytes SurfaceChunk(const Surface &s, const std::map<const Image *, uint32_t> &cl
     Bytes d, v;
     S0(d, s.name);
     S0(d, "");
-    if (const double *c = Floats(s, "BaseColor", 3)) {
-        v.clear();
+    if (const double *c = Floats(s, SURF_COLR, 3)) {
         for (int i = 0; i < 3; ++i) F4(v, static_cast<float>(c[i]));
         U2(v, 0);
         SubChunk(d, "COLR", v);
     }
-    const struct {
-        const char *channel, *id;
-    } levels[] = {{"Diffuse", "DIFF"}, {"Luminosity", "LUMI"}, {"Specularity", "SPEC"},
-                  {"Transparency", "TRAN"}, {"Glossiness", "GLOS"}};
-    for (const auto &level : levels)
-        if (const double *f = Floats(s, level.channel, 1)) {
+    for (const char *id : {"DIFF", "LUMI", "SPEC", "REFL", "TRAN", "TRNL", "GLOS", "BUMP", "RIND"}) {
+        const char *channel = SurfaceChannelName(LWID_(id[0], id[1], id[2], id[3]));
+        if (const double *f = Floats(s, channel, 1)) {
             v.clear();
             F4(v, static_cast<float>(f[0]));
             U2(v, 0);
-            SubChunk(d, level.id, v);
+            SubChunk(d, id, v);
         }
-    if (const double *f = Floats(s, "SmoothingAngle", 1)) {
+    }
+    if (const double *f = Floats(s, SURF_SMAN, 1)) {
         v.clear();
         F4(v, static_cast<float>(f[0]));
         SubChunk(d, "SMAN", v);
     }
-    auto alpha = s.ints.find("AlphaOptions");
+    auto alpha = s.ints.find(SURF_ALPH);
     if (alpha != s.ints.end()) {
-        const double *f = Floats(s, "AlphaValue", 1);
+        const double *f = Floats(s, SURF_AVAL, 1);
         v.clear();
         U2(v, static_cast<uint16_t>(alpha->second));
         F4(v, f ? static_cast<float>(f[0]) : 0.0f);
@@ -180,46 +266,67 @@ Bytes SurfaceChunk(const Surface &s, const std::map<const Image *, uint32_t> &cl
         SubChunk(d, "VCOL", v);
     }
     for (const auto &entry : s.textures) {
-        const char *channel = ChannelId(entry.first);
-        if (!channel || !entry.second) continue;
-        // Ordinals must rise in layer order: the layer's own one where it does.
-        int last = -1;
+        const LWID id = SurfaceChannelId(entry.first);
+        if (!id || !entry.second) continue;
+        char channel[5];
+        for (int k = 0; k < 4; ++k) channel[k] = static_cast<char>(id >> (24 - 8 * k));
+        channel[4] = 0;
+        // Readers order a channel's blocks by ordinal: they rise in layer order,
+        // from the layer's own one where it does, and none is empty.
+        int last = 0;
         for (const auto &layer : entry.second->layers) {
             int ordinal = layer->ordinal;
             if (ordinal <= last) ordinal = last + 1;
-            if (ordinal > 0xFF) ordinal = 0xFF;
+            if (ordinal > 0xFF) throw Unwritable{"more texture layers than ordinals on " + s.name};
             last = ordinal;
-            // A procedural block goes back as the loader sent it.
-            if (layer->type == TLT_PROC && !layer->rawBlock.empty()) {
-                d.insert(d.end(), layer->rawBlock.begin(), layer->rawBlock.end());
-                continue;
+            const std::string text(1, static_cast<char>(ordinal));
+            Bytes block;
+            if (layer->type == TLT_IMAGE) {
+                block = ImageBlock(*layer, channel, text, clips);
+            } else {
+                // Other kinds go back as the file or the loader gave them.
+                block = ReorderedBlock(layer->rawBlock, text);
+                if (block.empty() && layer->type == TLT_PROC)
+                    block = ProceduralBlock(*layer, channel, text);
             }
-            SubChunk(d, "BLOK", TextureBlock(*layer, channel, static_cast<uint8_t>(ordinal), clips));
+            if (!block.empty()) SubChunk(d, "BLOK", block);
         }
     }
     return d;
 }
 
-}  // namespace
+bool SaveBytes(const Bytes &file, const std::string &path, std::string *error) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = "cannot create " + path;
+        return false;
+    }
+    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    if (std::fclose(f) != 0 || !ok) {
+        *error = "cannot write " + path;
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
 
-bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
-              std::string *error) {
-    (void)scene;
+Bytes ObjectFile(const Object &object, const std::string &path) {
     // Every non-empty tag text, once.
     std::vector<std::string> tags;
     std::map<std::string, uint16_t> tagIndex;
     auto tagOf = [&](const std::string &text) -> int {
-        if (text.empty()) return -1;
+        if (text.empty() || !text[0]) return -1;
         auto it = tagIndex.find(text);
         if (it != tagIndex.end()) return it->second;
-        if (tags.size() >= 0xFFFF) return -1;
+        if (tags.size() >= 0xFFFF) throw Unwritable{"more than 65535 tag texts"};
         tagIndex[text] = static_cast<uint16_t>(tags.size());
         tags.push_back(text);
         return static_cast<int>(tags.size() - 1);
     };
     for (const auto &layer : object.layers)
-        for (const Polygon *p : layer.second.polygons)
-            for (const auto &tag : p->tags) tagOf(tag.second);
+        if (layer.second.exists)
+            for (const Polygon *p : layer.second.polygons)
+                for (const auto &tag : p->tags) tagOf(tag.second);
 
     std::map<const Image *, uint32_t> clips;
     std::vector<const Image *> clipOrder;
@@ -227,7 +334,7 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
         for (const auto &tex : s->textures)
             if (tex.second)
                 for (const auto &layer : tex.second->layers)
-                    if (layer->image && !clips.count(layer->image)) {
+                    if (layer->type == TLT_IMAGE && layer->image && !clips.count(layer->image)) {
                         clips[layer->image] = static_cast<uint32_t>(clipOrder.size() + 1);
                         clipOrder.push_back(layer->image);
                     }
@@ -241,23 +348,25 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
     for (const auto &entry : object.layers) {
         const Layer &layer = entry.second;
         if (!layer.exists) continue;
+        if (entry.first < 0 || entry.first > 0xFFFE) throw Unwritable{"a layer number above 65534"};
         d.clear();
         U2(d, static_cast<uint16_t>(entry.first));
         U2(d, 0);
         for (float f : layer.pivot) F4(d, f);
         S0(d, layer.name);
-        if (layer.parent >= 0) U2(d, static_cast<uint16_t>(layer.parent));
+        if (layer.parent >= 0 && layer.parent <= 0xFFFE) U2(d, static_cast<uint16_t>(layer.parent));
         Chunk(body, "LAYR", d);
 
         std::unordered_map<const Point *, uint32_t> pointIndex;
         d.clear();
         float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
         for (const Point *p : layer.points) {
-            pointIndex[p] = static_cast<uint32_t>(pointIndex.size());
+            const uint32_t index = static_cast<uint32_t>(pointIndex.size());
+            if (!pointIndex.emplace(p, index).second) continue;
             for (int i = 0; i < 3; ++i) {
                 F4(d, p->pos[i]);
-                if (pointIndex.size() == 1 || p->pos[i] < lo[i]) lo[i] = p->pos[i];
-                if (pointIndex.size() == 1 || p->pos[i] > hi[i]) hi[i] = p->pos[i];
+                if (index == 0 || p->pos[i] < lo[i]) lo[i] = p->pos[i];
+                if (index == 0 || p->pos[i] > hi[i]) hi[i] = p->pos[i];
             }
         }
         Chunk(body, "PNTS", d);
@@ -283,7 +392,8 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
             }
             if (any) Chunk(body, "VMAP", d);
         }
-        // Runs of one polygon type keep the layer's scan order.
+        // Runs of one polygon type keep the layer's scan order; each run is a
+        // POLS with its own numbering for the PTAG and VMAD after it.
         const auto &polys = layer.polygons;
         for (std::size_t start = 0; start < polys.size();) {
             std::size_t end = start;
@@ -291,13 +401,23 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
             d.clear();
             Id(d, polys[start]->type);
             std::set<LWID> tagTypes;
-            std::unordered_map<const Polygon *, uint32_t> polyIndex;
             for (std::size_t i = start; i < end; ++i) {
                 const Polygon *p = polys[i];
-                polyIndex[p] = static_cast<uint32_t>(i - start);
-                const std::size_t n = p->points.size() > 1023 ? 1023 : p->points.size();
-                U2(d, static_cast<uint16_t>(n));
-                for (std::size_t k = 0; k < n; ++k) Vx(d, pointIndex[p->points[k]]);
+                // Curves take the top four flag bits as more count bits.
+                const bool curve = p->type == LWID_('C', 'U', 'R', 'V');
+                const std::size_t n = p->points.size(), most = curve ? 0x3FFF : 0x3FF;
+                if (n == 0 || n > most)
+                    throw Unwritable{"a polygon of layer " + std::to_string(entry.first + 1) + " has " +
+                                     std::to_string(n) + " points (1 to " + std::to_string(most) +
+                                     " fit)"};
+                U2(d, static_cast<uint16_t>((n & 0x3FF) | ((n >> 10) << 12)));
+                for (const Point *corner : p->points) {
+                    auto at = pointIndex.find(corner);
+                    if (at == pointIndex.end())
+                        throw Unwritable{"a polygon of layer " + std::to_string(entry.first + 1) +
+                                         " uses a point that is not in it"};
+                    Vx(d, at->second);
+                }
                 for (const auto &tag : p->tags) tagTypes.insert(tag.first);
             }
             Chunk(body, "POLS", d);
@@ -315,6 +435,7 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
                 }
                 if (any) Chunk(body, "PTAG", d);
             }
+            // Per-polygon values by polygon and corner, as a reader meets them.
             for (const auto &map : object.vmaps) {
                 if (map->polyValues.empty()) continue;
                 d.clear();
@@ -322,15 +443,20 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
                 U2(d, static_cast<uint16_t>(map->dim));
                 S0(d, map->name);
                 bool any = false;
-                for (const auto &value : map->polyValues) {
-                    auto poly = polyIndex.find(value.first.first);
-                    auto point = pointIndex.find(value.first.second);
-                    if (poly == polyIndex.end() || point == pointIndex.end()) continue;
-                    any = true;
-                    Vx(d, point->second);
-                    Vx(d, poly->second);
-                    for (int i = 0; i < map->dim; ++i)
-                        F4(d, i < static_cast<int>(value.second.size()) ? value.second[i] : 0.0f);
+                for (std::size_t i = start; i < end; ++i) {
+                    const Polygon *p = polys[i];
+                    for (std::size_t k = 0; k < p->points.size(); ++k) {
+                        const Point *corner = p->points[k];
+                        bool repeated = false;
+                        for (std::size_t j = 0; j < k && !repeated; ++j) repeated = p->points[j] == corner;
+                        auto value = repeated ? map->polyValues.end() : map->polyValues.find({p, corner});
+                        if (value == map->polyValues.end()) continue;
+                        any = true;
+                        Vx(d, pointIndex[corner]);
+                        Vx(d, static_cast<uint32_t>(i - start));
+                        for (int c = 0; c < map->dim; ++c)
+                            F4(d, c < static_cast<int>(value->second.size()) ? value->second[c] : 0.0f);
+                    }
                 }
                 if (any) Chunk(body, "VMAD", d);
             }
@@ -342,29 +468,36 @@ bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
         d.clear();
         U4(d, static_cast<uint32_t>(i + 1));
         Bytes still;
-        S0(still, clipOrder[i]->path.empty() ? clipOrder[i]->name : clipOrder[i]->path);
+        S0(still, ClipName(clipOrder[i]->path.empty() ? clipOrder[i]->name : clipOrder[i]->path, path));
         SubChunk(d, "STIL", still);
         Chunk(body, "CLIP", d);
     }
     for (const auto &s : object.surfaces) Chunk(body, "SURF", SurfaceChunk(*s, clips));
 
+    if (body.size() > 0xFFFFFFF0u) throw Unwritable{"the object is too large for one file"};
     Bytes file;
     Id(file, "FORM");
     U4(file, static_cast<uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
 
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = "cannot create " + path;
+}  // namespace
+
+bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
+              std::string *error) {
+    (void)scene;
+    Bytes file;
+    try {
+        file = ObjectFile(object, path);
+    } catch (const Unwritable &e) {
+        *error = "cannot save " + path + " as LWO2: " + e.why;
+        return false;
+    } catch (const std::bad_alloc &) {
+        *error = "cannot save " + path + ": out of memory";
         return false;
     }
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    if (std::fclose(f) != 0 || !ok) {
-        *error = "cannot write " + path;
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return SaveBytes(file, path, error);
 }
 
 }  // namespace hostsim

@@ -70,22 +70,6 @@ std::size_t TextLength(const uint8_t *data, std::size_t size) {
     return n;
 }
 
-const char *ChannelName(LWID id) {
-    switch (id) {
-        case Id("COLR"): return SURF_COLR;
-        case Id("DIFF"): return SURF_DIFF;
-        case Id("LUMI"): return SURF_LUMI;
-        case Id("SPEC"): return SURF_SPEC;
-        case Id("GLOS"): return SURF_GLOS;
-        case Id("TRAN"): return SURF_TRAN;
-        case Id("REFL"): return "Reflectivity";
-        case Id("TRNL"): return "Translucency";
-        case Id("BUMP"): return "Bump";
-        case Id("RIND"): return "IOR";
-        default: return nullptr;
-    }
-}
-
 void SetFloat(Surface &surface, const char *channel, double a, double b = 0, double c = 0) {
     // Three values always, so that readers of the first value and readers of a
     // colour both stay inside.
@@ -139,13 +123,36 @@ void ReadBlock(Surface &surface, const SubChunk &block, const uint8_t *whole, st
             layer->vmapName = Text(sub.data, sub.size);
         }
     }
-    const char *name = ChannelName(channel);
+    const char *name = SurfaceChannelName(channel);
     if (!name) return;
     layer->rawBlock.assign(whole, whole + wholeSize);
     surface.TextureOf(name, true)->InsertByOrdinal(std::move(layer));
 }
 
 }  // namespace
+
+const char *SurfaceChannelName(LWID id) {
+    switch (id) {
+        case Id("COLR"): return SURF_COLR;
+        case Id("DIFF"): return SURF_DIFF;
+        case Id("LUMI"): return SURF_LUMI;
+        case Id("SPEC"): return SURF_SPEC;
+        case Id("GLOS"): return SURF_GLOS;
+        case Id("TRAN"): return SURF_TRAN;
+        case Id("REFL"): return "Reflectivity";
+        case Id("TRNL"): return "Translucency";
+        case Id("BUMP"): return "Bump";
+        case Id("RIND"): return "IOR";
+        default: return nullptr;
+    }
+}
+
+LWID SurfaceChannelId(const std::string &channel) {
+    for (LWID id : {Id("COLR"), Id("DIFF"), Id("LUMI"), Id("SPEC"), Id("GLOS"), Id("TRAN"),
+                    Id("REFL"), Id("TRNL"), Id("BUMP"), Id("RIND")})
+        if (channel == SurfaceChannelName(id)) return id;
+    return 0;
+}
 
 void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size) {
     if (!chunk) return;
@@ -168,7 +175,7 @@ void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size
             case Id("TRNL"):
             case Id("BUMP"):
             case Id("RIND"):
-                if (sub.size >= 4) SetFloat(surface, ChannelName(sub.id), s.F4(0));
+                if (sub.size >= 4) SetFloat(surface, SurfaceChannelName(sub.id), s.F4(0));
                 break;
             case Id("SMAN"):
                 if (sub.size >= 4) SetFloat(surface, SURF_SMAN, s.F4(0));

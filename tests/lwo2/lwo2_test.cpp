@@ -2,8 +2,10 @@
 // in the layout real LWO2 readers rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,8 @@ Object *BuildObject(Scene &scene) {
     hostsim::VMap *colours = obj->GetVMap(LWVMAP_RGBA, "VertexColor", 4);
     colours->values[p[0]] = {1, 0, 0, 1};
     colours->polyValues[{t0, p[0]}] = {0, 1, 0, 1};
+    colours->polyValues[{t1, p[3]}] = {0, 0, 1, 1};
+    colours->polyValues[{t0, p[3]}] = {1, 1, 1, 1};  // not a corner of t0: not written
 
     hostsim::Surface *s = obj->AddSurface("surf000");
     s->floats["BaseColor"] = {0.5, 0.25, 1.0};
@@ -61,6 +65,13 @@ Object *BuildObject(Scene &scene) {
     s->floats["Glossiness"] = {0.5};
     s->ints["AlphaOptions"] = 1;
     s->floats["AlphaValue"] = {0.5};
+    const struct {
+        const char *channel;
+        double value;
+    } levels[] = {{"Diffuse", 1.0},      {"Luminosity", 0.0},     {"Specularity", 0.375},
+                  {"Reflectivity", 0.125}, {"Translucency", 0.0625}, {"Bump", 0.75},
+                  {"IOR", 1.5},         {"SmoothingAngle", 1.5625}};
+    for (const auto &level : levels) s->floats[level.channel] = {level.value};
     s->colorVMapName = "VertexColor";
     s->colorVMapType = LWVMAP_RGBA;
     hostsim::TextureLayer *proc = s->TextureOf("BaseColor", true)->Append(TLT_PROC);
@@ -75,8 +86,21 @@ Object *BuildObject(Scene &scene) {
     img->name = "face.bmp";
     img->path = "tex/face.bmp";
     image->image = img.get();
+    hostsim::TextureLayer *bump = s->TextureOf("Bump", true)->Append(TLT_IMAGE);
+    bump->projection = TXPRJ_PLANAR;
+    bump->image = img.get();
     scene.images.push_back(std::move(img));
-    obj->AddSurface("surf001")->floats["BaseColor"] = {1, 1, 1};
+
+    // A gradient the file gave, odd in length, after an image of the same
+    // ordinal: it stays behind the image and is written padded.
+    hostsim::Surface *second = obj->AddSurface("surf001");
+    second->floats["BaseColor"] = {1, 1, 1};
+    second->TextureOf("BaseColor", true)->Append(TLT_IMAGE)->projection = TXPRJ_CUBIC;
+    const std::vector<uint8_t> gradient = {
+        'B', 'L', 'O', 'K', 0, 27,                                       // 27 bytes, no pad inside
+        'G', 'R', 'A', 'D', 0, 12, 0x80, 0, 'C', 'H', 'A', 'N', 0, 4, 'C', 'O', 'L', 'R',
+        'P', 'N', 'A', 'M', 0, 3, 'a', 'b', 0, 0};
+    hostsim::ApplySurfaceChunks(*second, gradient.data(), gradient.size());
     obj->AddSurface("Bone")->floats["BaseColor"] = {0.78431374, 0.78431374, 0.78431374};
     return obj;
 }
@@ -112,6 +136,7 @@ TEST(Lwo2, SavedObjectReadsBackTheSame) {
     const Object *copy = loaded.Current();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->userName, "o");
+    EXPECT_EQ(loaded.foreground, (std::set<int>{0})) << "the lowest layer, as after an import";
 
     ASSERT_EQ(copy->layers.size(), 2u);
     for (int index : {0, 1}) {
@@ -150,20 +175,50 @@ TEST(Lwo2, SavedObjectReadsBackTheSame) {
                 EXPECT_EQ(a->second, b->second);
             }
         }
-        EXPECT_EQ(m->polyValues.size(), map->polyValues.size());
+        std::size_t corners = 0;
+        for (const auto &value : map->polyValues) {
+            const auto &points = value.first.first->points;
+            corners += std::count(points.begin(), points.end(), value.first.second) > 0;
+        }
+        EXPECT_EQ(m->polyValues.size(), corners) << map->name << ": only corners of their polygon";
     }
     const hostsim::VMap *colours = copy->FindVMap(LWVMAP_RGBA, "VertexColor");
     const auto key = std::make_pair(copy->layers.at(1).polygons[0], meshCopy[0]);
     ASSERT_TRUE(colours->polyValues.count(key));
     EXPECT_EQ(colours->polyValues.at(key), (std::vector<float>{0, 1, 0, 1}));
 
-    // Surfaces: channels, both texture layers, the image and its UV map.
-    ASSERT_EQ(copy->surfaces.size(), 3u);
+    // Surfaces: every channel value (as the file's float32), the texture
+    // layers of each channel in order, the images and their UV map.
+    ASSERT_EQ(copy->surfaces.size(), original->surfaces.size());
+    for (const auto &surface : original->surfaces) {
+        const hostsim::Surface *back = copy->FindSurface(surface->name);
+        ASSERT_NE(back, nullptr) << surface->name;
+        for (const auto &channel : surface->floats) {
+            ASSERT_TRUE(back->floats.count(channel.first)) << surface->name << " " << channel.first;
+            const std::vector<double> &values = back->floats.at(channel.first);
+            ASSERT_GE(values.size(), channel.second.size());
+            for (std::size_t i = 0; i < channel.second.size(); ++i)
+                EXPECT_EQ(static_cast<float>(values[i]), static_cast<float>(channel.second[i]))
+                    << surface->name << " " << channel.first;
+        }
+        EXPECT_EQ(back->ints, surface->ints) << surface->name;
+        for (const auto &texture : surface->textures) {
+            ASSERT_TRUE(back->textures.count(texture.first)) << surface->name << " " << texture.first;
+            const auto &layers = back->textures.at(texture.first)->layers;
+            ASSERT_EQ(layers.size(), texture.second->layers.size()) << surface->name << " " << texture.first;
+            for (std::size_t i = 0; i < layers.size(); ++i) {
+                const hostsim::TextureLayer &a = *texture.second->layers[i], &b = *layers[i];
+                EXPECT_EQ(b.type, a.type) << surface->name << " " << texture.first << " layer " << i;
+                EXPECT_EQ(b.enabled, a.enabled);
+                EXPECT_EQ(b.image == nullptr, a.image == nullptr);
+                if (a.type == TLT_IMAGE) {
+                    EXPECT_EQ(b.projection, a.projection);
+                }
+            }
+        }
+    }
     const hostsim::Surface *s = copy->FindSurface("surf000");
     ASSERT_NE(s, nullptr);
-    const std::vector<double> colour = {0.5, 0.25, 1.0};
-    EXPECT_EQ(s->floats.at("BaseColor"), colour);
-    EXPECT_EQ(s->floats.at("Transparency").at(0), 0.25);
     EXPECT_EQ(s->ints.at("AlphaOptions"), 1);
     EXPECT_EQ(s->colorVMapName, "VertexColor");
     const hostsim::Texture *tex = s->textures.at("BaseColor").get();
@@ -205,6 +260,21 @@ TEST(Lwo2, WritesWhatStrictReadersNeed) {
                 at += 2 - (at % 2);
             }
         }
+        if (c.id == "SURF") {
+            // Two names, then sub-chunks of even length to the very end.
+            std::size_t at = 0;
+            for (int name = 0; name < 2; ++name) {
+                while (at < c.data.size() && c.data[at]) ++at;
+                at += 2 - (at % 2);
+            }
+            while (at + 6 <= c.data.size()) {
+                const std::size_t n = c.data[at + 4] << 8 | c.data[at + 5];
+                EXPECT_EQ(n % 2, 0u) << std::string(c.data.begin() + at, c.data.begin() + at + 4)
+                                     << " in a SURF has an odd payload";
+                at += 6 + n + (n & 1);
+            }
+            EXPECT_EQ(at, c.data.size()) << "SURF sub-chunks run past or short of the chunk";
+        }
         if (c.id == "LAYR") polsInLayer = false;
         if (c.id == "POLS") polsInLayer = true;
         if (c.id == "PTAG" || c.id == "VMAD") {
@@ -240,6 +310,241 @@ TEST(Lwo2, RefusesDamagedFiles) {
         hostsim::LoadLwo2(target, dir.File("patched.lwo"), &error);
     }
     EXPECT_FALSE(hostsim::LoadLwo2(scene, dir.File("absent.lwo"), &error));
+}
+
+// The text of the first STIL sub-chunk: the name an image goes under.
+std::string StillName(const std::vector<unsigned char> &file) {
+    const char still[] = "STIL";
+    auto at = std::search(file.begin(), file.end(), still, still + 4);
+    if (at == file.end() || file.end() - at < 7) return "<none>";
+    std::string name;
+    for (auto c = at + 6; c != file.end() && *c; ++c) name += static_cast<char>(*c);
+    return name;
+}
+
+std::string Native(std::string path) {
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
+TEST(Lwo2, ImageNamesAreRelativeToTheObjectOrNeutral) {
+    testsupport::TempDir dir, elsewhere;
+    const struct {
+        std::string image;   // the image's path in the scene
+        std::string stored;  // what the file holds
+        std::string loaded;  // its path after loading the file from elsewhere
+    } cases[] = {
+        {dir.File("tex/face.bmp"), "tex/face.bmp", Native(elsewhere.File("tex/face.bmp"))},
+        {dir.path() + "\\tex\\face.bmp", "tex/face.bmp", Native(elsewhere.File("tex/face.bmp"))},
+        {"C:\\maps\\wood.bmp", "C:maps/wood.bmp", Native("C:/maps/wood.bmp")},
+        {"/maps/stone.bmp", "/maps/stone.bmp", Native("/maps/stone.bmp")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.image);
+        Scene scene;
+        Object *obj = scene.NewObject("o");
+        const float at[3] = {0, 0, 0};
+        Point *p = obj->AddPoint(0, at);
+        obj->AddPolygon(0, LWPOLTYPE_FACE, {p})->tags[LWPTAG_SURF] = "s";
+        auto img = std::make_unique<hostsim::Image>();
+        img->path = c.image;
+        img->name = "x";
+        obj->AddSurface("s")->TextureOf("BaseColor", true)->Append(TLT_IMAGE)->image = img.get();
+        scene.images.push_back(std::move(img));
+        std::string error;
+        ASSERT_TRUE(hostsim::SaveLwo2(scene, *obj, dir.File("o.lwo"), &error)) << error;
+        const auto file = testsupport::ReadFileBytes(dir.File("o.lwo"));
+        EXPECT_EQ(StillName(file), c.stored);
+        ASSERT_TRUE(testsupport::WriteFileBytes(elsewhere.File("o.lwo"), file));
+        Scene loaded;
+        ASSERT_TRUE(hostsim::LoadLwo2(loaded, elsewhere.File("o.lwo"), &error)) << error;
+        const hostsim::TextureLayer *layer =
+            loaded.Current()->FindSurface("s")->textures.at("BaseColor")->layers.at(0).get();
+        ASSERT_NE(layer->image, nullptr);
+        EXPECT_EQ(layer->image->path, c.loaded);
+        EXPECT_EQ(layer->image->name, c.loaded.substr(c.loaded.find_last_of("/\\") + 1));
+    }
+}
+
+TEST(Lwo2, PolygonsTheFormatHoldsAndThoseItCannot) {
+    const struct {
+        const char *what;
+        LWID type;
+        std::size_t corners;  // of the one polygon of layer 0
+        bool foreignPoint;    // its last corner lies in layer 1
+        const char *reason;   // empty: it is written
+    } cases[] = {
+        {"no points", LWPOLTYPE_FACE, 0, false, "has 0 points"},
+        {"1024 points", LWPOLTYPE_FACE, 1024, false, "has 1024 points (1 to 1023 fit)"},
+        {"a curve of 1024 points", LWID_('C', 'U', 'R', 'V'), 1024, false, ""},
+        {"a curve of 16384 points", LWID_('C', 'U', 'R', 'V'), 16384, false, "(1 to 16383 fit)"},
+        {"a point of another layer", LWPOLTYPE_FACE, 3, true, "uses a point that is not in it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        Object *obj = scene.NewObject("o");
+        std::vector<Point *> corners;
+        for (std::size_t i = 0; i < c.corners; ++i) {
+            const float at[3] = {static_cast<float>(i), 0, 0};
+            corners.push_back(obj->AddPoint(c.foreignPoint && i + 1 == c.corners ? 1 : 0, at));
+        }
+        obj->AddPolygon(0, c.type, corners);
+        testsupport::TempDir dir;
+        std::string error;
+        if (!*c.reason) {
+            ASSERT_TRUE(hostsim::SaveLwo2(scene, *obj, dir.File("o.lwo"), &error)) << error;
+            Scene loaded;
+            ASSERT_TRUE(hostsim::LoadLwo2(loaded, dir.File("o.lwo"), &error)) << error;
+            ASSERT_EQ(loaded.Current()->layers.at(0).polygons.size(), 1u);
+            EXPECT_EQ(loaded.Current()->layers.at(0).polygons[0]->points.size(), c.corners);
+            continue;
+        }
+        EXPECT_FALSE(hostsim::SaveLwo2(scene, *obj, dir.File("o.lwo"), &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(testsupport::FileExists(dir.File("o.lwo")));
+    }
+}
+
+// Bytes of a hand-made file, for layouts other writers produce.
+struct FileBuilder {
+    std::vector<unsigned char> body;
+    static void U2(std::vector<unsigned char> &b, unsigned v) {
+        b.push_back(static_cast<unsigned char>(v >> 8));
+        b.push_back(static_cast<unsigned char>(v));
+    }
+    static void U4(std::vector<unsigned char> &b, uint32_t v) {
+        U2(b, v >> 16);
+        U2(b, v & 0xFFFF);
+    }
+    static void F4(std::vector<unsigned char> &b, float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        U4(b, v);
+    }
+    static void Text(std::vector<unsigned char> &b, const std::string &s) {
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back(0);
+        if (s.size() % 2 == 0) b.push_back(0);
+    }
+    static std::vector<unsigned char> Sub(const char *id, const std::vector<unsigned char> &d) {
+        std::vector<unsigned char> b(id, id + 4);
+        U2(b, static_cast<unsigned>(d.size()));
+        b.insert(b.end(), d.begin(), d.end());
+        if (d.size() & 1) b.push_back(0);
+        return b;
+    }
+    void Chunk(const char *id, const std::vector<unsigned char> &d) {
+        body.insert(body.end(), id, id + 4);
+        U4(body, static_cast<uint32_t>(d.size()));
+        body.insert(body.end(), d.begin(), d.end());
+        if (d.size() & 1) body.push_back(0);
+    }
+    std::vector<unsigned char> File() const {
+        std::vector<unsigned char> f = {'F', 'O', 'R', 'M'};
+        U4(f, static_cast<uint32_t>(body.size() + 4));
+        f.insert(f.end(), {'L', 'W', 'O', '2'});
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    }
+};
+
+TEST(Lwo2, ReadsWhatOtherWritersLayOut) {
+    using B = FileBuilder;
+    B file;
+    std::vector<unsigned char> d;
+    B::Text(d, "grey");
+    file.Chunk("TAGS", d);
+    auto layer = [&](unsigned number) {
+        d.clear();
+        B::U2(d, number), B::U2(d, 0);
+        for (int i = 0; i < 3; ++i) B::F4(d, 0);
+        B::Text(d, "");
+        file.Chunk("LAYR", d);
+        d.clear();
+        for (int i = 0; i < 4; ++i) B::F4(d, static_cast<float>(i)), B::F4(d, 0), B::F4(d, 0);
+        file.Chunk("PNTS", d);
+    };
+    auto uvMap = [&](const char *type, unsigned dim) {
+        d.assign(type, type + 4);
+        B::U2(d, dim);
+        B::Text(d, "uv");
+        B::U2(d, 1);
+        for (unsigned i = 0; i < dim; ++i) B::F4(d, 0.5f);
+        file.Chunk("VMAP", d);
+    };
+    layer(0);
+    uvMap("TXUV", 2);
+    // A face with a point index out of range, a good one, and a curve whose
+    // count carries the continuity bits.
+    d = {'F', 'A', 'C', 'E'};
+    B::U2(d, 3), B::U2(d, 0), B::U2(d, 1), B::U2(d, 9);
+    B::U2(d, 3), B::U2(d, 0), B::U2(d, 1), B::U2(d, 2);
+    file.Chunk("POLS", d);
+    d.assign({'T', 'X', 'U', 'V'});
+    B::U2(d, 2);
+    B::Text(d, "uv");
+    // On the bad polygon, then on a point the good one lacks.
+    B::U2(d, 0), B::U2(d, 0), B::F4(d, 0.25f), B::F4(d, 0.75f);
+    B::U2(d, 3), B::U2(d, 1), B::F4(d, 0.25f), B::F4(d, 0.75f);
+    B::U2(d, 1), B::U2(d, 1), B::F4(d, 1.0f), B::F4(d, 0.0f);  // the one that counts
+    file.Chunk("VMAD", d);
+    d = {'C', 'U', 'R', 'V'};
+    B::U2(d, 0x0C00 | 3), B::U2(d, 0), B::U2(d, 2), B::U2(d, 3);
+    file.Chunk("POLS", d);
+    d = {'S', 'U', 'R', 'F'};
+    B::U2(d, 0), B::U2(d, 0);
+    file.Chunk("PTAG", d);
+    layer(1);
+    uvMap("TXUV", 3);  // the same map with another size: not taken
+    // Image blocks on the bump channel and on one no surface keeps.
+    d.clear();
+    B::Text(d, "grey");
+    B::Text(d, "");
+    for (const char *channel : {"BUMP", "XXXX"}) {
+        std::vector<unsigned char> header, block, value;
+        B::Text(header, "\x80");
+        value.assign(channel, channel + 4);
+        const auto chan = B::Sub("CHAN", value);
+        header.insert(header.end(), chan.begin(), chan.end());
+        block = B::Sub("IMAP", header);
+        value.clear();
+        B::U2(value, 5);
+        const auto proj = B::Sub("PROJ", value);
+        block.insert(block.end(), proj.begin(), proj.end());
+        const auto blok = B::Sub("BLOK", block);
+        d.insert(d.end(), blok.begin(), blok.end());
+    }
+    file.Chunk("SURF", d);
+
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("other.lwo"), file.File()));
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(hostsim::LoadLwo2(scene, dir.File("other.lwo"), &error)) << error;
+    const Object *obj = scene.Current();
+    const hostsim::Layer &first = obj->layers.at(0);
+    ASSERT_EQ(first.polygons.size(), 2u) << "the face with a bad point is left out";
+    EXPECT_EQ(first.polygons[0]->type, LWPOLTYPE_FACE);
+    EXPECT_EQ(first.polygons[1]->type, LWID_('C', 'U', 'R', 'V'));
+    EXPECT_EQ(first.polygons[1]->points.size(), 3u);
+    EXPECT_FALSE(first.polygons[0]->Tag(LWPTAG_SURF)) << "the PTAG numbers the latest POLS";
+    ASSERT_TRUE(first.polygons[1]->Tag(LWPTAG_SURF));
+    EXPECT_EQ(*first.polygons[1]->Tag(LWPTAG_SURF), "grey");
+    const hostsim::VMap *uv = obj->FindVMap(LWVMAP_TXUV, "uv");
+    ASSERT_NE(uv, nullptr);
+    EXPECT_EQ(uv->dim, 2);
+    EXPECT_EQ(uv->values.size(), 1u) << "layer 1's map of size 3 is not mixed in";
+    ASSERT_EQ(uv->polyValues.size(), 1u);
+    EXPECT_EQ(uv->polyValues.begin()->first.first, first.polygons[0]);
+    EXPECT_EQ(uv->polyValues.begin()->second, (std::vector<float>{1.0f, 0.0f}));
+    const hostsim::Surface *grey = obj->FindSurface("grey");
+    ASSERT_NE(grey, nullptr);
+    ASSERT_EQ(grey->textures.size(), 1u);
+    ASSERT_TRUE(grey->textures.count("Bump"));
+    EXPECT_EQ(grey->textures.at("Bump")->layers.size(), 1u);
 }
 
 }  // namespace

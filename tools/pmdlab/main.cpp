@@ -21,6 +21,7 @@ int main(int argc, char **argv) {
     pmdlab::AddImportVerb(app);
     pmdlab::AddRunVerb(app);
     pmdlab::AddXLoadVerb(app);
+    pmdlab::AddConvertVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "hostsim/lwo2.h"
 #include "platform/sjis.h"
+#include "tools/pmdlab/lwo_convert.h"
 
 namespace pmdlab {
 namespace {
@@ -210,10 +212,24 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
 
     if (verb == "load") {
         if (w.size() != 2) return fail("load FILE");
+        if (IsLwoName(w[1])) {
+            std::string why;
+            if (!hostsim::LoadLwo2(scene, w[1], &why)) return fail(why);
+            out << "loaded " << w[1] << "\n";
+            return true;
+        }
         const hostsim::ImportOutcome outcome = host_.ImportObject(w[1]);
         if (outcome.result != LWOBJIM_OK)
             return fail("cannot load " + w[1] + (outcome.failure.empty() ? "" : ": " + FromHost(outcome.failure)));
         out << "loaded " << w[1] << "\n";
+        return true;
+    }
+    if (verb == "save") {
+        if (w.size() != 2 || !IsLwoName(w[1])) return fail("save FILE.lwo (a PMD file: export FILE.pmd)");
+        if (!needObject()) return false;
+        std::string why;
+        if (!hostsim::SaveLwo2(scene, *object, w[1], &why)) return fail(why);
+        out << "saved " << w[1] << "\n";
         return true;
     }
     if (verb == "version") {

@@ -4,6 +4,8 @@
 //   # comment                    blank lines and lines starting with '#' are skipped
 //   version MAJOR [BUILD]        host generation (default 9; 8 and below use the old scans)
 //   load FILE.pmd                import a file; it becomes the current object, layer 1 in front
+//   load FILE.lwo                read a LightWave object file (LWO2) as the current object
+//   save FILE.lwo                write the current object as a LightWave object file
 //   layers N [N ...]             foreground layers, numbered from 1 as Modeler shows them
 //   select polygon I [I ...]     by index among the polygons of the foreground layers
 //   select bone NAME|#I [...]    skelegons by "BONE" name or by bone index
