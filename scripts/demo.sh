@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${PMD_JOBS:-$(nproc)}
-PMD_NATIVE_ONLY=1 scripts/setup.sh
+PMD_NATIVE_ONLY=1 PMD_FOR_DEMO=1 scripts/setup.sh
 echo "Building pmdlab and the module..."
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$jobs" --target pmdlab Morv_PMD_Helper >/dev/null
@@ -25,8 +25,12 @@ step "1. Write the bundled sample model (sample.pmd and its texture)"
 note "sample:    wrote sample.pmd ($(wc -c <sample.pmd) bytes) and sample_face.bmp"
 
 step "2. Open it in the simulated Modeler with the PMD loader"
-"$pmdlab" import sample.pmd
-note "import:    loader result 0; $("$pmdlab" import --json sample.pmd | grep -c '"name"' || true) named items in the object report"
+"$pmdlab" import sample.pmd | tee import.txt
+# Entries of one section of the report: numbered lines, or names.
+count() { awk -v from="$1" -v to="$2" -v entry="$3" '$0 ~ "^"to {on=0} on && $0 ~ entry {n++} $0 ~ "^"from {on=1} END {print n+0}' import.txt; }
+numbered='^ *[0-9]+  '
+named='^  [^ ]'
+note "import:    $(count layers: surfaces: "$numbered") layers, $(count surfaces: 'vertex maps:' "$named") surfaces, $(count 'vertex maps:' skelegons: "$named") vertex maps, $(count skelegons: message "$numbered") skelegons"
 
 step "3. Edit the skeleton with bone tools (pmdlab run)"
 cat >edit.txt <<'END'
@@ -73,6 +77,12 @@ step "5. Round trip without edits: import, export, compare"
 "$pmdlab" roundtrip sample.pmd roundtrip.pmd
 "$pmdlab" diff sample.pmd roundtrip.pmd
 note "roundtrip: roundtrip.pmd equals sample.pmd apart from the export's normalisations"
+
+step "6. By way of a LightWave object file: PMD to LWO2 and back"
+"$pmdlab" convert sample.pmd sample.lwo
+"$pmdlab" convert sample.lwo from-lwo.pmd
+"$pmdlab" diff sample.pmd from-lwo.pmd
+note "lwo:       sample.lwo ($(wc -c <sample.lwo) bytes) converts back to a model equal to sample.pmd"
 
 step "Summary"
 printf '  %s\n' "${summary[@]}"

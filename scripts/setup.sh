@@ -7,10 +7,13 @@ have() { dpkg -s "$1" >/dev/null 2>&1; }
 for pkg in cmake g++ make googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev; do
   have "$pkg" || need+=("$pkg")
 done
-# The native tests check our object files against assimp and its sample files.
-for pkg in assimp-utils assimp-testmodels; do
-  have "$pkg" || need+=("$pkg")
-done
+# The native tests check our object files against assimp and its sample files;
+# the demo (PMD_FOR_DEMO=1) does without.
+if [ "${PMD_FOR_DEMO:-0}" != 1 ] && [ "${PMD_NO_ASSIMP:-0}" != 1 ]; then
+  for pkg in assimp-utils assimp-testmodels; do
+    have "$pkg" || need+=("$pkg")
+  done
+fi
 if [ "${PMD_NATIVE_ONLY:-0}" != 1 ]; then
   for pkg in g++-mingw-w64-i686-posix wine; do
     have "$pkg" || need+=("$pkg")

@@ -11,12 +11,14 @@ jobs=${PMD_JOBS:-$(nproc)}
 legs=${1:-all}
 
 native() {
+  PMD_NATIVE_ONLY=1 scripts/setup.sh
   cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPMD_WERROR=ON >/dev/null
   cmake --build build/native -j"$jobs"
   (cd build/native && ctest --output-on-failure -j"$jobs")
 }
 
 windows() {
+  scripts/setup.sh
   command -v i686-w64-mingw32-g++-posix >/dev/null || { echo "mingw-w64 missing: run scripts/setup.sh" >&2; exit 1; }
   command -v wine >/dev/null || { echo "wine missing: run scripts/setup.sh" >&2; exit 1; }
   export WINEDEBUG=-all
