@@ -1,5 +1,6 @@
 // Faces, surfaces and vertices of layer 1.
 #include <cmath>
+#include <filesystem>
 
 #include "tests/export/export_fixture.h"
 
@@ -91,6 +92,8 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
         {"next to the model", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "hair.png", true, true, "hair.png"},
         {"relative path too long", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "textures/long/hair.png", true,
          true, "hair.png"},
+        {"above the model's folder", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "tex/../../hair.png", true,
+         true, "hair.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +123,24 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
         else
             EXPECT_EQ(Field(out.textureName, 20), FilledName(c.name, 20));
     }
+}
+
+// Paths given without a directory (as the workbench takes them) start in
+// the current directory, the image's as well as the exported file's.
+TEST_F(ExportTest, TextureNameRelativeToTheCurrentDirectory) {
+    Tri("surf000");
+    hostsim::Texture *t = object->AddSurface("surf000")->TextureOf("BaseColor", true);
+    auto image = std::make_unique<hostsim::Image>();
+    image->path = "tex/hair.png";
+    image->name = "hair.png";
+    for (int type : {TLT_PROC, TLT_PROC, TLT_IMAGE}) t->Append(type)->image = image.get();
+    host.scene().images.push_back(std::move(image));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const bool exported = Export("model.pmd");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(Field(M().surfaces[0].textureName, 20), FilledName("tex/hair.png", 20));
 }
 
 TEST_F(ExportTest, VertexMapsGiveUvNormalAndEdge) {
