@@ -61,7 +61,7 @@ void Run(const RoundtripOptions &options) {
         Fail();
     }
     host.SetHostVersion(options.major, 0);
-    const hostsim::ImportOutcome imported = host.ImportObject(options.input);
+    const hostsim::ImportOutcome imported = host.ImportObject(HostPath(options.input));
     if (imported.result != 0) {
         Complain("the loader did not take " + options.input + " (result " +
                  std::to_string(imported.result) +
@@ -69,7 +69,7 @@ void Run(const RoundtripOptions &options) {
         Fail();
     }
     host.ClearMessages();
-    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, options.output});
+    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, HostPath(options.output)});
     host.RunCommand("PMD_Exporter");
     bool done = false;
     for (const hostsim::Message &m : host.Messages()) {
