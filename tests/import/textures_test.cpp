@@ -55,7 +55,7 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
     model_.surfaces = {Surface(3, "both.bmp"),   Surface(0, "only.bmp"),
                        Surface(0, "sub/inner.bmp"), Surface(0, "missing.bmp"),
                        Surface(0, ""),            Surface(0, "ABCDEFGHIJKLMNOP.bmp"),
-                       Surface(0, "both.bmp")};
+                       Surface(0, "both.bmp"),    Surface(0, "sub\\inner.bmp")};
     ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
     const std::string here = Native(dir_.path() + "/");
     const std::string images = Native(dir_.File("images")) + "\\";
@@ -63,7 +63,7 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
         {"surf000", here + "both.bmp"},      {"surf001", images + "only.bmp"},
         {"surf002", here + "sub/inner.bmp"}, {"surf003", ""},
         {"surf004", ""},                     {"surf005", here + "ABCDEFGHIJKLMNOP.bmp"},
-        {"surf006", here + "both.bmp"}};
+        {"surf006", here + "both.bmp"},      {"surf007", here + "sub\\inner.bmp"}};
     const hostsim::VMap *uv = Imported()->FindVMap(LWVMAP_TXUV, "Texture");
     ASSERT_NE(uv, nullptr);
     for (const auto &e : expected) {
@@ -80,7 +80,7 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
         EXPECT_EQ(layers[0]->vmap, uv);
     }
     // The same texture twice is loaded twice.
-    EXPECT_EQ(host_.scene().images.size(), 5u);
+    EXPECT_EQ(host_.scene().images.size(), 6u);
 }
 
 TEST_F(TextureTest, ImportGoesOnWithoutTheTextureServices) {
