@@ -225,7 +225,7 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
 
     Table<PmdVertex> vertices(count);
     if (count > 0 && vertices.empty()) return kExportNoMemory;
-    for (std::size_t i = 0; i < count; ++i) m->pntBasePos(m, points[i].id, vertices[i].position);
+    for (std::size_t i = 0; i < count; ++i) BasePosition(m, points[i].id, vertices[i].position);
 
     float values[kMaxMapDim];
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kMapTexture), 2)) {
@@ -249,7 +249,7 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
         Release(normals);
     } else if (fromHost) {
         for (std::size_t i = 0; i < count; ++i)
-            m->pntBaseNormal(m, nullptr, points[i].id, vertices[i].normal);
+            HostNormal(m, points[i].id, vertices[i].normal);
     }
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
         for (std::size_t i = 0; i < count; ++i)

@@ -125,17 +125,17 @@ TEST_F(ExportTest, MinimalObjectGetsDefaultBonesAndNothingElse) {
     ASSERT_EQ(M().boneCount, 2u);
     const pmd::PmdBone &center = M().bones[0], &tip = M().bones[1];
     EXPECT_EQ(Field(center.name, 20), FilledName("Center", 20));
-    EXPECT_EQ(center.parent, -1);
-    EXPECT_EQ(center.tip, 1);
-    EXPECT_EQ(center.type, 1);
-    EXPECT_EQ(center.head[2], 0.0f);
+    EXPECT_EQ(testsupport::Value(center.parent), -1);
+    EXPECT_EQ(testsupport::Value(center.tip), 1);
+    EXPECT_EQ(testsupport::Value(center.type), 1);
+    EXPECT_EQ(testsupport::Value(center.head[2]), 0.0f);
     EXPECT_EQ(Field(tip.name, 20), FilledName("CenterTip", 20));
-    EXPECT_EQ(tip.parent, 0);
-    EXPECT_EQ(tip.tip, 0);
-    EXPECT_EQ(tip.type, 7);
-    EXPECT_EQ(tip.head[2], 1.0f);
+    EXPECT_EQ(testsupport::Value(tip.parent), 0);
+    EXPECT_EQ(testsupport::Value(tip.tip), 0);
+    EXPECT_EQ(testsupport::Value(tip.type), 7);
+    EXPECT_EQ(testsupport::Value(tip.head[2]), 1.0f);
     EXPECT_EQ(Field(H().magic, 3), "Pmd");
-    EXPECT_EQ(H().version, 1.0f);
+    EXPECT_EQ(testsupport::Value(H().version), 1.0f);
     EXPECT_EQ(Field(H().modelName, 20), FilledName("Model", 20));
     EXPECT_EQ(Field(H().comment, 256), FilledName("", 256));
 }

@@ -20,9 +20,9 @@ TEST_F(ExportTest, FacesAreGroupedBySurfaceKeepingTheirScanOrder) {
     ASSERT_EQ(M().indexCount, 15u);
     ASSERT_EQ(M().surfaceCount, 3u);
     // Every run counts its own triangles, also the one without a surface.
-    EXPECT_EQ(M().surfaces[0].faceVertexCount, 3u);
-    EXPECT_EQ(M().surfaces[1].faceVertexCount, 6u);
-    EXPECT_EQ(M().surfaces[2].faceVertexCount, 6u);
+    EXPECT_EQ(testsupport::Value(M().surfaces[0].faceVertexCount), 3u);
+    EXPECT_EQ(testsupport::Value(M().surfaces[1].faceVertexCount), 6u);
+    EXPECT_EQ(testsupport::Value(M().surfaces[2].faceVertexCount), 6u);
     // Each Tri made three fresh points, so face k uses vertices 3k..3k+2.
     const int order[] = {3, 1, 4, 0, 2};
     for (int k = 0; k < 5; ++k)
@@ -59,13 +59,13 @@ TEST_F(ExportTest, SurfaceChannelsAreDecoded) {
         ASSERT_TRUE(Export());
         ASSERT_EQ(M().surfaceCount, 1u);
         const pmd::PmdSurface &out = M().surfaces[0];
-        EXPECT_EQ(out.toonIndex, c.toon);
-        EXPECT_EQ(out.edgeFlag, c.edge);
-        EXPECT_EQ(out.diffuse[0], 0.25f);
-        EXPECT_EQ(out.diffuse[2], 0.75f);
-        EXPECT_EQ(out.alpha, 0.75f);
-        EXPECT_EQ(out.specularity, 40.0f);
-        EXPECT_EQ(out.faceVertexCount, 3u);
+        EXPECT_EQ(testsupport::Value(out.toonIndex), c.toon);
+        EXPECT_EQ(testsupport::Value(out.edgeFlag), c.edge);
+        EXPECT_EQ(testsupport::Value(out.diffuse[0]), 0.25f);
+        EXPECT_EQ(testsupport::Value(out.diffuse[2]), 0.75f);
+        EXPECT_EQ(testsupport::Value(out.alpha), 0.75f);
+        EXPECT_EQ(testsupport::Value(out.specularity), 40.0f);
+        EXPECT_EQ(testsupport::Value(out.faceVertexCount), 3u);
     }
 }
 
@@ -116,8 +116,8 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
         }
         ASSERT_TRUE(Export(dir.File("model.pmd")));
         const pmd::PmdSurface &out = M().surfaces[0];
-        EXPECT_EQ(out.specular[0], c.specular ? 0.125f : 0.0f);
-        EXPECT_EQ(out.ambient[1], c.ambient ? 0.25f : 0.0f);
+        EXPECT_EQ(testsupport::Value(out.specular[0]), c.specular ? 0.125f : 0.0f);
+        EXPECT_EQ(testsupport::Value(out.ambient[1]), c.ambient ? 0.25f : 0.0f);
         if (c.name.empty())
             EXPECT_EQ(Field(out.textureName, 20), std::string(20, '\0'));
         else
@@ -157,17 +157,17 @@ TEST_F(ExportTest, VertexMapsGiveUvNormalAndEdge) {
         host.SetHostVersion(major, 2000);
         ASSERT_TRUE(Export());
         const pmd::PmdVertex *v = M().vertices;
-        EXPECT_EQ(v[0].uv[0], 0.25f);
-        EXPECT_EQ(v[0].uv[1], 0.75f);
-        EXPECT_EQ(v[1].uv[1], 0.0f);
+        EXPECT_EQ(testsupport::Value(v[0].uv[0]), 0.25f);
+        EXPECT_EQ(testsupport::Value(v[0].uv[1]), 0.75f);
+        EXPECT_EQ(testsupport::Value(v[1].uv[1]), 0.0f);
         // The map wins; the other points take the face's normal.
-        EXPECT_EQ(v[1].normal[0], 1.0f);
-        EXPECT_EQ(v[1].normal[2], 0.0f);
-        EXPECT_EQ(v[0].normal[2], 1.0f);
-        EXPECT_EQ(v[2].normal[2], 1.0f);
-        EXPECT_EQ(v[0].edgeFlag, 1);
-        EXPECT_EQ(v[1].edgeFlag, 0);
-        EXPECT_EQ(v[2].edgeFlag, 1);
+        EXPECT_EQ(testsupport::Value(v[1].normal[0]), 1.0f);
+        EXPECT_EQ(testsupport::Value(v[1].normal[2]), 0.0f);
+        EXPECT_EQ(testsupport::Value(v[0].normal[2]), 1.0f);
+        EXPECT_EQ(testsupport::Value(v[2].normal[2]), 1.0f);
+        EXPECT_EQ(testsupport::Value(v[0].edgeFlag), 1);
+        EXPECT_EQ(testsupport::Value(v[1].edgeFlag), 0);
+        EXPECT_EQ(testsupport::Value(v[2].edgeFlag), 1);
     }
 }
 
@@ -185,13 +185,13 @@ TEST_F(ExportTest, NormalsWithoutTheMapInBothHostGenerations) {
         const pmd::PmdVertex *v = M().vertices;
         const float r = static_cast<float>(1.0 / std::sqrt(2.0));
         for (int shared : {0, 1}) {
-            EXPECT_FLOAT_EQ(v[shared].normal[0], 0.0f);
-            EXPECT_FLOAT_EQ(v[shared].normal[1], r);
-            EXPECT_FLOAT_EQ(v[shared].normal[2], r);
+            EXPECT_FLOAT_EQ(testsupport::Value(v[shared].normal[0]), 0.0f);
+            EXPECT_FLOAT_EQ(testsupport::Value(v[shared].normal[1]), r);
+            EXPECT_FLOAT_EQ(testsupport::Value(v[shared].normal[2]), r);
         }
-        EXPECT_FLOAT_EQ(v[2].normal[2], 1.0f);
-        EXPECT_FLOAT_EQ(v[3].normal[1], 1.0f);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[4].normal[k], 0.0f);  // no NaN
+        EXPECT_FLOAT_EQ(testsupport::Value(v[2].normal[2]), 1.0f);
+        EXPECT_FLOAT_EQ(testsupport::Value(v[3].normal[1]), 1.0f);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(testsupport::Value(v[4].normal[k]), 0.0f);  // no NaN
     }
 }
 
@@ -221,9 +221,9 @@ TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
             object->GetVMap(LWVMAP_WGHT, "w" + std::to_string(bv.first), 1)->values[t->points[0]] = {bv.second};
         ASSERT_TRUE(Export());
         const pmd::PmdVertex &v = M().vertices[0];
-        EXPECT_EQ(v.boneIndex[0], c.bone0);
-        EXPECT_EQ(v.boneIndex[1], c.bone1);
-        EXPECT_EQ(v.boneWeight, c.weight);
+        EXPECT_EQ(testsupport::Value(v.boneIndex[0]), c.bone0);
+        EXPECT_EQ(testsupport::Value(v.boneIndex[1]), c.bone1);
+        EXPECT_EQ(testsupport::Value(v.boneWeight), c.weight);
     }
 }
 

@@ -19,6 +19,13 @@ std::vector<unsigned char> ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool FileExists(const std::string &path);
 
+// A field of a packed file record by value: gtest's checks take references,
+// and such a field may not be aligned for one.
+template <class T>
+T Value(T field) {
+    return field;
+}
+
 // A fresh directory removed with its contents at the end of the scope.
 class TempDir {
 public:

@@ -81,10 +81,16 @@ private:
                                                  : std::memcmp(&a, &b, sizeof a) == 0;
         if (!same) Add(section, index, field, Num(a), Num(b));
     }
-    void Floats(const char *section, long index, const char *field, const float *a, const float *b,
+    // The fields of packed records are not aligned: their floats are copied out.
+    void Floats(const char *section, long index, const char *field, const void *a, const void *b,
                 int n) {
         static const char *axis[] = {".x", ".y", ".z"};
-        for (int k = 0; k < n; ++k) Float(section, index, std::string(field) + axis[k], a[k], b[k]);
+        for (int k = 0; k < n; ++k) {
+            float x, y;
+            std::memcpy(&x, static_cast<const char *>(a) + 4 * k, 4);
+            std::memcpy(&y, static_cast<const char *>(b) + 4 * k, 4);
+            Float(section, index, std::string(field) + axis[k], x, y);
+        }
     }
     void Int(const char *section, long index, const std::string &field, long a, long b) {
         if (a != b) Add(section, index, field, Num(double(a)), Num(double(b)));
@@ -395,7 +401,7 @@ private:
             da.emplace_back(d.group, bone);
         }
         for (uint32_t i = 0; i < b_.boneDisplayCount; ++i)
-            db.emplace_back(b_.boneDisplay[i].group, b_.boneDisplay[i].bone);
+            db.emplace_back(long{b_.boneDisplay[i].group}, long{b_.boneDisplay[i].bone});
         if (norm_)
             std::stable_sort(da.begin(), da.end(), [](const std::pair<long, long> &x,
                                                       const std::pair<long, long> &y) {
