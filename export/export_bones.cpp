@@ -81,12 +81,7 @@ void ReadBone(LWMeshInfo *mesh, LWPolID skelegon, PmdBone *bone) {
         bone->type = static_cast<uint8_t>(type);
         bone->refer = static_cast<uint16_t>(refer);
     }
-    if (LWPntID head = mesh->polVertex(mesh, skelegon, 0)) {
-        // The packed record's floats are not aligned; the host writes a vector.
-        LWFVector position = {0, 0, 0};
-        mesh->pntBasePos(mesh, head, position);
-        std::memcpy(bone->head, position, sizeof bone->head);
-    }
+    if (LWPntID head = mesh->polVertex(mesh, skelegon, 0)) BasePosition(mesh, head, bone->head);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #define EXPORT_EXPORT_CONTEXT_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/lwhost.h"
 #include "module/alloc.h"
@@ -65,6 +66,19 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
 // A fixed-width name: the field filled with 0xFD, then at most width - 1
 // bytes of text and a terminator.
 void CopyFixedName(char *field, int width, const char *text);
+
+// The host writes whole floats: fields of the packed file records are not
+// aligned for that, so its answers go through a vector of its own.
+inline void BasePosition(LWMeshInfo *mesh, LWPntID point, void *out) {
+    LWFVector v = {0, 0, 0};
+    mesh->pntBasePos(mesh, point, v);
+    std::memcpy(out, v, sizeof v);
+}
+inline void HostNormal(LWMeshInfo *mesh, LWPntID point, void *out) {
+    LWFVector v = {0, 0, 0};
+    mesh->pntBaseNormal(mesh, nullptr, point, v);
+    std::memcpy(out, v, sizeof v);
+}
 
 // The layer mesh of the current object, released by its own destroy.
 class LayerMesh {

@@ -6,6 +6,7 @@
 #include "export/export_context.h"
 #include "export/point_normals.h"
 #include "module/services.h"
+#include "platform/files.h"
 
 namespace pmd {
 namespace {
@@ -72,38 +73,18 @@ void DecodeToonEdge(double value, PmdSurface *surface) {
     }
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// Up to and including the last separator; the host takes either kind.
-std::size_t DirectoryLength(const char *path) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; path[i]; ++i)
-        if (IsSeparator(path[i])) length = i + 1;
-    return length;
-}
-
-bool SameSeparator(char a, char b) {
-    return IsSeparator(a) ? IsSeparator(b) : a == b;
-}
-
 // The image's file relative to the exported file's directory when it lies
 // there or below and fits the field; otherwise the image's name.
 void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID image,
                  char *field, int width) {
     const char *file = images->filename ? images->filename(image, 0) : nullptr;
-    const std::size_t dirLength = ctx->exportPath ? DirectoryLength(ctx->exportPath) : 0;
-    if (file && dirLength > 0) {
-        std::size_t i = 0;
-        while (i < dirLength && file[i] && SameSeparator(file[i], ctx->exportPath[i])) ++i;
-        if (i == dirLength) {
-            const char *relative = file + dirLength;
-            const std::size_t length = std::strlen(relative);
-            if (length > 0 && length < static_cast<std::size_t>(width)) {
-                CopyFixedName(field, width, relative);
-                for (std::size_t k = 0; k < length; ++k)
-                    if (field[k] == '\\') field[k] = '/';
-                return;
-            }
+    const char *relative = platform::PathBelowDirectoryOf(file, ctx->exportPath);
+    if (relative) {
+        const std::size_t length = std::strlen(relative);
+        if (length > 0 && length < static_cast<std::size_t>(width)) {
+            CopyFixedName(field, width, relative);
+            platform::UseForwardSlashes(field);
+            return;
         }
     }
     CopyFixedName(field, width, images->name(image));
@@ -244,13 +225,7 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
 
     Table<PmdVertex> vertices(count);
     if (count > 0 && vertices.empty()) return kExportNoMemory;
-    // The host writes whole vectors; the packed records' floats are not aligned.
-    LWFVector vector;
-    for (std::size_t i = 0; i < count; ++i) {
-        vector[0] = vector[1] = vector[2] = 0.0f;
-        m->pntBasePos(m, points[i].id, vector);
-        std::memcpy(vertices[i].position, vector, sizeof vertices[i].position);
-    }
+    for (std::size_t i = 0; i < count; ++i) BasePosition(m, points[i].id, vertices[i].position);
 
     float values[kMaxMapDim];
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kMapTexture), 2)) {
@@ -273,11 +248,8 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             std::memcpy(vertices[i].normal, normals + 3 * i, sizeof vertices[i].normal);
         Release(normals);
     } else if (fromHost) {
-        for (std::size_t i = 0; i < count; ++i) {
-            vector[0] = vector[1] = vector[2] = 0.0f;
-            m->pntBaseNormal(m, nullptr, points[i].id, vector);
-            std::memcpy(vertices[i].normal, vector, sizeof vertices[i].normal);
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            HostNormal(m, points[i].id, vertices[i].normal);
     }
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
         for (std::size_t i = 0; i < count; ++i)

@@ -92,7 +92,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         if (basePoints.empty()) return kExportNoMemory;
         for (std::size_t k = 0; k < baseCount; ++k) {
             basePoints[k].index = base[k];
-            m->pntBasePos(m, points[base[k]].id, basePoints[k].offset);
+            BasePosition(m, points[base[k]].id, basePoints[k].offset);
         }
         skins[0].points = basePoints.Detach();
         skins[0].head.pointCount = static_cast<uint32_t>(baseCount);

@@ -94,7 +94,8 @@ bool CheckMesh(const ExportContext &ctx, LWMessageFuncs *messages) {
         Warn(messages, kNotTriangles);
         return false;
     }
-    if (mesh->numPoints(mesh.get()) > kMaxPoints) {
+    // Points become vertices only when the layer has faces.
+    if (mesh->numPolygons(mesh.get()) > 0 && mesh->numPoints(mesh.get()) > kMaxPoints) {
         Warn(messages, kTooManyPoints);
         return false;
     }

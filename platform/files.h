@@ -10,9 +10,25 @@ namespace platform {
 // fopen; on POSIX backslashes in the path open as '/'.
 std::FILE *OpenFile(const char *path, const char *mode);
 
+// Bytes of the character a path has at text (not at its end). On Windows
+// paths are in the system's code page; in code page 932 the second byte of
+// a double-byte character may be 0x5C and is no backslash. Elsewhere they
+// are UTF-8, whose longer characters never hold a separator byte: 1.
+std::size_t PathCharLength(const char *text);
+
 // Length of the directory part of a path: up to and including its last
 // separator ('\\' on Windows; '\\' or '/' elsewhere). 0 when it has none.
 std::size_t DirectoryPartLength(const char *path);
+
+// The rest of file below the directory that holds target, or null when file
+// lies elsewhere: file starts with target's directory part ('\\' and '/'
+// match each other; a leading "./" is skipped on both) and no ".." part
+// climbs out. A target without a directory part lies in the current
+// directory, below which every relative file lies.
+const char *PathBelowDirectoryOf(const char *file, const char *target);
+
+// Every backslash to '/' (the second byte of a double-byte character stays).
+void UseForwardSlashes(char *path);
 
 // fgets as Windows text mode delivers it: a CR before the LF is dropped on
 // POSIX (Windows does it in the C library). Null at end of file.

@@ -119,8 +119,8 @@ TEST_F(RealModel, DeletingBonesThenRefineKeepsReferences) {
         for (int i = 0; i < n; ++i) {
             const pmd::PmdBone &bone = b.bones[i];
             EXPECT_TRUE(bone.parent == -1 || (bone.parent >= 0 && bone.parent < n)) << i;
-            EXPECT_LT(testsupport::Val(bone.tip), n) << i;
-            EXPECT_LT(testsupport::Val(bone.refer), n) << i;
+            EXPECT_LT(testsupport::Value(bone.tip), n) << i;
+            EXPECT_LT(testsupport::Value(bone.refer), n) << i;
         }
         for (int old = 0; old < a.boneCount; ++old) {
             if (!survivor(old)) continue;
@@ -128,20 +128,20 @@ TEST_F(RealModel, DeletingBonesThenRefineKeepsReferences) {
             const pmd::PmdBone &is = b.bones[renumbered[old]];
             EXPECT_EQ(std::memcmp(was.name, is.name, sizeof was.name), 0) << old;
             if (survivor(was.parent)) {
-                EXPECT_EQ(testsupport::Val(is.parent), renumbered[was.parent]) << old;
+                EXPECT_EQ(testsupport::Value(is.parent), renumbered[was.parent]) << old;
             }
             if (was.tip != 0 && survivor(was.tip)) {
-                EXPECT_EQ(testsupport::Val(is.tip), renumbered[was.tip]) << old;
+                EXPECT_EQ(testsupport::Value(is.tip), renumbered[was.tip]) << old;
             }
             if (was.refer != 0 && survivor(was.refer)) {
-                EXPECT_EQ(testsupport::Val(is.refer), renumbered[was.refer]) << old;
+                EXPECT_EQ(testsupport::Value(is.refer), renumbered[was.refer]) << old;
             }
         }
         std::map<int, const pmd::PmdIkChain *> ikAfter;
         for (int k = 0; k < b.ikCount; ++k) {
             const pmd::PmdIkChain &ik = b.ikChains[k];
-            EXPECT_LT(testsupport::Val(ik.head.root), n);
-            EXPECT_LT(testsupport::Val(ik.head.tip), n);
+            EXPECT_LT(testsupport::Value(ik.head.root), n);
+            EXPECT_LT(testsupport::Value(ik.head.tip), n);
             for (int e = 0; e < ik.head.chainLength; ++e) EXPECT_LT(ik.chain[e], n);
             ikAfter[ik.head.root] = &ik;
         }
@@ -151,7 +151,7 @@ TEST_F(RealModel, DeletingBonesThenRefineKeepsReferences) {
             ASSERT_EQ(ikAfter.count(renumbered[was.head.root]), 1u) << "IK " << k;
             const pmd::PmdIkChain &is = *ikAfter[renumbered[was.head.root]];
             if (survivor(was.head.tip)) {
-                EXPECT_EQ(testsupport::Val(is.head.tip), renumbered[was.head.tip]);
+                EXPECT_EQ(testsupport::Value(is.head.tip), renumbered[was.head.tip]);
             }
             std::vector<int> expected, actual;
             for (int e = 0; e < was.head.chainLength; ++e)
@@ -172,7 +172,7 @@ TEST_F(RealModel, InitThenExportHasNoBoneItsOwnParent) {
         ASSERT_TRUE(Export(&read, "init.pmd"));
         ASSERT_EQ(read.model.boneCount, 224);
         for (int i = 0; i < read.model.boneCount; ++i)
-            EXPECT_NE(testsupport::Val(read.model.bones[i].parent), i)
+            EXPECT_NE(testsupport::Value(read.model.bones[i].parent), i)
                 << "bone " << i << ", host " << major;
         EXPECT_EQ(read.model.ikCount, 0);
         host_.scene().objects.clear();

@@ -25,26 +25,26 @@ TEST_F(ExportTest, BoneFieldsComeFromTheTags) {
     ASSERT_EQ(M().boneCount, 3u);
     const pmd::PmdBone *bones = M().bones;
     EXPECT_EQ(Field(bones[0].name, 20), FilledName("root", 20));
-    EXPECT_EQ(testsupport::Val(bones[0].parent), -1);
-    EXPECT_EQ(testsupport::Val(bones[0].tip), 5);
-    EXPECT_EQ(bones[0].type, 2);
-    EXPECT_EQ(testsupport::Val(bones[0].refer), 7);
-    EXPECT_EQ(testsupport::Val(bones[0].head[0]), 1.0f);
-    EXPECT_EQ(testsupport::Val(bones[0].head[1]), 2.0f);
-    EXPECT_EQ(testsupport::Val(bones[0].head[2]), 3.0f);
+    EXPECT_EQ(testsupport::Value(bones[0].parent), -1);
+    EXPECT_EQ(testsupport::Value(bones[0].tip), 5);
+    EXPECT_EQ(testsupport::Value(bones[0].type), 2);
+    EXPECT_EQ(testsupport::Value(bones[0].refer), 7);
+    EXPECT_EQ(testsupport::Value(bones[0].head[0]), 1.0f);
+    EXPECT_EQ(testsupport::Value(bones[0].head[1]), 2.0f);
+    EXPECT_EQ(testsupport::Value(bones[0].head[2]), 3.0f);
     EXPECT_EQ(Field(bones[1].name, 20), FilledName(std::string(19, 'L'), 20));
-    EXPECT_EQ(testsupport::Val(bones[1].parent), 0);
-    EXPECT_EQ(testsupport::Val(bones[1].tip), 70000 & 0xFFFF);
-    EXPECT_EQ(bones[1].type, 300 & 0xFF);
-    EXPECT_EQ(testsupport::Val(bones[1].refer), 0);
+    EXPECT_EQ(testsupport::Value(bones[1].parent), 0);
+    EXPECT_EQ(testsupport::Value(bones[1].tip), 70000 & 0xFFFF);
+    EXPECT_EQ(testsupport::Value(bones[1].type), 300 & 0xFF);
+    EXPECT_EQ(testsupport::Value(bones[1].refer), 0);
     // No tags at all: an unnamed root bone of type 0.
     std::string unnamed(20, '\xFD');
     unnamed[0] = 0;
     EXPECT_EQ(Field(bones[2].name, 20), unnamed);
-    EXPECT_EQ(testsupport::Val(bones[2].parent), -1);
-    EXPECT_EQ(testsupport::Val(bones[2].tip), 0);
-    EXPECT_EQ(bones[2].type, 0);
-    EXPECT_EQ(testsupport::Val(bones[2].head[0]), 4.0f);
+    EXPECT_EQ(testsupport::Value(bones[2].parent), -1);
+    EXPECT_EQ(testsupport::Value(bones[2].tip), 0);
+    EXPECT_EQ(testsupport::Value(bones[2].type), 0);
+    EXPECT_EQ(testsupport::Value(bones[2].head[0]), 4.0f);
 }
 
 TEST_F(ExportTest, ChainLengthFollowsTheChainText) {
@@ -84,7 +84,7 @@ TEST_F(ExportTest, ChainLengthFollowsTheChainText) {
         ASSERT_TRUE(Export());
         ASSERT_EQ(M().ikCount, 1u);
         const pmd::PmdIkChain &ik = M().ikChains[0];
-        EXPECT_EQ(ik.head.chainLength, c.length);
+        EXPECT_EQ(testsupport::Value(ik.head.chainLength), c.length);
         for (std::size_t k = 0; k < c.entries.size(); ++k) EXPECT_EQ(ik.chain[k], c.entries[k]);
     }
 }
@@ -99,13 +99,13 @@ TEST_F(ExportTest, IkHeadFieldsAreRead) {
     ASSERT_TRUE(Export());
     ASSERT_EQ(M().ikCount, 2u);
     const pmd::PmdIkChainHead &h = M().ikChains[0].head;
-    EXPECT_EQ(testsupport::Val(h.root), 4);
-    EXPECT_EQ(testsupport::Val(h.tip), 9);
-    EXPECT_EQ(testsupport::Val(h.param1), 15);
-    EXPECT_EQ(testsupport::Val(h.param2), 0.25f);
-    EXPECT_EQ(testsupport::Val(M().ikChains[1].head.root), 1);
-    EXPECT_EQ(testsupport::Val(M().ikChains[1].head.param1), 3);
-    EXPECT_EQ(testsupport::Val(M().ikChains[1].head.param2), -2.5f);
+    EXPECT_EQ(testsupport::Value(h.root), 4);
+    EXPECT_EQ(testsupport::Value(h.tip), 9);
+    EXPECT_EQ(testsupport::Value(h.param1), 15);
+    EXPECT_EQ(testsupport::Value(h.param2), 0.25f);
+    EXPECT_EQ(testsupport::Value(M().ikChains[1].head.root), 1);
+    EXPECT_EQ(testsupport::Value(M().ikChains[1].head.param1), 3);
+    EXPECT_EQ(testsupport::Value(M().ikChains[1].head.param2), -2.5f);
 }
 
 TEST_F(ExportTest, TwoBonesNamingOneWeightMapShareItsPoints) {
@@ -117,10 +117,10 @@ TEST_F(ExportTest, TwoBonesNamingOneWeightMapShareItsPoints) {
     map->values[t->points[0]] = {0.8f};
     ASSERT_TRUE(Export());
     ASSERT_EQ(M().vertexCount, 3u);
-    EXPECT_EQ(testsupport::Val(M().vertices[0].boneIndex[0]), 0);
-    EXPECT_EQ(testsupport::Val(M().vertices[0].boneIndex[1]), 1);
-    EXPECT_EQ(M().vertices[0].boneWeight, 50);
-    EXPECT_EQ(M().vertices[1].boneWeight, 0);
+    EXPECT_EQ(testsupport::Value(M().vertices[0].boneIndex[0]), 0);
+    EXPECT_EQ(testsupport::Value(M().vertices[0].boneIndex[1]), 1);
+    EXPECT_EQ(testsupport::Value(M().vertices[0].boneWeight), 50);
+    EXPECT_EQ(testsupport::Value(M().vertices[1].boneWeight), 0);
 }
 
 }  // namespace

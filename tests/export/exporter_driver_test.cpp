@@ -1,6 +1,8 @@
 // The exporter's checks, messages, requester and header.
 #include <cstring>
+#include <filesystem>
 
+#include "hostsim/impl.h"
 #include "tests/export/export_fixture.h"
 
 namespace exporttest {
@@ -78,6 +80,15 @@ TEST_F(ExportTest, ExactlyTheIndexablePointsAreAccepted) {
     EXPECT_EQ(M().vertexCount, 65536u);
 }
 
+// Without faces no point becomes a vertex, so no count is too large.
+TEST_F(ExportTest, ManyPointsWithoutFacesExportNoVertices) {
+    for (int i = 0; i < 70000; ++i) P(1, float(i), 0, 0);
+    ASSERT_TRUE(Export());
+    EXPECT_TRUE(SaidDone());
+    EXPECT_EQ(M().vertexCount, 0u);
+    EXPECT_EQ(M().indexCount, 0u);
+}
+
 TEST_F(ExportTest, RequesterAsksForASaveAndCancelWritesNothing) {
     host.QueueRequesterAnswer(hostsim::RequesterAnswer{false, dir.File("x.pmd")});
     EXPECT_EQ(host.RunCommand("PMD_Exporter"), 0);
@@ -114,17 +125,17 @@ TEST_F(ExportTest, MinimalObjectGetsDefaultBonesAndNothingElse) {
     ASSERT_EQ(M().boneCount, 2u);
     const pmd::PmdBone &center = M().bones[0], &tip = M().bones[1];
     EXPECT_EQ(Field(center.name, 20), FilledName("Center", 20));
-    EXPECT_EQ(testsupport::Val(center.parent), -1);
-    EXPECT_EQ(testsupport::Val(center.tip), 1);
-    EXPECT_EQ(testsupport::Val(center.type), 1);
-    EXPECT_EQ(testsupport::Val(center.head[2]), 0.0f);
+    EXPECT_EQ(testsupport::Value(center.parent), -1);
+    EXPECT_EQ(testsupport::Value(center.tip), 1);
+    EXPECT_EQ(testsupport::Value(center.type), 1);
+    EXPECT_EQ(testsupport::Value(center.head[2]), 0.0f);
     EXPECT_EQ(Field(tip.name, 20), FilledName("CenterTip", 20));
-    EXPECT_EQ(testsupport::Val(tip.parent), 0);
-    EXPECT_EQ(testsupport::Val(tip.tip), 0);
-    EXPECT_EQ(testsupport::Val(tip.type), 7);
-    EXPECT_EQ(testsupport::Val(tip.head[2]), 1.0f);
+    EXPECT_EQ(testsupport::Value(tip.parent), 0);
+    EXPECT_EQ(testsupport::Value(tip.tip), 0);
+    EXPECT_EQ(testsupport::Value(tip.type), 7);
+    EXPECT_EQ(testsupport::Value(tip.head[2]), 1.0f);
     EXPECT_EQ(Field(H().magic, 3), "Pmd");
-    EXPECT_EQ(testsupport::Val(H().version), 1.0f);
+    EXPECT_EQ(testsupport::Value(H().version), 1.0f);
     EXPECT_EQ(Field(H().modelName, 20), FilledName("Model", 20));
     EXPECT_EQ(Field(H().comment, 256), FilledName("", 256));
 }
@@ -184,13 +195,23 @@ TEST_F(ExportTest, CommentComesFromTheSinglePartTag) {
     }
 }
 
-TEST_F(ExportTest, FailedWriteShowsAnError) {
-    const std::string path = dir.File("missing/out.pmd");
-    EXPECT_FALSE(Export(path));
-    EXPECT_FALSE(SaidDone());
-    const std::vector<hostsim::Message> errors = Messages(MessageKind::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, Sjis(u8"ファイルを書き込めません"));
+TEST_F(ExportTest, FailedWriteShowsAnErrorAndLeavesWhatWasThere) {
+    // A folder where the file should go: it cannot be replaced.
+    std::filesystem::create_directory(dir.File("taken.pmd"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("taken.pmd/inside.txt"), {'k', 'e', 'e', 'p'}));
+    for (const char *name : {"missing/out.pmd", "taken.pmd"}) {
+        SCOPED_TRACE(name);
+        host.ClearMessages();
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File(name)});
+        EXPECT_EQ(host.RunCommand("PMD_Exporter"), 0);
+        EXPECT_FALSE(SaidDone());
+        const std::vector<hostsim::Message> errors = Messages(MessageKind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].text, Sjis(u8"ファイルを書き込めません"));
+    }
+    EXPECT_FALSE(testsupport::FileExists(dir.File("missing/out.pmd")));
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.File("taken.pmd/inside.txt")),
+              (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
 }
 
 TEST_F(ExportTest, MissingServicesEndTheCommand) {
@@ -201,7 +222,15 @@ TEST_F(ExportTest, MissingServicesEndTheCommand) {
         EXPECT_EQ(host.RunCommand("PMD_Exporter"), 2);
         host.RestoreService(service);
         EXPECT_FALSE(testsupport::FileExists(dir.File("s.pmd")));
+        // The requester never came up: its answer is still waiting.
+        EXPECT_EQ(host.impl().requesterAnswers.size(), 1u);
+        host.impl().requesterAnswers.clear();
     }
+    // Without a message service the export still writes.
+    host.RemoveService("Info Messages 2");
+    EXPECT_TRUE(Export(dir.File("quiet.pmd")));
+    host.RestoreService("Info Messages 2");
+
     // Without the surface services the mesh cannot be described: no file.
     Tri("surf000");
     for (const char *service : {"Texture Functions 3", "Surface Functions 2", "LW Image List 3"}) {
@@ -212,6 +241,16 @@ TEST_F(ExportTest, MissingServicesEndTheCommand) {
         EXPECT_TRUE(host.Messages().empty());
         host.RestoreService(service);
     }
+    // Without the requester nobody names a file: nothing is written, no
+    // other requester is asked.
+    host.ClearMessages();
+    host.RemoveService("File Request 2");
+    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("unasked.pmd")});
+    EXPECT_EQ(host.RunCommand("PMD_Exporter"), 0);
+    host.RestoreService("File Request 2");
+    EXPECT_FALSE(testsupport::FileExists(dir.File("unasked.pmd")));
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_EQ(host.impl().requesterAnswers.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Faces, surfaces and vertices of layer 1.
 #include <cmath>
+#include <filesystem>
 
 #include "tests/export/export_fixture.h"
 
@@ -19,9 +20,9 @@ TEST_F(ExportTest, FacesAreGroupedBySurfaceKeepingTheirScanOrder) {
     ASSERT_EQ(M().indexCount, 15u);
     ASSERT_EQ(M().surfaceCount, 3u);
     // Every run counts its own triangles, also the one without a surface.
-    EXPECT_EQ(testsupport::Val(M().surfaces[0].faceVertexCount), 3u);
-    EXPECT_EQ(testsupport::Val(M().surfaces[1].faceVertexCount), 6u);
-    EXPECT_EQ(testsupport::Val(M().surfaces[2].faceVertexCount), 6u);
+    EXPECT_EQ(testsupport::Value(M().surfaces[0].faceVertexCount), 3u);
+    EXPECT_EQ(testsupport::Value(M().surfaces[1].faceVertexCount), 6u);
+    EXPECT_EQ(testsupport::Value(M().surfaces[2].faceVertexCount), 6u);
     // Each Tri made three fresh points, so face k uses vertices 3k..3k+2.
     const int order[] = {3, 1, 4, 0, 2};
     for (int k = 0; k < 5; ++k)
@@ -58,13 +59,13 @@ TEST_F(ExportTest, SurfaceChannelsAreDecoded) {
         ASSERT_TRUE(Export());
         ASSERT_EQ(M().surfaceCount, 1u);
         const pmd::PmdSurface &out = M().surfaces[0];
-        EXPECT_EQ(out.toonIndex, c.toon);
-        EXPECT_EQ(out.edgeFlag, c.edge);
-        EXPECT_EQ(testsupport::Val(out.diffuse[0]), 0.25f);
-        EXPECT_EQ(testsupport::Val(out.diffuse[2]), 0.75f);
-        EXPECT_EQ(testsupport::Val(out.alpha), 0.75f);
-        EXPECT_EQ(testsupport::Val(out.specularity), 40.0f);
-        EXPECT_EQ(testsupport::Val(out.faceVertexCount), 3u);
+        EXPECT_EQ(testsupport::Value(out.toonIndex), c.toon);
+        EXPECT_EQ(testsupport::Value(out.edgeFlag), c.edge);
+        EXPECT_EQ(testsupport::Value(out.diffuse[0]), 0.25f);
+        EXPECT_EQ(testsupport::Value(out.diffuse[2]), 0.75f);
+        EXPECT_EQ(testsupport::Value(out.alpha), 0.75f);
+        EXPECT_EQ(testsupport::Value(out.specularity), 40.0f);
+        EXPECT_EQ(testsupport::Value(out.faceVertexCount), 3u);
     }
 }
 
@@ -91,6 +92,8 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
         {"next to the model", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "hair.png", true, true, "hair.png"},
         {"relative path too long", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "textures/long/hair.png", true,
          true, "hair.png"},
+        {"above the model's folder", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "tex/../../hair.png", true,
+         true, "hair.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,13 +116,31 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
         }
         ASSERT_TRUE(Export(dir.File("model.pmd")));
         const pmd::PmdSurface &out = M().surfaces[0];
-        EXPECT_EQ(testsupport::Val(out.specular[0]), c.specular ? 0.125f : 0.0f);
-        EXPECT_EQ(testsupport::Val(out.ambient[1]), c.ambient ? 0.25f : 0.0f);
+        EXPECT_EQ(testsupport::Value(out.specular[0]), c.specular ? 0.125f : 0.0f);
+        EXPECT_EQ(testsupport::Value(out.ambient[1]), c.ambient ? 0.25f : 0.0f);
         if (c.name.empty())
             EXPECT_EQ(Field(out.textureName, 20), std::string(20, '\0'));
         else
             EXPECT_EQ(Field(out.textureName, 20), FilledName(c.name, 20));
     }
+}
+
+// Paths given without a directory (as the workbench takes them) start in
+// the current directory, the image's as well as the exported file's.
+TEST_F(ExportTest, TextureNameRelativeToTheCurrentDirectory) {
+    Tri("surf000");
+    hostsim::Texture *t = object->AddSurface("surf000")->TextureOf("BaseColor", true);
+    auto image = std::make_unique<hostsim::Image>();
+    image->path = "tex/hair.png";
+    image->name = "hair.png";
+    for (int type : {TLT_PROC, TLT_PROC, TLT_IMAGE}) t->Append(type)->image = image.get();
+    host.scene().images.push_back(std::move(image));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const bool exported = Export("model.pmd");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(Field(M().surfaces[0].textureName, 20), FilledName("tex/hair.png", 20));
 }
 
 TEST_F(ExportTest, VertexMapsGiveUvNormalAndEdge) {
@@ -136,17 +157,17 @@ TEST_F(ExportTest, VertexMapsGiveUvNormalAndEdge) {
         host.SetHostVersion(major, 2000);
         ASSERT_TRUE(Export());
         const pmd::PmdVertex *v = M().vertices;
-        EXPECT_EQ(testsupport::Val(v[0].uv[0]), 0.25f);
-        EXPECT_EQ(testsupport::Val(v[0].uv[1]), 0.75f);
-        EXPECT_EQ(testsupport::Val(v[1].uv[1]), 0.0f);
+        EXPECT_EQ(testsupport::Value(v[0].uv[0]), 0.25f);
+        EXPECT_EQ(testsupport::Value(v[0].uv[1]), 0.75f);
+        EXPECT_EQ(testsupport::Value(v[1].uv[1]), 0.0f);
         // The map wins; the other points take the face's normal.
-        EXPECT_EQ(testsupport::Val(v[1].normal[0]), 1.0f);
-        EXPECT_EQ(testsupport::Val(v[1].normal[2]), 0.0f);
-        EXPECT_EQ(testsupport::Val(v[0].normal[2]), 1.0f);
-        EXPECT_EQ(testsupport::Val(v[2].normal[2]), 1.0f);
-        EXPECT_EQ(v[0].edgeFlag, 1);
-        EXPECT_EQ(v[1].edgeFlag, 0);
-        EXPECT_EQ(v[2].edgeFlag, 1);
+        EXPECT_EQ(testsupport::Value(v[1].normal[0]), 1.0f);
+        EXPECT_EQ(testsupport::Value(v[1].normal[2]), 0.0f);
+        EXPECT_EQ(testsupport::Value(v[0].normal[2]), 1.0f);
+        EXPECT_EQ(testsupport::Value(v[2].normal[2]), 1.0f);
+        EXPECT_EQ(testsupport::Value(v[0].edgeFlag), 1);
+        EXPECT_EQ(testsupport::Value(v[1].edgeFlag), 0);
+        EXPECT_EQ(testsupport::Value(v[2].edgeFlag), 1);
     }
 }
 
@@ -164,13 +185,13 @@ TEST_F(ExportTest, NormalsWithoutTheMapInBothHostGenerations) {
         const pmd::PmdVertex *v = M().vertices;
         const float r = static_cast<float>(1.0 / std::sqrt(2.0));
         for (int shared : {0, 1}) {
-            EXPECT_FLOAT_EQ(testsupport::Val(v[shared].normal[0]), 0.0f);
-            EXPECT_FLOAT_EQ(testsupport::Val(v[shared].normal[1]), r);
-            EXPECT_FLOAT_EQ(testsupport::Val(v[shared].normal[2]), r);
+            EXPECT_FLOAT_EQ(testsupport::Value(v[shared].normal[0]), 0.0f);
+            EXPECT_FLOAT_EQ(testsupport::Value(v[shared].normal[1]), r);
+            EXPECT_FLOAT_EQ(testsupport::Value(v[shared].normal[2]), r);
         }
-        EXPECT_FLOAT_EQ(testsupport::Val(v[2].normal[2]), 1.0f);
-        EXPECT_FLOAT_EQ(testsupport::Val(v[3].normal[1]), 1.0f);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(testsupport::Val(v[4].normal[k]), 0.0f);  // no NaN
+        EXPECT_FLOAT_EQ(testsupport::Value(v[2].normal[2]), 1.0f);
+        EXPECT_FLOAT_EQ(testsupport::Value(v[3].normal[1]), 1.0f);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(testsupport::Value(v[4].normal[k]), 0.0f);  // no NaN
     }
 }
 
@@ -200,9 +221,9 @@ TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
             object->GetVMap(LWVMAP_WGHT, "w" + std::to_string(bv.first), 1)->values[t->points[0]] = {bv.second};
         ASSERT_TRUE(Export());
         const pmd::PmdVertex &v = M().vertices[0];
-        EXPECT_EQ(testsupport::Val(v.boneIndex[0]), c.bone0);
-        EXPECT_EQ(testsupport::Val(v.boneIndex[1]), c.bone1);
-        EXPECT_EQ(v.boneWeight, c.weight);
+        EXPECT_EQ(testsupport::Value(v.boneIndex[0]), c.bone0);
+        EXPECT_EQ(testsupport::Value(v.boneIndex[1]), c.bone1);
+        EXPECT_EQ(testsupport::Value(v.boneWeight), c.weight);
     }
 }
 

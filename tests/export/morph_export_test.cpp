@@ -36,12 +36,12 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
     ASSERT_EQ(M().skinCount, 6u);
     const pmd::PmdSkin *s = M().skins;
     EXPECT_EQ(SkinName(0), FilledName("base", 20));
-    EXPECT_EQ(s[0].head.type, 0);
+    EXPECT_EQ(testsupport::Value(s[0].head.type), 0);
     // Vertex order: t = vertices 0-2, u = 3-5; moved: 0, 1, 2, 3.
-    ASSERT_EQ(testsupport::Val(s[0].head.pointCount), 4u);
+    ASSERT_EQ(testsupport::Value(s[0].head.pointCount), 4u);
     const uint32_t base[] = {0, 1, 2, 3};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(testsupport::Val(s[0].points[k].index), base[k]);
-    EXPECT_EQ(testsupport::Val(s[0].points[1].offset[0]), 1.0f);  // an absolute position
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(testsupport::Value(s[0].points[k].index), base[k]);
+    EXPECT_EQ(testsupport::Value(s[0].points[1].offset[0]), 1.0f);  // an absolute position
     struct Expected {
         std::string name;
         int type;
@@ -58,11 +58,11 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
         SCOPED_TRACE(i + 1);
         const pmd::PmdSkin &skin = s[i + 1];
         EXPECT_EQ(SkinName(i + 1), FilledName(expected[i].name, 20));
-        EXPECT_EQ(skin.head.type, expected[i].type);
-        ASSERT_EQ(testsupport::Val(skin.head.pointCount), expected[i].points.size());
+        EXPECT_EQ(testsupport::Value(skin.head.type), expected[i].type);
+        ASSERT_EQ(testsupport::Value(skin.head.pointCount), expected[i].points.size());
         for (std::size_t k = 0; k < expected[i].points.size(); ++k) {
-            EXPECT_EQ(testsupport::Val(skin.points[k].index), expected[i].points[k].first);
-            EXPECT_EQ(testsupport::Val(skin.points[k].offset[1]), expected[i].points[k].second);
+            EXPECT_EQ(testsupport::Value(skin.points[k].index), expected[i].points[k].first);
+            EXPECT_EQ(testsupport::Value(skin.points[k].offset[1]), expected[i].points[k].second);
         }
     }
 }
@@ -125,8 +125,8 @@ TEST_F(ExportTest, BoneGroupsFromHeaderAndMemberLayers) {
     const uint16_t bones[] = {1, 0, 3, 1};
     const uint8_t groups[] = {1, 1, 2, 3};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(testsupport::Val(M().boneDisplay[i].bone), bones[i]) << i;
-        EXPECT_EQ(M().boneDisplay[i].group, groups[i]) << i;
+        EXPECT_EQ(testsupport::Value(M().boneDisplay[i].bone), bones[i]) << i;
+        EXPECT_EQ(testsupport::Value(M().boneDisplay[i].group), groups[i]) << i;
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(ExportTest, MoreThan255BoneGroupsKeepTheFirst255) {
     ASSERT_EQ(M().boneGroupCount, 255u);
     EXPECT_EQ(Field(M().boneGroups[254].name, 50), FilledName("g254\n", 50));
     ASSERT_EQ(M().boneDisplayCount, 255u);
-    EXPECT_EQ(M().boneDisplay[254].group, 255);
+    EXPECT_EQ(testsupport::Value(M().boneDisplay[254].group), 255);
 }
 
 TEST_F(ExportTest, MorphHeaderAtIndexThreeIsNoGroup) {

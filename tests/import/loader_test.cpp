@@ -317,6 +317,36 @@ TEST_F(LoaderTest, RecordsNamingNothingInAModelWithoutBonesOrSkins) {
         EXPECT_TRUE(map->type != LWVMAP_WGHT || map->name == "PMDEdgeLine") << map->name;
 }
 
+// A bone name filling its 20 bytes has no NUL: the parent field follows it
+// in the record ("AA" here) and must not join the name.
+TEST_F(LoaderTest, BoneNamesFillingTheirFieldStopAtItsWidth) {
+    const std::string full = "ABCDEFGHIJKLMNOPQRST";
+    Model m;
+    m.bones = {Bone("root", -1, 0, 0, 0, 0, 0), Bone(full, 0x4141, 0, 0, 0, 1, 0)};
+    m.vertices = {Vertex(0, 0, 0, 1, 0, 60)};
+    m.groups = {"G\n"};
+    m.boneDisplay = {{1, 1}};
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto bones = Skelegons();
+    ASSERT_EQ(bones.size(), 2u);
+    for (LWID tag : {LWPTAG_PART, LWPTAG_BONE, LWPTAG_BNWT}) EXPECT_EQ(TagOf(bones[1], tag), full);
+    EXPECT_EQ(ValueOf(LWVMAP_WGHT, full, LayerOf(1).points[0]), std::vector<float>({Percent(60)}));
+    EXPECT_EQ(LayerOf(5).name, full);
+}
+
+// "Product Info" gives the build; without the service the build is 0, which
+// gets colour tags.
+TEST_F(LoaderTest, WithoutProductInfoColourTagsAreOn) {
+    Model m = Triangle();
+    host_.SetProductInfo(1200u << 4);
+    host_.RemoveService("Product Info");
+    const hostsim::ImportOutcome out = Import(m);
+    host_.RestoreService("Product Info");
+    ASSERT_EQ(out.result, LWOBJIM_OK);
+    ASSERT_EQ(Skelegons().size(), 1u);
+    EXPECT_EQ(TagOf(Skelegons()[0], pmd::kTagCOLR), "Black");
+}
+
 TEST_F(LoaderTest, HeaderLayerAndTheClosingMessage) {
     Model m = Triangle();
     const std::pair<std::string, std::string> names[] = {{"ABCDEFGHIJKLMNOPQRST", ""},

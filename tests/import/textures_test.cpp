@@ -2,6 +2,7 @@
 // that go on when the host lacks a service or an answer.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "tests/import/loader_fixture.h"
 
@@ -54,7 +55,7 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
     model_.surfaces = {Surface(3, "both.bmp"),   Surface(0, "only.bmp"),
                        Surface(0, "sub/inner.bmp"), Surface(0, "missing.bmp"),
                        Surface(0, ""),            Surface(0, "ABCDEFGHIJKLMNOP.bmp"),
-                       Surface(0, "both.bmp")};
+                       Surface(0, "both.bmp"),    Surface(0, "sub\\inner.bmp")};
     ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
     const std::string here = Native(dir_.path() + "/");
     const std::string images = Native(dir_.File("images")) + "\\";
@@ -62,7 +63,7 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
         {"surf000", here + "both.bmp"},      {"surf001", images + "only.bmp"},
         {"surf002", here + "sub/inner.bmp"}, {"surf003", ""},
         {"surf004", ""},                     {"surf005", here + "ABCDEFGHIJKLMNOP.bmp"},
-        {"surf006", here + "both.bmp"}};
+        {"surf006", here + "both.bmp"},      {"surf007", here + "sub\\inner.bmp"}};
     const hostsim::VMap *uv = Imported()->FindVMap(LWVMAP_TXUV, "Texture");
     ASSERT_NE(uv, nullptr);
     for (const auto &e : expected) {
@@ -79,7 +80,7 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
         EXPECT_EQ(layers[0]->vmap, uv);
     }
     // The same texture twice is loaded twice.
-    EXPECT_EQ(host_.scene().images.size(), 5u);
+    EXPECT_EQ(host_.scene().images.size(), 6u);
 }
 
 TEST_F(TextureTest, ImportGoesOnWithoutTheTextureServices) {
@@ -115,6 +116,83 @@ TEST_F(TextureTest, ImportGoesOnWithoutTheTextureServices) {
     ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
     EXPECT_EQ(ImageLayers("surf000").size(), 1u);
     EXPECT_TRUE(ImageLayers("surf001").empty());
+}
+
+// The host's answer replaced for one import: each service the texture stage
+// uses may find nothing.
+template <class Table, class Member>
+struct Replaced {
+    Replaced(const char *service, Member Table::*member, Member with)
+        : table(static_cast<Table *>(hostsim::Host::Global()(service, 0))), member(member) {
+        saved = table->*member;
+        table->*member = with;
+    }
+    ~Replaced() { table->*member = saved; }
+    Table *table;
+    Member Table::*member;
+    Member saved;
+};
+
+TEST_F(TextureTest, HostAnswersOfNothingLeaveTheSurfaceWithoutImage) {
+    using ByName = LWSurfaceID *(*)(const char *, const char *);
+    using GetTex = LWTextureID (*)(LWSurfaceID, const char *);
+    using LayerAdd = LWTLayerID (*)(LWTextureID, int);
+    using Load = LWImageID (*)(const char *);
+    model_.surfaces = {Surface(3, "both.bmp")};
+    struct Case {
+        const char *what;
+        void (*run)(const std::function<void()> &import);
+    };
+    const Case cases[] = {
+        {"byName finds no surface", [](const std::function<void()> &import) {
+             static LWSurfaceID none[] = {nullptr};
+             Replaced<LWSurfaceFuncs, ByName> r("Surface Functions 2", &LWSurfaceFuncs::byName,
+                                                [](const char *, const char *) { return none; });
+             import();
+         }},
+        {"byName gives no list", [](const std::function<void()> &import) {
+             Replaced<LWSurfaceFuncs, ByName> r(
+                 "Surface Functions 2", &LWSurfaceFuncs::byName,
+                 [](const char *, const char *) -> LWSurfaceID * { return nullptr; });
+             import();
+         }},
+        {"getTex gives none", [](const std::function<void()> &import) {
+             Replaced<LWSurfaceFuncs, GetTex> r(
+                 "Surface Functions 2", &LWSurfaceFuncs::getTex,
+                 [](LWSurfaceID, const char *) -> LWTextureID { return nullptr; });
+             import();
+         }},
+        {"layerAdd gives none", [](const std::function<void()> &import) {
+             Replaced<LWTextureFuncs, LayerAdd> r(
+                 "Texture Functions 3", &LWTextureFuncs::layerAdd,
+                 [](LWTextureID, int) -> LWTLayerID { return nullptr; });
+             import();
+         }},
+        {"the image does not load", [](const std::function<void()> &import) {
+             Replaced<LWImageList, Load> r("LW Image List 3", &LWImageList::load,
+                                          [](const char *) -> LWImageID { return nullptr; });
+             import();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host_.scene().objects.clear();
+        host_.ClearMessages();
+        c.run([this] { EXPECT_EQ(ImportNative().result, LWOBJIM_OK); });
+        EXPECT_TRUE(ImageLayers("surf000").empty());
+        ASSERT_EQ(host_.Messages().size(), 1u);
+        EXPECT_EQ(host_.Messages()[0].second, "Done.");
+    }
+
+    // No "Texture" map (no vertices): the image layer gets no UV map.
+    model_.vertices.clear();
+    model_.indices.clear();
+    host_.scene().objects.clear();
+    ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
+    const auto layers = ImageLayers("surf000");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_NE(layers[0]->image, nullptr);
+    EXPECT_EQ(layers[0]->vmap, nullptr);
 }
 
 TEST_F(TextureTest, NoSurfacesAsksForNoTextureService) {

@@ -76,10 +76,10 @@ TEST_F(TagEdit, BoneTagReadsEachFormAndWritesItBack) {
         pmd::PmdBone bone;
         std::memset(&bone, 0x5A, sizeof bone);
         EXPECT_EQ(pmd::ReadBoneTag(&edit_, &bone, polygon_), c.result);
-        EXPECT_EQ(testsupport::Val(bone.parent), c.parent);
-        EXPECT_EQ(testsupport::Val(bone.tip), c.tip);
-        EXPECT_EQ(testsupport::Val(bone.type), c.type);
-        EXPECT_EQ(testsupport::Val(bone.refer), c.refer);
+        EXPECT_EQ(testsupport::Value(bone.parent), c.parent);
+        EXPECT_EQ(testsupport::Value(bone.tip), c.tip);
+        EXPECT_EQ(testsupport::Value(bone.type), c.type);
+        EXPECT_EQ(testsupport::Value(bone.refer), c.refer);
         // Name and head are not the codec's.
         EXPECT_EQ(static_cast<unsigned char>(bone.name[0]), 0x5A);
         EXPECT_EQ(static_cast<unsigned char>(bone.name[19]), 0x5A);
@@ -121,11 +121,11 @@ TEST_F(TagEdit, IkTagReadsEachFormAndWritesItBack) {
         pmd::PmdIkChainHead ik;
         std::memset(&ik, 0x5A, sizeof ik);
         EXPECT_EQ(pmd::ReadIkTag(&edit_, &ik, polygon_), c.result);
-        EXPECT_EQ(testsupport::Val(ik.root), c.root);
-        EXPECT_EQ(testsupport::Val(ik.tip), c.tip);
-        EXPECT_EQ(testsupport::Val(ik.chainLength), c.chainLength);
-        EXPECT_EQ(testsupport::Val(ik.param1), c.param1);
-        EXPECT_EQ(testsupport::Val(ik.param2), c.param2);
+        EXPECT_EQ(testsupport::Value(ik.root), c.root);
+        EXPECT_EQ(testsupport::Value(ik.tip), c.tip);
+        EXPECT_EQ(testsupport::Value(ik.chainLength), c.chainLength);
+        EXPECT_EQ(testsupport::Value(ik.param1), c.param1);
+        EXPECT_EQ(static_cast<float>(ik.param2), c.param2);
         pmd::WriteIkTag(&edit_, &ik, polygon_);
         ASSERT_NE(Get(pmd::kTagPMDK), nullptr);
         EXPECT_EQ(*Get(pmd::kTagPMDK), c.written);

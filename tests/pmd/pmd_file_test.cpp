@@ -196,21 +196,21 @@ TEST_F(PmdFile, RecordsLandOnTheirFields) {
     EXPECT_EQ(m.boneCount + m.ikCount + m.skinCount + m.skinDisplayCount + m.boneGroupCount, 0);
     EXPECT_EQ(m.boneDisplayCount, 0u);
     const pmd::PmdVertex &v = m.vertices[2];
-    EXPECT_EQ(Val(v.position[1]), 2.5f);
-    EXPECT_EQ(Val(v.uv[1]), 0.5f);
-    EXPECT_EQ(Val(v.boneIndex[0]), 2);
-    EXPECT_EQ(Val(v.boneIndex[1]), 3);
-    EXPECT_EQ(Val(v.boneWeight), 42);
-    EXPECT_EQ(Val(v.edgeFlag), 0);
-    EXPECT_EQ(Val(m.vertices[1].edgeFlag), 1);
+    EXPECT_EQ(Value(v.position[1]), 2.5f);
+    EXPECT_EQ(Value(v.uv[1]), 0.5f);
+    EXPECT_EQ(Value(v.boneIndex[0]), 2);
+    EXPECT_EQ(Value(v.boneIndex[1]), 3);
+    EXPECT_EQ(Value(v.boneWeight), 42);
+    EXPECT_EQ(Value(v.edgeFlag), 0);
+    EXPECT_EQ(Value(m.vertices[1].edgeFlag), 1);
     EXPECT_EQ(m.indices[2], 2);
     const pmd::PmdSurface &s = m.surfaces[0];
-    EXPECT_EQ(Val(s.alpha), 0.75f);
-    EXPECT_EQ(Val(s.specularity), 8.0f);
-    EXPECT_EQ(Val(s.ambient[2]), 0.6f);
-    EXPECT_EQ(Val(s.toonIndex), 7);
-    EXPECT_EQ(Val(s.edgeFlag), 1);
-    EXPECT_EQ(Val(s.faceVertexCount), 3u);
+    EXPECT_EQ(Value(s.alpha), 0.75f);
+    EXPECT_EQ(Value(s.specularity), 8.0f);
+    EXPECT_EQ(Value(s.ambient[2]), 0.6f);
+    EXPECT_EQ(Value(s.toonIndex), 7);
+    EXPECT_EQ(Value(s.edgeFlag), 1);
+    EXPECT_EQ(Value(s.faceVertexCount), 3u);
     EXPECT_STREQ(s.textureName, "tex.bmp");
 }
 
@@ -219,12 +219,12 @@ TEST_F(PmdFile, EmptyChainIsFollowedByTheNextRecord) {
     ASSERT_EQ(read.rc, 0);
     ASSERT_EQ(read.model.ikCount, 2);
     const pmd::PmdIkChain &first = read.model.ikChains[0], &second = read.model.ikChains[1];
-    EXPECT_EQ(Val(first.head.chainLength), 0);
+    EXPECT_EQ(Value(first.head.chainLength), 0);
     EXPECT_EQ(first.chain, nullptr);
-    EXPECT_EQ(Val(second.head.root), 11);
-    EXPECT_EQ(Val(second.head.tip), 21);
-    EXPECT_EQ(Val(second.head.param1), 31);
-    EXPECT_EQ(Val(second.head.param2), 0.5f);
+    EXPECT_EQ(Value(second.head.root), 11);
+    EXPECT_EQ(Value(second.head.tip), 21);
+    EXPECT_EQ(Value(second.head.param1), 31);
+    EXPECT_EQ(Value(second.head.param2), 0.5f);
     ASSERT_EQ(second.head.chainLength, 3);
     EXPECT_EQ(second.chain[0], 4);
     EXPECT_EQ(second.chain[2], 6);
@@ -297,7 +297,7 @@ TEST_F(PmdFile, CutInsideThirdSkinKeepsTheFirstTwo) {
         EXPECT_EQ(std::memcmp(&read.model.skins[i].head, &m.skins[i].head, 25), 0);
         EXPECT_TRUE(SameBlock(read.model.skins[i].points, m.skins[i].points, m.skins[i].head.pointCount));
     }
-    EXPECT_EQ(Val(read.model.skins[2].head.pointCount), 0u);
+    EXPECT_EQ(Value(read.model.skins[2].head.pointCount), 0u);
     EXPECT_EQ(read.model.skins[2].points, nullptr);
 }
 

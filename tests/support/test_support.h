@@ -15,16 +15,16 @@ std::string SharedFixture(const std::string &relative);
 // module's literals (iconv or the Win32 code-page functions).
 std::string Sjis(const std::string &utf8);
 
-// A field of a packed record as a value: gtest's checks take references,
-// and a reference to such a field may be misaligned.
-template <class T>
-T Val(T value) {
-    return value;
-}
-
 std::vector<unsigned char> ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool FileExists(const std::string &path);
+
+// A field of a packed file record by value: gtest's checks take references,
+// and such a field may not be aligned for one.
+template <class T>
+T Value(T field) {
+    return field;
+}
 
 // A fresh directory removed with its contents at the end of the scope.
 class TempDir {

@@ -1,6 +1,7 @@
 #include "tools/pmdlab/object_report.h"
 
 #include <iomanip>
+#include <map>
 #include <sstream>
 
 #include "platform/sjis.h"
@@ -23,6 +24,45 @@ std::string Numbers(const std::vector<double> &values) {
     std::string out;
     for (double v : values) out += (out.empty() ? "" : " ") + Number(v);
     return out;
+}
+
+// Channels that hold a colour ("BaseColor"); every other one is one value,
+// whatever the host keeps behind it.
+bool IsColourChannel(const std::string &channel) {
+    static const std::string kColour = "Color";
+    return channel.size() >= kColour.size() &&
+           channel.compare(channel.size() - kColour.size(), kColour.size(), kColour) == 0;
+}
+
+std::vector<double> ChannelValues(const std::string &channel, const std::vector<double> &values) {
+    if (IsColourChannel(channel) || values.empty()) return values;
+    return {values[0]};
+}
+
+// How many polygons of a layer carry each surface, and each "PART" text
+// outside the skelegons (those are listed with their tags).
+struct LayerTags {
+    std::map<std::string, std::size_t> surfaces, parts;
+    std::size_t untagged = 0;  // polygons without a surface
+};
+
+LayerTags TagsOf(const hostsim::Layer &layer) {
+    LayerTags tags;
+    for (const hostsim::Polygon *p : layer.polygons) {
+        if (const std::string *surface = p->Tag(LWPTAG_SURF))
+            ++tags.surfaces[*surface];
+        else
+            ++tags.untagged;
+        if (p->type == LWPOLTYPE_BONE) continue;
+        if (const std::string *part = p->Tag(LWPTAG_PART)) ++tags.parts[*part];
+    }
+    return tags;
+}
+
+std::string ProjectionName(int projection) {
+    static const char *const kNames[] = {"planar", "cylindrical", "spherical", "cubic", "front", "UV"};
+    if (projection >= 0 && projection < 6) return kNames[projection];
+    return std::to_string(projection);
 }
 
 const char *LayerTypeName(int type) {
@@ -79,10 +119,17 @@ json ObjectJson(const hostsim::Object &object) {
     for (const auto &entry : object.layers) {
         const hostsim::Layer &layer = entry.second;
         if (!layer.exists) continue;
+        const LayerTags tags = TagsOf(layer);
+        json surfaces = json::object(), parts = json::object();
+        for (const auto &t : tags.surfaces) surfaces[Text(t.first)] = t.second;
+        for (const auto &t : tags.parts) parts[Text(t.first)] = t.second;
         layers.push_back({{"index", entry.first},
                           {"name", Text(layer.name)},
                           {"points", layer.points.size()},
-                          {"polygons", layer.polygons.size()}});
+                          {"polygons", layer.polygons.size()},
+                          {"surfaces", surfaces},
+                          {"withoutSurface", tags.untagged},
+                          {"parts", parts}});
         int bone = 0;
         for (const hostsim::Polygon *p : layer.polygons) {
             if (p->type != LWPOLTYPE_BONE) continue;
@@ -95,7 +142,10 @@ json ObjectJson(const hostsim::Object &object) {
     for (const auto &surface : object.surfaces) {
         json s = {{"name", Text(surface->name)}};
         json channels = json::object();
-        for (const auto &f : surface->floats) channels[f.first] = f.second;
+        for (const auto &f : surface->floats) {
+            const std::vector<double> values = ChannelValues(f.first, f.second);
+            channels[f.first] = values.size() == 1 ? json(values[0]) : json(values);
+        }
         for (const auto &i : surface->ints) channels[i.first] = i.second;
         s["channels"] = channels;
         json textures = json::object();
@@ -137,15 +187,24 @@ void PrintObject(std::ostream &out, const hostsim::Object &object) {
     if (!name.empty() && name[0] == '\x07') name = name.substr(1) + " (new, not saved)";
     out << "object " << name << "\n";
     out << "layers:\n";
-    for (const json &l : j["layers"])
+    for (const json &l : j["layers"]) {
         out << "  " << std::setw(4) << l["index"].get<int>() << "  " << l["name"].get<std::string>()
             << "  (" << l["points"].get<std::size_t>() << " points, "
             << l["polygons"].get<std::size_t>() << " polygons)\n";
+        for (const auto &t : l["surfaces"].items())
+            out << "          surface " << t.key() << ": " << t.value().get<std::size_t>()
+                << " polygons\n";
+        if (const std::size_t untagged = l["withoutSurface"].get<std::size_t>())
+            out << "          no surface: " << untagged << " polygons\n";
+        for (const auto &t : l["parts"].items())
+            out << "          part \"" << t.key() << "\": " << t.value().get<std::size_t>()
+                << " polygons\n";
+    }
     out << "surfaces:\n";
     for (const auto &surface : object.surfaces) {
         out << "  " << Text(surface->name) << "\n";
         for (const auto &f : surface->floats)
-            out << "    " << f.first << " = " << Numbers(f.second) << "\n";
+            out << "    " << f.first << " = " << Numbers(ChannelValues(f.first, f.second)) << "\n";
         for (const auto &i : surface->ints) out << "    " << i.first << " = " << i.second << "\n";
         for (const auto &t : surface->textures) {
             for (const auto &layer : t.second->layers) {
@@ -157,8 +216,8 @@ void PrintObject(std::ostream &out, const hostsim::Object &object) {
                         << Numbers({layer->value[0], layer->value[1], layer->value[2]});
                 if (layer->type == 0)
                     out << " " << (layer->image ? Text(layer->image->path) : "(no image)")
-                        << " projection " << layer->projection << " uv "
-                        << (layer->vmap ? Text(layer->vmap->name) : "(none)");
+                        << ", " << ProjectionName(layer->projection) << " projection, "
+                        << (layer->vmap ? "map " + Text(layer->vmap->name) : "no map");
                 out << "\n";
             }
         }

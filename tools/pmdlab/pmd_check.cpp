@@ -65,7 +65,9 @@ private:
             if (x.parent != -1 && !Bone(x.parent))
                 Add("bones", b, "parent " + std::to_string(x.parent) + " of " + N(m_.boneCount));
             if (x.tip != 0 && !Bone(x.tip)) Add("bones", b, "tip " + N(x.tip) + " of " + N(m_.boneCount));
-            if (!Bone(x.refer) && x.refer != 0)
+            // Types above 7 give refer a meaning of their own (type 9 keeps
+            // a rotation ratio there), so only 0-7 name a bone with it.
+            if (x.type <= 7 && !Bone(x.refer) && x.refer != 0)
                 Add("bones", b, "refer " + N(x.refer) + " of " + N(m_.boneCount));
         }
         // Every bone on a parent chain that comes back to itself: one walk

@@ -33,6 +33,8 @@ void AddDiffVerb(CLI::App &app) {
         if (!a.Read(options->a) || !b.Read(options->b)) Fail();
         const std::vector<PmdDifference> found =
             DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
+        if (!found.empty())
+            std::cout << "A = " << options->a << ", B = " << options->b << "; each line: field: A | B\n";
         std::size_t shown = 0;
         for (const PmdDifference &d : found) {
             if (options->limit > 0 && shown == static_cast<std::size_t>(options->limit)) break;

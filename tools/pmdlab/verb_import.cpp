@@ -33,7 +33,7 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
         err << "pmdlab import: cannot load the module: " << error << "\n";
         return kExitFailed;
     }
-    const hostsim::ImportOutcome outcome = host.ImportObject(path);
+    const hostsim::ImportOutcome outcome = host.ImportObject(HostPath(path));
     const hostsim::Object *object = outcome.result == LWOBJIM_OK ? host.scene().Current() : nullptr;
 
     if (asJson) {

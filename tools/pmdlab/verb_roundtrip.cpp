@@ -28,6 +28,30 @@ const char *KindName(hostsim::MessageKind kind) {
     return "message";
 }
 
+// Texture names the trip changes, and why: the loader did not find the
+// image, or it lies outside the folder the export went to.
+void NoteTextures(const RoundtripOptions &options) {
+    LoadedModel in, out;
+    if (!in.Read(options.input) || !out.Read(options.output)) return;
+    // Surfaces without faces have no faces in the object and do not come back.
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < in.model.surfaceCount; ++i) {
+        const pmd::PmdSurface &before = in.model.surfaces[i];
+        if (before.faceVertexCount == 0) continue;
+        if (next >= out.model.surfaceCount) break;
+        const pmd::PmdSurface &after = out.model.surfaces[next++];
+        const std::string was = FieldText(before.textureName), is = FieldText(after.textureName);
+        if (was == is) continue;
+        std::cout << "note: surface " << i << ": texture \"" << was << "\" ";
+        if (is.empty())
+            std::cout << "was not found next to " << options.input
+                      << " or in the images folder; written without one\n";
+        else
+            std::cout << "written as \"" << is << "\": the image lies outside the folder of "
+                      << options.output << "\n";
+    }
+}
+
 void Run(const RoundtripOptions &options) {
     hostsim::Host host;
     std::string error;
@@ -37,7 +61,7 @@ void Run(const RoundtripOptions &options) {
         Fail();
     }
     host.SetHostVersion(options.major, 0);
-    const hostsim::ImportOutcome imported = host.ImportObject(options.input);
+    const hostsim::ImportOutcome imported = host.ImportObject(HostPath(options.input));
     if (imported.result != 0) {
         Complain("the loader did not take " + options.input + " (result " +
                  std::to_string(imported.result) +
@@ -45,7 +69,7 @@ void Run(const RoundtripOptions &options) {
         Fail();
     }
     host.ClearMessages();
-    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, options.output});
+    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, HostPath(options.output)});
     host.RunCommand("PMD_Exporter");
     bool done = false;
     for (const hostsim::Message &m : host.Messages()) {
@@ -59,6 +83,7 @@ void Run(const RoundtripOptions &options) {
         Complain("host contract broken: " + violation);
     if (!done || !host.ContractViolations().empty()) Fail();
     std::cout << "wrote " << options.output << "\n";
+    NoteTextures(options);
 }
 
 }  // namespace
