@@ -32,7 +32,7 @@ using pmdtest::SameBlock;
 using pmdtest::SameSection;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
-using testsupport::Val;
+using testsupport::Value;
 using testsupport::WriteFileBytes;
 
 // Every test leaves allocation failures off and no block behind.
