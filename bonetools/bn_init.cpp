@@ -67,7 +67,7 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
 
     for (int i = 0; i < n; ++i) {
         const LWPolID polygon = skelegons[i];
-        WriteIndexTag(op, polygon, i);
+        WriteBoneIndexTag(op, static_cast<uint32_t>(i), polygon);
         WriteBoneTag(op, &bones[i], polygon);
         RemoveIkTags(op, polygon);
         op->polTag(op->state, polygon, kTagCOLR, bones[i].tip == 0 ? kColourBlack : nullptr);

@@ -68,10 +68,8 @@ int BoneInfoCommand(GlobalFunc *global, LWModCommand *command) {
         if (c > 0) {
             const LWPolID polygon = selected[0];
             info.oldIndex = kNoOldIndex;
-            if (const char *text = op->polyTag(op->state, polygon, kTagPMDX)) {
-                unsigned value = 0;
-                if (std::sscanf(text, "%X", &value) == 1) info.oldIndex = static_cast<int>(value);
-            }
+            uint32_t value = 0;
+            if (ReadBoneIndexTag(op, &value, polygon) == 0) info.oldIndex = static_cast<int>(value);
             info.newIndex = BoneIndexOf(skelegons.data(), n, polygon);
             CopyName(info.bone.name, op->polyTag(op->state, polygon, LWPTAG_BONE));
             ReadBoneTag(op, &info.bone, polygon);

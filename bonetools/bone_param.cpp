@@ -1,7 +1,5 @@
 #include "bonetools/bone_param.h"
 
-#include <cstdio>
-
 #include "bonetools/command_start.h"
 #include "bonetools/panel_setup.h"
 #include "module/activation_guard.h"
@@ -33,33 +31,27 @@ void ApplyIkParams(const MeshEditOp *op, const LWPolID *selected, int c,
     for (int k = 0; k < c; ++k) {
         const char *text = op->polyTag(op->state, selected[k], kTagPMDK);
         if (!text) continue;
-        unsigned short root = 0, tip = 0;
-        unsigned length = 0;
-        std::sscanf(text, "%hu%hu%u", &root, &tip, &length);
-        char out[96];
-        std::snprintf(out, sizeof out, "%hu %hu %u %hu %f", root, tip, length, ik.param1,
-                      static_cast<double>(ik.param2));
+        PmdIkChainHead head{};
+        // Root, tip and the chain length as read, not cut to 8 bits.
+        const uint32_t length = ParseIkTag(text, &head);
+        head.param1 = ik.param1;
+        head.param2 = ik.param2;
+        char out[kIkTagTextSize];
+        FormatIkTag(out, &head, length);
         op->polTag(op->state, selected[k], kTagPMDK, out);
     }
 }
 
 void ApplyBoneType(const MeshEditOp *op, const LWPolID *selected, int c, const PmdBone &bone) {
     for (int k = 0; k < c; ++k) {
-        const char *text = op->polyTag(op->state, selected[k], kTagPMDB);
-        int parent = -1;
-        unsigned tip = 0;
-        if (text) {
-            parent = 0;
-            std::sscanf(text, "%d%u", &parent, &tip);
-        }
-        const short parent16 = static_cast<short>(static_cast<uint16_t>(parent));
-        const unsigned short tip16 = static_cast<unsigned short>(tip);
-        char out[40];
-        std::snprintf(out, sizeof out, "%hd %hu %u %hu", parent16, tip16,
-                      static_cast<unsigned>(bone.type), bone.refer);
-        op->polTag(op->state, selected[k], kTagPMDB, out);
+        // Parent and tip stay; without "PMDB" they are -1 and 0.
+        PmdBone links{};
+        ReadBoneTag(op, &links, selected[k]);
+        links.type = bone.type;
+        links.refer = bone.refer;
+        WriteBoneTag(op, &links, selected[k]);
         RemoveIkTags(op, selected[k]);
-        op->polTag(op->state, selected[k], kTagCOLR, ParamColour(tip16, bone.type));
+        op->polTag(op->state, selected[k], kTagCOLR, ParamColour(links.tip, bone.type));
     }
 }
 

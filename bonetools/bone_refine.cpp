@@ -1,7 +1,5 @@
 #include "bonetools/bone_refine.h"
 
-#include <cstdio>
-
 #include "bonetools/command_start.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
@@ -106,7 +104,7 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
 
     for (int i = 0; i < m; ++i) {
         const RefineEntry &entry = entries[i];
-        WriteIndexTag(op, entry.polygon, entry.newIndex);
+        WriteBoneIndexTag(op, static_cast<uint32_t>(entry.newIndex), entry.polygon);
         WriteBoneTag(op, &entry.bone, entry.polygon);
         if (!entry.hasIk) {
             if (HasTag(op, entry.polygon, kTagPMDI))
@@ -133,14 +131,12 @@ void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon) {
     entry->newIndex = scan->filled;
     entry->polygon = polygon;
     entry->oldIndex = kNewEntry;
-    if (const char *text = op->polyTag(op->state, polygon, kTagPMDX)) {
-        unsigned value = 0;
-        if (std::sscanf(text, "%X", &value) == 1 && value <= kLargestOldIndex) {
-            const int old = static_cast<int>(value);
-            if (old > scan->largestOld) scan->largestOld = old;
-            // Below its position it can only be a copy: treated as new.
-            entry->oldIndex = old < entry->newIndex ? kNewEntry : old;
-        }
+    uint32_t value = 0;
+    if (ReadBoneIndexTag(op, &value, polygon) == 0 && value <= kLargestOldIndex) {
+        const int old = static_cast<int>(value);
+        if (old > scan->largestOld) scan->largestOld = old;
+        // Below its position it can only be a copy: treated as new.
+        entry->oldIndex = old < entry->newIndex ? kNewEntry : old;
     }
     entry->hasIk = false;
     if (ReadBoneTag(op, &entry->bone, polygon) != 0) return;

@@ -5,11 +5,11 @@
 #include "module/activation_guard.h"
 #include "module/servers.h"
 #include "module/services.h"
+#include "objconv/object_layout.h"
 
 namespace pmd {
 namespace {
 
-constexpr const char *kNormalMap = "PMDNormal";
 constexpr int kActionSet = 0;
 constexpr int kActionClear = 1;
 
@@ -41,7 +41,7 @@ EDError SetNormalFast(void *data, LWPntID point) {
     // A point the host gives no normal for keeps a zero vector.
     if (!scan->mesh->pntBaseNormal(scan->mesh, nullptr, point, normal))
         normal[0] = normal[1] = normal[2] = 0;
-    scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kNormalMap, 3, normal);
+    scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kMapNormal, 3, normal);
     return EDERR_NONE;
 }
 
@@ -55,7 +55,7 @@ EDError CollectSelectedPoint(void *data, const EDPointInfo *point) {
 void ClearOne(const NormalScan *scan, LWPntID point) {
     float values[3];
     if (scan->edit->pointVGet(scan->edit->state, point, values))
-        scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kNormalMap, 3, nullptr);
+        scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kMapNormal, 3, nullptr);
 }
 
 EDError ClearNormalFast(void *data, LWPntID point) {
@@ -109,14 +109,14 @@ void SetNormals(const MeshEditOp *op, LWMeshInfo *mesh, int major, const LWMessa
             return;
         }
         for (int i = 0; i < scan.count; ++i)
-            op->pntVMap(op->state, points[i], LWVMAP_NORM, kNormalMap, 3, computed + 3 * i);
+            op->pntVMap(op->state, points[i], LWVMAP_NORM, kMapNormal, 3, computed + 3 * i);
         Release(computed);
     }
     edit.Commit(0);
 }
 
 void ClearNormals(const MeshEditOp *op, int major, EditSession &edit) {
-    if (!op->pointVSet(op->state, nullptr, LWVMAP_NORM, kNormalMap)) return;  // no such map
+    if (!op->pointVSet(op->state, nullptr, LWVMAP_NORM, kMapNormal)) return;  // no such map
     NormalScan scan{op, nullptr, nullptr, 0, 0};
     if (major >= kFastScanMajor && op->fastPointScan)
         op->fastPointScan(op->state, ClearNormalFast, &scan, OPLYR_FG, 1);

@@ -1,6 +1,5 @@
 #include "bonetools/skelegons.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "objconv/bone_tags.h"
@@ -148,12 +147,6 @@ bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType) {
 void RemoveIkTags(const MeshEditOp *edit, LWPolID polygon) {
     if (HasTag(edit, polygon, kTagPMDK)) edit->polTag(edit->state, polygon, kTagPMDK, nullptr);
     if (HasTag(edit, polygon, kTagPMDI)) edit->polTag(edit->state, polygon, kTagPMDI, nullptr);
-}
-
-void WriteIndexTag(const MeshEditOp *edit, LWPolID polygon, int index) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(index));
-    edit->polTag(edit->state, polygon, kTagPMDX, text);
 }
 
 }  // namespace pmd

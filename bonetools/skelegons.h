@@ -65,8 +65,6 @@ void SkelegonEnds(const MeshEditOp *edit, LWPolID polygon, int majorVersion, LWP
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType);
 // Removes "PMDK", then "PMDI", where present.
 void RemoveIkTags(const MeshEditOp *edit, LWPolID polygon);
-// "PMDX" with the bone index as four or more upper-case hex digits.
-void WriteIndexTag(const MeshEditOp *edit, LWPolID polygon, int index);
 
 // Owner of an open mesh edit: discarded unless committed.
 class EditSession {

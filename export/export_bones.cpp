@@ -1,6 +1,4 @@
 // Bones and IK chains from the skelegons of layer 2.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "export/export_context.h"
@@ -26,21 +24,7 @@ int CollectSkelegon(void *data, LWPolID polygon) {
     return 0;
 }
 
-// "PMDK": root, tip, chain length, param1, param2; missing fields read as 0.
-// The chain length is returned whole, chainLength gets its low 8 bits.
-unsigned ParseIkHead(const char *text, PmdIkChainHead *head) {
-    unsigned root = 0, tip = 0, length = 0, param1 = 0;
-    float param2 = 0.0f;
-    std::sscanf(text, "%u%u%u%u%f", &root, &tip, &length, &param1, &param2);
-    head->root = static_cast<uint16_t>(root);
-    head->tip = static_cast<uint16_t>(tip);
-    head->chainLength = static_cast<uint8_t>(length);
-    head->param1 = static_cast<uint16_t>(param1);
-    head->param2 = param2;
-    return length;
-}
-
-ExportStatus ReadChain(LWMeshInfo *mesh, LWPolID skelegon, unsigned length, PmdIkChain *ik) {
+ExportStatus ReadChain(LWMeshInfo *mesh, LWPolID skelegon, uint32_t length, PmdIkChain *ik) {
     if (length == 0) return kExportOk;
     const char *text = mesh->polTag(mesh, skelegon, kTagPMDI);
     if (!text) {
@@ -61,7 +45,7 @@ ExportStatus ReadChain(LWMeshInfo *mesh, LWPolID skelegon, unsigned length, PmdI
     Table<uint16_t> chain(kept);
     if (chain.empty()) return kExportNoMemory;
     for (std::size_t h = 0; h < kept; ++h)
-        chain[h] = static_cast<uint16_t>(std::strtoul(text + 5 * h, nullptr, 16));
+        chain[h] = ParseChainEntry(text, h);
     ik->chain = chain.Detach();
     return kExportOk;
 }
@@ -72,15 +56,8 @@ void ReadBone(LWMeshInfo *mesh, LWPolID skelegon, PmdBone *bone) {
     if (const char *name = mesh->polTag(mesh, skelegon, LWPTAG_BONE))
         CopyFixedName(bone->name, sizeof bone->name, name);
     bone->parent = -1;
-    if (const char *text = mesh->polTag(mesh, skelegon, kTagPMDB)) {
-        int parent = 0;
-        unsigned tip = 0, type = 0, refer = 0;
-        std::sscanf(text, "%d%u%u%u", &parent, &tip, &type, &refer);
-        bone->parent = static_cast<int16_t>(static_cast<uint16_t>(parent));
-        bone->tip = static_cast<uint16_t>(tip);
-        bone->type = static_cast<uint8_t>(type);
-        bone->refer = static_cast<uint16_t>(refer);
-    }
+    // The codec's reading: the bone tools see the same fields.
+    if (const char *text = mesh->polTag(mesh, skelegon, kTagPMDB)) ParseBoneTag(text, bone);
     if (LWPntID head = mesh->polVertex(mesh, skelegon, 0)) BasePosition(mesh, head, bone->head);
 }
 
@@ -128,7 +105,8 @@ ExportStatus ExportCollectBones(ExportContext *ctx, PmdModel *model) {
             const char *text = mesh->polTag(mesh.get(), skelegons.ids[i], kTagPMDK);
             if (!text) continue;
             PmdIkChain *ik = &model->ikChains[next++];
-            const unsigned length = ParseIkHead(text, &ik->head);
+            // The chain length whole: the "PMDI" text is measured against it.
+            const uint32_t length = ParseIkTag(text, &ik->head);
             const ExportStatus status = ReadChain(mesh.get(), skelegons.ids[i], length, ik);
             if (status != kExportOk) return status;
         }

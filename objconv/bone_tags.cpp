@@ -64,13 +64,51 @@ bool ScanFloat(const char **text, float *value) {
     return true;
 }
 
-// Fields a short text does not supply are 0, as the exporter reads them.
-uint32_t NextInteger(const char **text, int base) {
-    uint32_t v = 0;
-    return ScanInteger(text, base, &v) ? v : 0;
-}
+// The fields of one text in order. As with scanf, the first field that is
+// not there ends the reading: it and every later one read as 0.
+class FieldReader {
+public:
+    explicit FieldReader(const char *text) : text_(text) {}
+    uint32_t Integer(int base) {
+        uint32_t v = 0;
+        if (present_ && !ScanInteger(&text_, base, &v)) present_ = false;
+        return present_ ? v : 0;
+    }
+    float Float() {
+        float v = 0.0f;
+        if (present_ && !ScanFloat(&text_, &v)) present_ = false;
+        return present_ ? v : 0.0f;
+    }
+
+private:
+    const char *text_;
+    bool present_ = true;
+};
 
 }  // namespace
+
+void ParseBoneTag(const char *text, PmdBone *bone) {
+    FieldReader fields(text);
+    bone->parent = static_cast<int16_t>(static_cast<uint16_t>(fields.Integer(10)));
+    bone->tip = static_cast<uint16_t>(fields.Integer(10));
+    bone->type = static_cast<uint8_t>(fields.Integer(10));
+    bone->refer = static_cast<uint16_t>(fields.Integer(10));
+}
+
+uint32_t ParseIkTag(const char *text, PmdIkChainHead *ik) {
+    FieldReader fields(text);
+    ik->root = static_cast<uint16_t>(fields.Integer(10));
+    ik->tip = static_cast<uint16_t>(fields.Integer(10));
+    const uint32_t length = fields.Integer(10);
+    ik->chainLength = static_cast<uint8_t>(length);
+    ik->param1 = static_cast<uint16_t>(fields.Integer(10));
+    ik->param2 = fields.Float();
+    return length;
+}
+
+uint16_t ParseChainEntry(const char *text, std::size_t k) {
+    return static_cast<uint16_t>(FieldReader(text + 5 * k).Integer(16));
+}
 
 int ReadBoneTag(const MeshEditOp *edit, PmdBone *bone, LWPolID polygon) {
     const char *text = edit->polyTag(edit->state, polygon, kTagPMDB);
@@ -81,10 +119,7 @@ int ReadBoneTag(const MeshEditOp *edit, PmdBone *bone, LWPolID polygon) {
         bone->refer = 0;
         return 1;
     }
-    bone->parent = static_cast<int16_t>(static_cast<uint16_t>(NextInteger(&text, 10)));
-    bone->tip = static_cast<uint16_t>(NextInteger(&text, 10));
-    bone->type = static_cast<uint8_t>(NextInteger(&text, 10));
-    bone->refer = static_cast<uint16_t>(NextInteger(&text, 10));
+    ParseBoneTag(text, bone);
     return 0;
 }
 
@@ -98,12 +133,7 @@ int ReadIkTag(const MeshEditOp *edit, PmdIkChainHead *ik, LWPolID polygon) {
         ik->param2 = 0.0f;
         return 1;
     }
-    ik->root = static_cast<uint16_t>(NextInteger(&text, 10));
-    ik->tip = static_cast<uint16_t>(NextInteger(&text, 10));
-    ik->chainLength = static_cast<uint8_t>(NextInteger(&text, 10));
-    ik->param1 = static_cast<uint16_t>(NextInteger(&text, 10));
-    float param2 = 0.0f;
-    ik->param2 = ScanFloat(&text, &param2) ? param2 : 0.0f;
+    ParseIkTag(text, ik);
     return 0;
 }
 
@@ -114,11 +144,17 @@ int ReadChainTag(const MeshEditOp *edit, uint16_t *out, LWPolID polygon, uint8_t
     const std::size_t count = (length + 1) / 5;
     if (count > capacity) return -2;
     // Entry k starts at 5k, always inside the text since 5k + 4 <= length.
-    for (std::size_t k = 0; k < count; ++k) {
-        const char *entry = text + 5 * k;
-        out[k] = static_cast<uint16_t>(NextInteger(&entry, 16));
-    }
+    for (std::size_t k = 0; k < count; ++k) out[k] = ParseChainEntry(text, k);
     return static_cast<int>(count);
+}
+
+int ReadBoneIndexTag(const MeshEditOp *edit, uint32_t *index, LWPolID polygon) {
+    const char *text = edit->polyTag(edit->state, polygon, kTagPMDX);
+    if (!text) return 1;
+    uint32_t value = 0;
+    if (!ScanInteger(&text, 16, &value)) return 1;
+    *index = value;
+    return 0;
 }
 
 void WriteBoneTag(const MeshEditOp *edit, const PmdBone *bone, LWPolID polygon) {
@@ -143,6 +179,12 @@ void WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polyg
     edit->polTag(edit->state, polygon, kTagPMDI, text.data());
 }
 
+void WriteBoneIndexTag(const MeshEditOp *edit, uint32_t index, LWPolID polygon) {
+    char text[kBoneIndexTextSize];
+    FormatBoneIndexTag(text, index);
+    edit->polTag(edit->state, polygon, kTagPMDX, text);
+}
+
 void FormatBoneTag(char (&text)[kBoneTagTextSize], int16_t parent, uint16_t tip, uint8_t type,
                    uint16_t refer) {
     std::snprintf(text, sizeof text, "%hd %hu %u %hu", parent, tip, static_cast<unsigned>(type),
@@ -150,9 +192,13 @@ void FormatBoneTag(char (&text)[kBoneTagTextSize], int16_t parent, uint16_t tip,
 }
 
 void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik) {
+    FormatIkTag(text, ik, ik->chainLength);
+}
+
+void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik, uint32_t chainLength) {
     const PmdIkChainHead head = *ik;  // packed fields copied out before passing
     std::snprintf(text, sizeof text, "%hu %hu %u %hu %f", head.root, head.tip,
-                  static_cast<unsigned>(head.chainLength), head.param1,
+                  static_cast<unsigned>(chainLength), head.param1,
                   static_cast<double>(head.param2));
 }
 

@@ -32,22 +32,39 @@ int ReadBoneTag(const MeshEditOp *edit, PmdBone *bone, LWPolID polygon);
 int ReadIkTag(const MeshEditOp *edit, PmdIkChainHead *ik, LWPolID polygon);
 // Number of entries stored; -1 without tag; -2 when more than capacity.
 int ReadChainTag(const MeshEditOp *edit, uint16_t *out, LWPolID polygon, uint8_t capacity);
+// "PMDX". 0: read; 1: absent, or no number in it (index untouched).
+int ReadBoneIndexTag(const MeshEditOp *edit, uint32_t *index, LWPolID polygon);
 void WriteBoneTag(const MeshEditOp *edit, const PmdBone *bone, LWPolID polygon);
 void WriteIkTag(const MeshEditOp *edit, const PmdIkChainHead *ik, LWPolID polygon);
 // values[first .. end-1]; requires first < end.
 void WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
                    int end);
+// "%04X" of the index.
+void WriteBoneIndexTag(const MeshEditOp *edit, uint32_t index, LWPolID polygon);
+
+// The readers' parsing, for texts got through other host calls (the
+// exporter's mesh info). Numbers are read as scanf's conversions read them,
+// but kept modulo 2^32, so that a number too large for its field gives the
+// same low bits on every leg. The first field that is not there ends the
+// text: it and every later field read as 0.
+void ParseBoneTag(const char *text, PmdBone *bone);
+// The chain length is returned whole; ik->chainLength gets its low 8 bits.
+uint32_t ParseIkTag(const char *text, PmdIkChainHead *ik);
+// Entry k of a "PMDI" text, read at character 5k; requires 5k < strlen(text).
+uint16_t ParseChainEntry(const char *text, std::size_t k);
 
 // The text forms, for writers that set tags through other host calls (the
 // loader's import request). Buffers hold the longest text of each form.
 constexpr std::size_t kBoneTagTextSize = 24;    // "-32768 65535 255 65535"
-constexpr std::size_t kIkTagTextSize = 72;      // param2 may print 47 characters
+constexpr std::size_t kIkTagTextSize = 80;      // 32-bit chain length, param2 of 47 chars
 constexpr std::size_t kBoneIndexTextSize = 12;  // "%04X"
 // "%hd %hu %u %hu"
 void FormatBoneTag(char (&text)[kBoneTagTextSize], int16_t parent, uint16_t tip, uint8_t type,
                    uint16_t refer);
 // "%hu %hu %u %hu %f"
 void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik);
+// The same with the chain length whole, as PMD_IK_Param writes back what it read.
+void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik, uint32_t chainLength);
 // "%04X " per entry, the last space dropped; text holds 5 * count bytes
 // (at least 1: no entries give the empty text).
 void FormatChainTag(char *text, const uint16_t *values, std::size_t count);

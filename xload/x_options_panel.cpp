@@ -3,6 +3,7 @@
 
 #include "bonetools/panel_common.h"
 #include "module/services.h"
+#include "objconv/object_layout.h"
 #include "xload/x_import.h"
 
 namespace pmd {
@@ -85,7 +86,7 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
         }
     }
 
-    SetText(controls[0], "Texture");
+    SetText(controls[0], kMapTexture);  // the UV map the exporter reads
     SetText(controls[1], "VertexColor");
     SetText(controls[2], fileName);
     SetText(controls[3], directory);
@@ -106,7 +107,7 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
 
     const int result = panels->open(panel, PANF_BLOCKING | PANF_CANCEL);
     if (result) {
-        GetName(controls[0], uvMapName, "Texture");
+        GetName(controls[0], uvMapName, kMapTexture);
         GetName(controls[1], vcolMapName, "VertexColor");
         *flags &= ~(kXFlipV | kXUseVertexColors);
         if (GetInt(controls[4])) *flags |= kXFlipV;

@@ -1,8 +1,8 @@
 // XReadFile: the blocks of an ".x" text file into an XModel, and the model's
 // own bookkeeping.
-#include <cstdio>
 #include <cstring>
 
+#include "objconv/object_layout.h"
 #include "xload/x_reader.h"
 #include "xload/x_text.h"
 
@@ -59,13 +59,14 @@ const char *XFaceSurfaceName(const XModel &model, const XFace &face) {
         material = XMaterialInUse(model, static_cast<int32_t>(face.materialIndex));
     else
         material = XMaterialInUse(model, 0);
-    return material && material->name ? material->name : "Default";
+    return material && material->name ? material->name : kSurfaceDefault;
 }
 
 int32_t XGenerateMaterialNames(XModel *model) {
     for (std::size_t i = 0; i < model->materials.size(); ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "surf%03d", static_cast<int>(i));
+        // Named as the loader names the surfaces of a PMD model.
+        char name[kSurfaceNameSize];
+        FormatSurfaceName(name, static_cast<uint32_t>(i));
         char *copy = CopyText(name);
         if (!copy) return kXNoMemory;
         Release(model->materials[i].name);

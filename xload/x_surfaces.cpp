@@ -1,6 +1,7 @@
 // One configured surface per material of the X model.
 #include <cstring>
 
+#include "objconv/object_layout.h"
 #include "xload/x_import.h"
 
 namespace pmd {
@@ -74,7 +75,7 @@ int32_t XCreateSurfaces(const LWModCommand *local, const XServices &services, co
     SurfaceCommands commands(local);
     for (int32_t i = 0; i < count; ++i) {
         const XMaterial &material = *XMaterialInUse(model, i);
-        const char *name = material.name ? material.name : "Default";
+        const char *name = material.name ? material.name : kSurfaceDefault;
         const LWSurfaceID surface = services.surfaces->create(objectName, name);
         (*surfaces)[static_cast<std::size_t>(i)] = surface;
         commands.SetSurf(name, objectName);
