@@ -10,6 +10,7 @@
 #include "hostsim/lwo2.h"
 #include "pmd/pmd_file.h"
 #include "tests/support/test_support.h"
+#include "tools/pmdlab/host_path.h"
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/pmd_diff.h"
 #include "tools/pmdlab/sample_model.h"
@@ -51,12 +52,7 @@ std::vector<std::string> Differences(const std::string &original, const std::str
 
 // Paths as the host names them: the loader looks for textures up to the
 // file name's last backslash on Windows.
-std::string Native(std::string path) {
-#if defined(_WIN32)
-    std::replace(path.begin(), path.end(), '/', '\\');
-#endif
-    return path;
-}
+std::string Native(const std::string &path) { return pmdlab::HostPath(path); }
 
 std::string First(const std::vector<std::string> &lines) { return lines.empty() ? "" : lines[0]; }
 
@@ -250,6 +246,18 @@ TEST_F(ScriptLines, SaveAndLoadAnObjectFile) {
     ASSERT_EQ(host_.scene().objects.size(), 2u);
     const std::vector<std::string> found = Differences(sample_, back);
     EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << First(found);
+}
+
+// The script names the sample with forward slashes; the loader still finds
+// its texture beside it, as it does for a path Modeler hands over.
+TEST_F(ScriptLines, LoadFindsTheTextureBesideTheFile) {
+    ASSERT_NE(sample_.find('/'), std::string::npos);
+    const std::string out = Run("load " + sample_ + "\n", true);
+    EXPECT_NE(out.find("loaded " + sample_), std::string::npos) << out;
+    std::vector<std::string> paths;
+    for (const auto &image : host_.scene().images) paths.push_back(image->path);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], Native(dir_.File(pmdlab::kSampleTextureName)));
 }
 
 TEST_F(ScriptLines, SaveAndLoadRefusals) {

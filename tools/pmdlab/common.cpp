@@ -14,15 +14,6 @@ void Fail(int exitCode) { throw CLI::RuntimeError(exitCode); }
 
 void Complain(const std::string &text) { std::cerr << "pmdlab: " << text << std::endl; }
 
-std::string HostPath(const std::string &path) {
-    std::string native = path;
-#if defined(_WIN32)
-    for (char &c : native)
-        if (c == '/') c = '\\';
-#endif
-    return native;
-}
-
 LoadedModel::~LoadedModel() { pmd::PmdFreeModel(&model); }
 
 bool LoadedModel::Read(const std::string &path) {

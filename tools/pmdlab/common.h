@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pmd/pmd_model.h"
+#include "tools/pmdlab/host_path.h"
 
 namespace pmdlab {
 
@@ -40,10 +41,6 @@ public:
 // PmdWriteFile with a message naming the file on failure.
 bool WriteModel(const std::string &path, const pmd::PmdHeader &header,
                 const pmd::PmdModel &model);
-
-// A path as Modeler hands it to the module: with backslashes on Windows,
-// whatever the command line used; unchanged elsewhere.
-std::string HostPath(const std::string &path);
 
 // A fixed-width Shift-JIS field up to its NUL (or its whole width), as UTF-8.
 std::string FieldText(const char *field, std::size_t width);

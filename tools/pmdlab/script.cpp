@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "hostsim/lwo2.h"
+#include "objconv/bone_tags.h"
 #include "platform/sjis.h"
+#include "tools/pmdlab/host_path.h"
 #include "tools/pmdlab/lwo_convert.h"
 
 namespace pmdlab {
@@ -17,11 +19,6 @@ using hostsim::ControlValue;
 using hostsim::Object;
 using hostsim::Point;
 using hostsim::Polygon;
-
-constexpr LWID kPMDB = LWID_('P', 'M', 'D', 'B');
-constexpr LWID kPMDK = LWID_('P', 'M', 'D', 'K');
-constexpr LWID kPMDI = LWID_('P', 'M', 'D', 'I');
-constexpr LWID kPMDX = LWID_('P', 'M', 'D', 'X');
 
 // Words separated by blanks (a line starting with '#' has none); "double quotes" keep blanks, \" and \\ escape.
 bool Split(const std::string &line, std::vector<std::string> *words, std::string *error) {
@@ -203,7 +200,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
     auto printBone = [&](const Polygon *p, int index) {
         const std::string *name = p->Tag(LWPTAG_BONE);
         out << "bone " << index << " " << Quote(name ? *name : "") << (p->selected ? " selected" : "");
-        for (LWID type : {kPMDB, kPMDK, kPMDI, kPMDX, LWPTAG_COLR}) {
+        for (LWID type : {pmd::kTagPMDB, pmd::kTagPMDK, pmd::kTagPMDI, pmd::kTagPMDX, pmd::kTagCOLR}) {
             const std::string *text = p->Tag(type);
             if (text) out << " " << TagName(type) << "=" << Quote(*text);
         }
@@ -218,7 +215,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
             out << "loaded " << w[1] << "\n";
             return true;
         }
-        const hostsim::ImportOutcome outcome = host_.ImportObject(w[1]);
+        const hostsim::ImportOutcome outcome = host_.ImportObject(HostPath(w[1]));
         if (outcome.result != LWOBJIM_OK)
             return fail("cannot load " + w[1] + (outcome.failure.empty() ? "" : ": " + FromHost(outcome.failure)));
         out << "loaded " << w[1] << "\n";
@@ -298,7 +295,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         if (w.size() != 2) return fail("file PATH|cancel");
         hostsim::RequesterAnswer answer;
         answer.ok = w[1] != "cancel";
-        if (answer.ok) answer.fullName = w[1];
+        if (answer.ok) answer.fullName = HostPath(w[1]);
         host_.QueueRequesterAnswer(answer);
         return true;
     }
@@ -307,7 +304,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         if (verb == "export") {
             if (w.size() != 2) return fail("export FILE");
             hostsim::RequesterAnswer answer;
-            answer.fullName = w[1];
+            answer.fullName = HostPath(w[1]);
             host_.QueueRequesterAnswer(answer);
             command = "PMD_Exporter";
         } else if (w.size() != 2) {

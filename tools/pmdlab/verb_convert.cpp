@@ -34,9 +34,10 @@ void Run(const ConvertOptions &options) {
         Fail();
     }
     host.SetHostVersion(options.major, 2000);
+    // The PMD side is a path the module sees; the object file is hostsim's.
     const bool ok = direction == ConvertDirection::PmdToLwo
-                        ? ConvertPmdToLwo(host, options.input, options.output, &error)
-                        : ConvertLwoToPmd(host, options.input, options.output, &error);
+                        ? ConvertPmdToLwo(host, HostPath(options.input), options.output, &error)
+                        : ConvertLwoToPmd(host, options.input, HostPath(options.output), &error);
     if (!ok) {
         Complain(error);
         Fail();
