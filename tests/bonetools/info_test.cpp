@@ -1,7 +1,11 @@
 // PMD_Bn_Info: the read-only panel of the first selected skelegon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "tests/bonetools/bone_fixture.h"
+#include "tests/support/wide_tag_numbers.h"
 
 namespace bonetest {
 namespace {
@@ -122,6 +126,55 @@ TEST_P(BoneInfo, MissingTagsAndUnreadableChains) {
         EXPECT_EQ(Row(*b.LastPanel(), "New Index").value->value.i, 1);
         EXPECT_EQ(Row(*b.LastPanel(), "B: Parent").value->value.i, -1);
         EXPECT_EQ(Row(*b.LastPanel(), "B: Name").value->value.s, "");
+    }
+}
+
+// What the panel shows of numbers too wide for their fields is what the
+// exporter writes of them.
+TEST_P(BoneInfo, WideNumbersShowTheirLowBits) {
+    using testsupport::kWideBoneTexts;
+    using testsupport::kWideIkTexts;
+    using testsupport::kWideIndexTexts;
+    const std::size_t rows =
+        std::max({std::size(kWideBoneTexts), std::size(kWideIkTexts), std::size(kWideIndexTexts)});
+    // One skelegon per row carries the row's text of each table.
+    for (std::size_t k = 0; k < rows; ++k) {
+        SCOPED_TRACE(k);
+        const auto *bone = k < std::size(kWideBoneTexts) ? &kWideBoneTexts[k] : nullptr;
+        const auto *ik = k < std::size(kWideIkTexts) ? &kWideIkTexts[k] : nullptr;
+        const auto *index = k < std::size(kWideIndexTexts) ? &kWideIndexTexts[k] : nullptr;
+        BoneHost b(GetParam());
+        hostsim::Polygon *s = b.Skel("wide");
+        if (bone) b.SetTag(s, kTagPMDB, bone->text);
+        if (ik) b.SetTag(s, kTagPMDK, ik->text);
+        if (index) b.SetTag(s, kTagPMDX, index->text);
+        b.Select({s});
+        b.Answer(hostsim::PanelAnswer{});
+        ASSERT_EQ(b.Run("PMD_Bn_Info"), 0);
+        const hostsim::PanelRecord *p = b.LastPanel();
+        ASSERT_NE(p, nullptr);
+        auto shown = [&](const char *label) {
+            const Shown row = Row(*p, label);
+            EXPECT_NE(row.value, nullptr) << label;
+            return row.value ? row.value->value.i : -12345;
+        };
+        if (bone) {
+            EXPECT_EQ(shown("B: Parent"), bone->parent) << bone->text;
+            EXPECT_EQ(shown("B: Tip"), static_cast<int>(bone->tip)) << bone->text;
+            EXPECT_EQ(shown("B: Type"), static_cast<int>(bone->type)) << bone->text;
+            EXPECT_EQ(shown("B: Refer"), static_cast<int>(bone->refer)) << bone->text;
+        }
+        if (ik) {
+            EXPECT_EQ(shown("IK: Root"), static_cast<int>(ik->root)) << ik->text;
+            EXPECT_EQ(shown("IK: Tip"), static_cast<int>(ik->tip)) << ik->text;
+            EXPECT_EQ(shown("IK: Param1"), static_cast<int>(ik->param1)) << ik->text;
+            const Shown param2 = Row(*p, "IK: Param2");
+            ASSERT_NE(param2.value, nullptr);
+            EXPECT_EQ(static_cast<float>(param2.value->value.f), ik->param2) << ik->text;
+        }
+        if (index) {
+            EXPECT_EQ(shown("Old Index"), static_cast<int>(index->index)) << index->text;
+        }
     }
 }
 

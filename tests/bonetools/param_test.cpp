@@ -3,6 +3,7 @@
 
 #include "tests/bonetools/bone_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wide_tag_numbers.h"
 
 namespace bonetest {
 namespace {
@@ -244,6 +245,36 @@ TEST_P(BoneParam, IkParamsGoToEverySelectedController) {
     EXPECT_EQ(p->controls[1].y, 24);
     EXPECT_EQ(p->w, 180);
     EXPECT_EQ(p->h, 80);
+}
+
+// Parent, tip and the chain length stay as the codec reads them, however
+// wide the numbers were.
+TEST_P(BoneParam, WideNumbersAreWrittenBackCut) {
+    for (const testsupport::WideBoneText &c : testsupport::kWideBoneTexts) {
+        SCOPED_TRACE(c.text);
+        BoneHost b(GetParam());
+        auto s = Named(b, 2);
+        b.SetTag(s[1], kTagPMDB, c.text);
+        b.Select({s[1]});
+        b.Answer(TypeAnswer(3));
+        ASSERT_EQ(b.Run("PMD_Bn_Param"), 0);
+        EXPECT_EQ(b.Tag(s[1], kTagPMDB),
+                  std::to_string(c.parent) + " " + std::to_string(c.tip) + " 3 0");
+    }
+    for (const testsupport::WideIkText &c : testsupport::kWideIkTexts) {
+        SCOPED_TRACE(c.text);
+        BoneHost b(GetParam());
+        auto s = Named(b, 2);
+        b.SetTag(s[1], kTagPMDK, c.text);
+        b.Select({s[1]});
+        PanelAnswer a;
+        a.values["IK Param1"] = ControlValue::OfInt(20);
+        a.values["IK Param2"] = ControlValue::OfFloat(0.25);
+        b.Answer(a);
+        ASSERT_EQ(b.Run("PMD_IK_Param"), 0);
+        EXPECT_EQ(b.Tag(s[1], kTagPMDK), std::to_string(c.root) + " " + std::to_string(c.tip) +
+                                             " " + std::to_string(c.length) + " 20 0.250000");
+    }
 }
 
 TEST_P(BoneParam, IkParamStartValuesAndWrapAround) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "tests/export/export_fixture.h"
+#include "tests/support/wide_tag_numbers.h"
 
 namespace exporttest {
 namespace {
@@ -106,6 +107,54 @@ TEST_F(ExportTest, IkHeadFieldsAreRead) {
     EXPECT_EQ(testsupport::Value(M().ikChains[1].head.root), 1);
     EXPECT_EQ(testsupport::Value(M().ikChains[1].head.param1), 3);
     EXPECT_EQ(testsupport::Value(M().ikChains[1].head.param2), -2.5f);
+}
+
+// Numbers too wide for their fields come out as the bone tools' codec reads
+// them, on both legs alike.
+TEST_F(ExportTest, WideNumbersKeepTheCodecsLowBits) {
+    for (const testsupport::WideBoneText &c : testsupport::kWideBoneTexts) {
+        SCOPED_TRACE(c.text);
+        object = host.scene().NewObject("wide");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        Skelegon("a")->tags[Tag("PMDB")] = c.text;
+        ASSERT_TRUE(Export());
+        ASSERT_EQ(M().boneCount, 1u);
+        EXPECT_EQ(testsupport::Value(M().bones[0].parent), c.parent);
+        EXPECT_EQ(testsupport::Value(M().bones[0].tip), c.tip);
+        EXPECT_EQ(testsupport::Value(M().bones[0].type), c.type);
+        EXPECT_EQ(testsupport::Value(M().bones[0].refer), c.refer);
+    }
+    for (const testsupport::WideIkText &c : testsupport::kWideIkTexts) {
+        SCOPED_TRACE(c.text);
+        object = host.scene().NewObject("wide");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        hostsim::Polygon *controller = Skelegon("a");
+        controller->tags[Tag("PMDK")] = c.text;
+        controller->tags[Tag("PMDI")] = "0001 0002";
+        ASSERT_TRUE(Export());
+        ASSERT_EQ(M().ikCount, 1u);
+        const pmd::PmdIkChain &ik = M().ikChains[0];
+        EXPECT_EQ(testsupport::Value(ik.head.root), c.root);
+        EXPECT_EQ(testsupport::Value(ik.head.tip), c.tip);
+        EXPECT_EQ(testsupport::Value(ik.head.param1), c.param1);
+        EXPECT_EQ(testsupport::Value(ik.head.param2), c.param2);
+        // The text decides the length, unless the head announces none.
+        EXPECT_EQ(testsupport::Value(ik.head.chainLength), c.length == 0 ? 0u : 2u);
+    }
+    for (const testsupport::WideChainText &c : testsupport::kWideChainTexts) {
+        SCOPED_TRACE(c.text);
+        object = host.scene().NewObject("wide");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        hostsim::Polygon *controller = Skelegon("a");
+        controller->tags[Tag("PMDK")] = "0 0 2 0 0";
+        controller->tags[Tag("PMDI")] = c.text;
+        ASSERT_TRUE(Export());
+        ASSERT_EQ(M().ikCount, 1u);
+        const pmd::PmdIkChain &ik = M().ikChains[0];
+        ASSERT_EQ(testsupport::Value(ik.head.chainLength), c.entries.size());
+        for (std::size_t k = 0; k < c.entries.size(); ++k)
+            EXPECT_EQ(ik.chain[k], c.entries[k]) << k;
+    }
 }
 
 TEST_F(ExportTest, TwoBonesNamingOneWeightMapShareItsPoints) {

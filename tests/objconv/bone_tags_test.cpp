@@ -8,6 +8,7 @@
 
 #include "objconv/bone_tags.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wide_tag_numbers.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ const IkCase kIkCases[] = {
     {"65535 65535 255 65535 -2.5", 0, 65535, 65535, 255, 65535, -2.5f,
      "65535 65535 255 65535 -2.500000"},
     {"7 8", 0, 7, 8, 0, 0, 0.0f, "7 8 0 0 0.000000"},
+    // The first field not there ends the text, as scanf stops.
+    {"4 9 x 15 0.5", 0, 4, 9, 0, 0, 0.0f, "4 9 0 0 0.000000"},
+    {"1 2 3 .5", 0, 1, 2, 3, 0, 0.0f, "1 2 3 0 0.000000"},
     {nullptr, 1, 0, 0, 0, 0, 0.0f, "0 0 0 0 0.000000"},
 };
 
@@ -185,6 +189,97 @@ TEST_F(TagEdit, ChainTagWritesTheRangeAndReadsBack) {
     uint16_t back[255] = {};
     EXPECT_EQ(pmd::ReadChainTag(&edit_, back, polygon_, 255), 255);
     for (int k = 0; k < 255; ++k) EXPECT_EQ(back[k], many[k]) << k;
+}
+
+TEST_F(TagEdit, WideNumbersKeepTheirLowBits) {
+    for (const testsupport::WideBoneText &c : testsupport::kWideBoneTexts) {
+        SCOPED_TRACE(c.text);
+        tags_.clear();
+        Set(pmd::kTagPMDB, c.text);
+        pmd::PmdBone read{}, parsed{};
+        EXPECT_EQ(pmd::ReadBoneTag(&edit_, &read, polygon_), 0);
+        pmd::ParseBoneTag(c.text, &parsed);
+        for (const pmd::PmdBone &bone : {read, parsed}) {
+            EXPECT_EQ(testsupport::Value(bone.parent), c.parent);
+            EXPECT_EQ(testsupport::Value(bone.tip), c.tip);
+            EXPECT_EQ(testsupport::Value(bone.type), c.type);
+            EXPECT_EQ(testsupport::Value(bone.refer), c.refer);
+        }
+    }
+    for (const testsupport::WideIkText &c : testsupport::kWideIkTexts) {
+        SCOPED_TRACE(c.text);
+        tags_.clear();
+        Set(pmd::kTagPMDK, c.text);
+        pmd::PmdIkChainHead read{}, parsed{};
+        EXPECT_EQ(pmd::ReadIkTag(&edit_, &read, polygon_), 0);
+        EXPECT_EQ(pmd::ParseIkTag(c.text, &parsed), c.length);
+        for (const pmd::PmdIkChainHead &ik : {read, parsed}) {
+            EXPECT_EQ(testsupport::Value(ik.root), c.root);
+            EXPECT_EQ(testsupport::Value(ik.tip), c.tip);
+            EXPECT_EQ(testsupport::Value(ik.chainLength), c.chainLength);
+            EXPECT_EQ(testsupport::Value(ik.param1), c.param1);
+            EXPECT_EQ(testsupport::Value(ik.param2), c.param2);
+        }
+        // PMD_IK_Param writes the length back whole.
+        char text[pmd::kIkTagTextSize];
+        pmd::FormatIkTag(text, &parsed, c.length);
+        pmd::PmdIkChainHead again{};
+        EXPECT_EQ(pmd::ParseIkTag(text, &again), c.length) << text;
+    }
+    for (const testsupport::WideChainText &c : testsupport::kWideChainTexts) {
+        SCOPED_TRACE(c.text);
+        tags_.clear();
+        Set(pmd::kTagPMDI, c.text);
+        uint16_t out[8] = {};
+        ASSERT_EQ(pmd::ReadChainTag(&edit_, out, polygon_, 8), static_cast<int>(c.entries.size()));
+        for (std::size_t k = 0; k < c.entries.size(); ++k) {
+            EXPECT_EQ(out[k], c.entries[k]) << k;
+            EXPECT_EQ(pmd::ParseChainEntry(c.text, k), c.entries[k]) << k;
+        }
+    }
+    for (const testsupport::WideIndexText &c : testsupport::kWideIndexTexts) {
+        SCOPED_TRACE(c.text);
+        tags_.clear();
+        Set(pmd::kTagPMDX, c.text);
+        uint32_t index = 7;
+        EXPECT_EQ(pmd::ReadBoneIndexTag(&edit_, &index, polygon_), 0);
+        EXPECT_EQ(index, c.index);
+    }
+}
+
+TEST_F(TagEdit, IkTagWithTheWholeChainLength) {
+    const pmd::PmdIkChainHead ik = {65535, 65535, 255, 65535, -3.4028235e38f};
+    char text[pmd::kIkTagTextSize];
+    pmd::FormatIkTag(text, &ik, 4294967295u);
+    EXPECT_EQ(std::strlen(text), 76u);
+    EXPECT_EQ(std::string(text).substr(0, 32), "65535 65535 4294967295 65535 -34");
+    pmd::FormatIkTag(text, &ik, 300);
+    EXPECT_EQ(std::string(text).substr(0, 22), "65535 65535 300 65535 ");
+}
+
+TEST_F(TagEdit, BoneIndexTagWrittenAndReadBack) {
+    struct Case {
+        const char *text;  // null: no tag
+        int result;
+        uint32_t index;  // 7: left as it was
+    };
+    const Case cases[] = {
+        {"001A", 0, 26}, {"  ffff", 0, 0xFFFF}, {"0x1A", 0, 26}, {"", 1, 7}, {"zz", 1, 7},
+        {nullptr, 1, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(absent)");
+        tags_.clear();
+        if (c.text) Set(pmd::kTagPMDX, c.text);
+        uint32_t index = 7;
+        EXPECT_EQ(pmd::ReadBoneIndexTag(&edit_, &index, polygon_), c.result);
+        EXPECT_EQ(index, c.index);
+    }
+    pmd::WriteBoneIndexTag(&edit_, 26, polygon_);
+    ASSERT_NE(Get(pmd::kTagPMDX), nullptr);
+    EXPECT_EQ(*Get(pmd::kTagPMDX), "001A");
+    pmd::WriteBoneIndexTag(&edit_, 0x12345, polygon_);
+    EXPECT_EQ(*Get(pmd::kTagPMDX), "12345");
 }
 
 TEST(BoneTagTexts, IndexTextAndColoursAndTypeLabels) {
