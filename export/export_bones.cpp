@@ -81,7 +81,7 @@ void ReadBone(LWMeshInfo *mesh, LWPolID skelegon, PmdBone *bone) {
         bone->type = static_cast<uint8_t>(type);
         bone->refer = static_cast<uint16_t>(refer);
     }
-    if (LWPntID head = mesh->polVertex(mesh, skelegon, 0)) mesh->pntBasePos(mesh, head, bone->head);
+    if (LWPntID head = mesh->polVertex(mesh, skelegon, 0)) BasePosInto(mesh, head, bone->head);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #define EXPORT_EXPORT_CONTEXT_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/lwhost.h"
 #include "module/alloc.h"
@@ -40,6 +41,15 @@ struct ExportContext {
     int hostNormals;
     const char *exportPath;           // the file being written
 };
+
+// A point's position into a packed record. The record's floats may sit at
+// odd addresses (a vertex is 38 bytes, a bone's head at offset 27), and the
+// host writes through a float pointer: it gets an aligned one.
+inline void BasePosInto(LWMeshInfo *mesh, LWPntID point, void *packed) {
+    LWFVector pos = {0, 0, 0};
+    mesh->pntBasePos(mesh, point, pos);
+    std::memcpy(packed, pos, sizeof pos);
+}
 
 // What a step leaves the driver with.
 enum ExportStatus {

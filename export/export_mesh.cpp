@@ -244,7 +244,7 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
 
     Table<PmdVertex> vertices(count);
     if (count > 0 && vertices.empty()) return kExportNoMemory;
-    for (std::size_t i = 0; i < count; ++i) m->pntBasePos(m, points[i].id, vertices[i].position);
+    for (std::size_t i = 0; i < count; ++i) BasePosInto(m, points[i].id, vertices[i].position);
 
     float values[kMaxMapDim];
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_TXUV, kMapTexture), 2)) {
@@ -267,8 +267,11 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             std::memcpy(vertices[i].normal, normals + 3 * i, sizeof vertices[i].normal);
         Release(normals);
     } else if (fromHost) {
-        for (std::size_t i = 0; i < count; ++i)
-            m->pntBaseNormal(m, nullptr, points[i].id, vertices[i].normal);
+        for (std::size_t i = 0; i < count; ++i) {
+            LWFVector normal = {0, 0, 0};  // the record's own floats may be unaligned
+            m->pntBaseNormal(m, nullptr, points[i].id, normal);
+            std::memcpy(vertices[i].normal, normal, sizeof normal);
+        }
     }
     if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
         for (std::size_t i = 0; i < count; ++i)

@@ -98,6 +98,29 @@ Host::~Host() {
 
 Host::Impl &Host::impl() { return *impl_; }
 
+void Host::ClearSession() {
+    ReleaseEdits(*impl_);
+    FreeMeshInfos(*impl_);
+    Impl &i = *impl_;
+    i.scene = Scene();
+    i.askedServices.clear();
+    i.messages.clear();
+    i.panelAnswers.clear();
+    i.requesterAnswers.clear();
+    i.panels.clear();
+    i.requesters.clear();
+    i.commands.clear();
+    i.editSelections.clear();
+    i.violations.clear();
+    i.layerListText.clear();
+    i.surfaceList.clear();
+    i.failEditBegin = 0;
+    i.failPanelCreate = 0;
+    i.currentSurface = nullptr;
+    i.knownElements.clear();
+    i.discardedVMaps.clear();
+}
+
 int Host::Activate(const std::string &className, const std::string &name, void *local) {
     const ServerRecord *row = FindServer(*impl_, className, name);
     if (!row || !row->activate) return -1;

@@ -121,6 +121,10 @@ public:
     bool LoadModule(const std::string &path, std::string *error);
     void UnloadModule();
     bool ModuleLoaded() const;
+    // Back to an empty session with the module still loaded: objects, images,
+    // records, queued answers and scripted failures go; services, versions and
+    // the module's own state stay. For drivers that run many sessions.
+    void ClearSession();
     const ModuleDescriptor *Descriptor() const;
     std::vector<ServerInfo> Servers() const;
 
