@@ -80,6 +80,28 @@ bool SaidDone(const hostsim::Host &host, std::size_t from, const char *title) {
     return false;
 }
 
+PmdCounts CountPmd(const std::string &path) {
+    PmdCounts counts;
+    char failed[256] = {0};
+    LWObjectImport request{};
+    request.filename = path.c_str();
+    request.failedBuf = failed;
+    request.failedLen = sizeof failed;
+    request.result = LWOBJIM_NOREC;
+    pmd::PmdHeader header;
+    pmd::PmdModel m{};
+    counts.rc = pmd::PmdReadFile(&request, &header, &m);
+    if (counts.rc == 0) {
+        counts.vertices = m.vertexCount;
+        counts.triangles = m.indexCount / 3;
+        for (uint32_t i = 0; i < counts.triangles * 3; ++i)
+            if (m.indices[i] >= m.vertexCount) counts.indicesInRange = false;
+        counts.bones = m.boneCount;
+    }
+    if (counts.rc != 1) pmd::PmdFreeModel(&m);
+    return counts;
+}
+
 void CheckWrittenPmd(const std::string &path, pmd::PmdModel *counts) {
     char failed[256] = {0};
     LWObjectImport request{};

@@ -35,6 +35,16 @@ void CheckActivation(int result, const char *what);
 // True when the host showed info "<title>" / "Done." since message `from`.
 bool SaidDone(const hostsim::Host &host, std::size_t from, const char *title);
 
+// What a PMD file holds, read with the module's reader: the reader's result
+// and, when it read the whole file, the counts the loader builds from.
+struct PmdCounts {
+    int rc = 1;  // PmdReadFile's result
+    uint32_t vertices = 0, triangles = 0;
+    bool indicesInRange = true;  // every triangle names vertices that exist
+    uint16_t bones = 0;
+};
+PmdCounts CountPmd(const std::string &path);
+
 // Reads a file the exporter wrote: it must read back whole, and the parts
 // the exporter builds itself must hold together. Fills the model's counts.
 void CheckWrittenPmd(const std::string &path, pmd::PmdModel *counts);

@@ -245,6 +245,13 @@ fuzzobject::Decoded EveryCommand(int major, int build) {
         } else if (name == "PMD_PntNorm") {
             step.answer.values["Point Normal"] = hostsim::ControlValue::OfInt(1);
         }
+        // Parent and chain commands take two or three skelegons, the others
+        // work on the first one selected.
+        step.reselect = true;
+        if (name == "PMD_Bn_Parent") step.selection = {2, 1};
+        else if (name == "PMD_IK_Chain") step.selection = {3, 4, 5};
+        else if (name == "PMD_IK_Param" || name == "PMD_Bn_SelIK") step.selection = {3};  // the new controller
+        else step.selection = {1};
         run.steps.push_back(step);
     }
     // The commands again after the others changed the tags.

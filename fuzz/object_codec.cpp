@@ -35,6 +35,7 @@ constexpr std::size_t kMaxTextureLayers = 6;
 constexpr std::size_t kMaxSteps = 24;
 constexpr std::size_t kMaxAnswers = 6;
 constexpr std::size_t kMaxKeys = 4;
+constexpr std::size_t kMaxSelection = 16;
 
 const int kMajors[4] = {9, 8, 11, 5};
 
@@ -283,9 +284,27 @@ Decoded Decode(const uint8_t *data, std::size_t size, hostsim::Host &host) {
             step.answer.keys.push_back(key < Count(kKeys) ? kKeys[key]
                                                           : static_cast<int32_t>(in.U32()));
         }
+        if (flags & 4) {
+            step.reselect = true;
+            const std::size_t selected = std::min<std::size_t>(in.U8(), kMaxSelection);
+            for (std::size_t k = 0; k < selected; ++k) step.selection.push_back(in.U16());
+        }
         run.steps.push_back(std::move(step));
     }
     return run;
+}
+
+void Reselect(hostsim::Host &host, const Step &step) {
+    hostsim::Object *object = host.scene().Current();
+    if (!step.reselect || !object) return;
+    std::vector<hostsim::Polygon *> polygons;
+    for (int layer : host.scene().foreground) {
+        const hostsim::Layer *l = object->FindLayer(layer);
+        if (l) polygons.insert(polygons.end(), l->polygons.begin(), l->polygons.end());
+    }
+    for (hostsim::Polygon *p : polygons) p->selected = false;
+    if (polygons.empty()) return;
+    for (uint16_t k : step.selection) polygons[k % polygons.size()]->selected = true;
 }
 
 std::vector<uint8_t> Encode(const hostsim::Host &host, const Decoded &run) {
@@ -443,7 +462,7 @@ std::vector<uint8_t> Encode(const hostsim::Host &host, const Decoded &run) {
     for (std::size_t s = 0; s < steps; ++s) {
         const Step &step = run.steps[s];
         out.U8(static_cast<unsigned>(step.command));
-        out.U8((step.answer.ok ? 1 : 0) | (step.requesterOk ? 0 : 2));
+        out.U8((step.answer.ok ? 1 : 0) | (step.requesterOk ? 0 : 2) | (step.reselect ? 4 : 0));
         const std::size_t answers = std::min(step.answer.values.size(), kMaxAnswers);
         out.U8(static_cast<unsigned>(answers));
         std::size_t a = 0;
@@ -482,6 +501,11 @@ std::vector<uint8_t> Encode(const hostsim::Host &host, const Decoded &run) {
                 out.U8(0xFF);
                 out.U32(static_cast<uint32_t>(key));
             }
+        }
+        if (step.reselect) {
+            const std::size_t selected = std::min(step.selection.size(), kMaxSelection);
+            out.U8(static_cast<unsigned>(selected));
+            for (std::size_t k = 0; k < selected; ++k) out.U16(step.selection[k]);
         }
     }
     return out.out;

@@ -25,7 +25,15 @@ struct Step {
     int command = 0;          // index into kCommands
     bool requesterOk = true;  // the exporter's file requester
     hostsim::PanelAnswer answer;
+    // The user's selection before the command (commands that commit clear
+    // it): when reselect is set, exactly these polygons of the foreground
+    // layers, by scan position (taken modulo their number).
+    bool reselect = false;
+    std::vector<uint16_t> selection;
 };
+
+// Applies a step's selection to the current object of host.
+void Reselect(hostsim::Host &host, const Step &step);
 
 struct Decoded {
     int major = 9;

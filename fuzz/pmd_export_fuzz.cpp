@@ -4,42 +4,7 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_support.h"
-#include "pmd/pmd_file.h"
 
-namespace {
-
-// What the input file itself holds, read with the module's reader.
-struct InputCounts {
-    bool whole = false;
-    uint32_t vertices = 0, triangles = 0;
-    bool indicesInRange = true;
-    uint16_t bones = 0;
-};
-
-InputCounts CountInput(const std::string &path) {
-    InputCounts counts;
-    char failed[256] = {0};
-    LWObjectImport request{};
-    request.filename = path.c_str();
-    request.failedBuf = failed;
-    request.failedLen = sizeof failed;
-    request.result = LWOBJIM_NOREC;
-    pmd::PmdHeader header;
-    pmd::PmdModel m{};
-    const int rc = pmd::PmdReadFile(&request, &header, &m);
-    if (rc == 0) {
-        counts.whole = true;
-        counts.vertices = m.vertexCount;
-        counts.triangles = m.indexCount / 3;
-        for (uint32_t i = 0; i < counts.triangles * 3; ++i)
-            if (m.indices[i] >= m.vertexCount) counts.indicesInRange = false;
-        counts.bones = m.boneCount;
-    }
-    if (rc != 1) pmd::PmdFreeModel(&m);
-    return counts;
-}
-
-}  // namespace
 
 // The module is loaded before fuzzing starts, so that its coverage counters
 // are there from the first input.
@@ -51,14 +16,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     hostsim::Host &host = fuzzsupport::FreshHost(size & 1 ? 8 : 9, 2000);
     const std::string in = fuzzsupport::InputAsFile(data, size, ".pmd");
-    const InputCounts counts = CountInput(in);
+    const fuzzsupport::PmdCounts counts = fuzzsupport::CountPmd(in);
     const hostsim::ImportOutcome outcome = host.ImportObject(in);
     fuzzsupport::CheckContract(host, "Morv_PMD_Loader");
     if (outcome.result != LWOBJIM_OK) {
         host.ClearSession();
         return 0;
     }
-    if (!counts.whole) fuzzsupport::Fail("imported a file the reader does not read whole");
+    if (counts.rc != 0) fuzzsupport::Fail("imported a file the reader does not read whole");
 
     const std::string out = fuzzsupport::ScratchPath("export.pmd");
     std::remove(out.c_str());
