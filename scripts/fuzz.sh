@@ -57,13 +57,13 @@ run_one() {
   mkdir -p "$corpus" "$tmp"
   local common=(-rss_limit_mb=2560 -timeout=25 "-artifact_prefix=$findings/$h-")
   if ! TMPDIR=$tmp "$build/bin/$h" "${common[@]}" "$seeds/$k"/* >"$logs/$h.seeds.log" 2>&1; then
-    echo "$h: a seed fails" >"$logs/$h.failed"
+    echo "a seed fails" >"$logs/$h.failed"
     return
   fi
   # Inputs stay below 128 KiB while mutating: more of them per second.
   if ! TMPDIR=$tmp "$build/bin/$h" "${common[@]}" -dict="fuzz/dict/$k.dict" -max_len=131072 \
        -max_total_time="$seconds" -print_final_stats=1 "$corpus" "$seeds/$k" >"$logs/$h.log" 2>&1; then
-    echo "$h: finding" >"$logs/$h.failed"
+    echo "finding" >"$logs/$h.failed"
   fi
 }
 
