@@ -250,12 +250,15 @@ fuzzobject::Decoded EveryCommand(int major, int build) {
         step.reselect = true;
         if (name == "PMD_Bn_Parent") step.selection = {2, 1};
         else if (name == "PMD_IK_Chain") step.selection = {3, 4, 5};
-        else if (name == "PMD_IK_Param" || name == "PMD_Bn_SelIK") step.selection = {3};  // the new controller
+        else if (name == "PMD_IK_Param" || name == "PMD_Bn_SelIK" || name == "PMD_Bn_Info")
+            step.selection = {3};  // the controller PMD_IK_Chain made
         else step.selection = {1};
         run.steps.push_back(step);
     }
     // The commands again after the others changed the tags.
     std::vector<fuzzobject::Step> again(run.steps.rbegin(), run.steps.rend());
+    // The point normals cleared first, set the second time.
+    again.front().answer.values["Point Normal"] = hostsim::ControlValue::OfInt(0);
     run.steps.insert(run.steps.end(), again.begin(), again.begin() + 6);
     return run;
 }

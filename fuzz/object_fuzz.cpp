@@ -67,6 +67,7 @@ void Export(hostsim::Host &host, const fuzzobject::Step &step) {
 
 void RunStep(hostsim::Host &host, const fuzzobject::Step &step) {
     const char *command = fuzzobject::kCommands[step.command];
+    host.ClearQueuedAnswers();  // each step's answers are for its own command
     fuzzobject::Reselect(host, step);
     if (step.command == 0) {
         Export(host, step);

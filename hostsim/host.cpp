@@ -203,6 +203,10 @@ void Host::QueuePanelAnswer(const PanelAnswer &answer) { impl_->panelAnswers.pus
 void Host::QueueRequesterAnswer(const RequesterAnswer &answer) {
     impl_->requesterAnswers.push_back(answer);
 }
+void Host::ClearQueuedAnswers() {
+    impl_->panelAnswers.clear();
+    impl_->requesterAnswers.clear();
+}
 const std::vector<PanelRecord> &Host::Panels() const { return impl_->panels; }
 const std::vector<RequesterRecord> &Host::Requesters() const { return impl_->requesters; }
 const std::vector<Host::CommandRecord> &Host::Commands() const { return impl_->commands; }

@@ -166,6 +166,8 @@ public:
     void ClearMessages();
     void QueuePanelAnswer(const PanelAnswer &answer);
     void QueueRequesterAnswer(const RequesterAnswer &answer);
+    // Drops the answers no panel or requester has taken.
+    void ClearQueuedAnswers();
     const std::vector<PanelRecord> &Panels() const;
     const std::vector<RequesterRecord> &Requesters() const;
     // Modeler commands the module ran, with their arguments.
