@@ -98,6 +98,29 @@ Host::~Host() {
 
 Host::Impl &Host::impl() { return *impl_; }
 
+void Host::ClearSession() {
+    ReleaseEdits(*impl_);
+    FreeMeshInfos(*impl_);
+    Impl &i = *impl_;
+    i.scene = Scene();
+    i.askedServices.clear();
+    i.messages.clear();
+    i.panelAnswers.clear();
+    i.requesterAnswers.clear();
+    i.panels.clear();
+    i.requesters.clear();
+    i.commands.clear();
+    i.editSelections.clear();
+    i.violations.clear();
+    i.layerListText.clear();
+    i.surfaceList.clear();
+    i.failEditBegin = 0;
+    i.failPanelCreate = 0;
+    i.currentSurface = nullptr;
+    i.knownElements.clear();
+    i.discardedVMaps.clear();
+}
+
 int Host::Activate(const std::string &className, const std::string &name, void *local) {
     const ServerRecord *row = FindServer(*impl_, className, name);
     if (!row || !row->activate) return -1;
@@ -182,6 +205,10 @@ void Host::QueueRequesterAnswer(const RequesterAnswer &answer) {
 }
 std::size_t Host::PendingPanelAnswers() const { return impl_->panelAnswers.size(); }
 std::size_t Host::PendingRequesterAnswers() const { return impl_->requesterAnswers.size(); }
+void Host::ClearQueuedAnswers() {
+    impl_->panelAnswers.clear();
+    impl_->requesterAnswers.clear();
+}
 const std::vector<PanelRecord> &Host::Panels() const { return impl_->panels; }
 const std::vector<RequesterRecord> &Host::Requesters() const { return impl_->requesters; }
 const std::vector<Host::CommandRecord> &Host::Commands() const { return impl_->commands; }

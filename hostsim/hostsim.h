@@ -121,6 +121,10 @@ public:
     bool LoadModule(const std::string &path, std::string *error);
     void UnloadModule();
     bool ModuleLoaded() const;
+    // Back to an empty session with the module still loaded: objects, images,
+    // records, queued answers and scripted failures go; services, versions and
+    // the module's own state stay. For drivers that run many sessions.
+    void ClearSession();
     const ModuleDescriptor *Descriptor() const;
     std::vector<ServerInfo> Servers() const;
 
@@ -165,6 +169,8 @@ public:
     // Answers queued that no panel or requester has taken yet.
     std::size_t PendingPanelAnswers() const;
     std::size_t PendingRequesterAnswers() const;
+    // Drops the answers no panel or requester has taken.
+    void ClearQueuedAnswers();
     const std::vector<PanelRecord> &Panels() const;
     const std::vector<RequesterRecord> &Requesters() const;
     // Modeler commands the module ran, with their arguments.

@@ -2,6 +2,7 @@
 #ifndef HOSTSIM_IMPL_H
 #define HOSTSIM_IMPL_H
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -94,6 +95,16 @@ struct Host::Impl {
 
 // The host currently answering GlobalFunc (one session at a time).
 Host::Impl *CurrentHost();
+
+// The host reads and writes the module's coordinate and value buffers as
+// arrays of their element type: one at an address unfit for it is a breach
+// (packed file records hand out such addresses).
+template <class T>
+void CheckBuffer(const T *buffer, const char *operation) {
+    Host::Impl *impl = CurrentHost();
+    if (impl && buffer && reinterpret_cast<uintptr_t>(buffer) % alignof(T) != 0)
+        impl->violations.push_back(std::string(operation) + ": buffer at a misaligned address");
+}
 
 // Each service file installs its tables into impl.services.
 void InstallMessageService(Host::Impl &impl);

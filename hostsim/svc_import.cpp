@@ -54,6 +54,7 @@ void SetLayer(void *data, int16_t layerIndex, const char *name) {
 
 void Pivot(void *data, const LWFVector pivot) {
     Object *object = Building(data);
+    CheckBuffer(pivot, "pivot");
     if (!object || !pivot) return;
     Layer &layer = object->LayerAt(Session(data)->layer);
     for (int i = 0; i < 3; ++i) layer.pivot[i] = pivot[i];
@@ -67,6 +68,7 @@ void Parent(void *data, int layerIndex) {
 
 LWPntID AddPoint(void *data, const LWFVector xyz) {
     Object *object = Building(data);
+    CheckBuffer(xyz, "point");
     if (!object || !xyz) return nullptr;
     return reinterpret_cast<LWPntID>(object->AddPoint(Session(data)->layer, xyz));
 }
@@ -84,6 +86,7 @@ void SelectVMap(void *data, LWID type, int dim, const char *name) {
 }
 
 void VMapValue(void *data, LWPntID point, const float *values) {
+    CheckBuffer(values, "vmapVal");
     Object *object = Building(data);
     VMap *vmap = object ? Session(data)->vmap : nullptr;
     if (!vmap || !point) return;

@@ -264,6 +264,7 @@ EDPolygonInfo *PolyInfo(EDStateRef ref, LWPolID id) {
 
 LWPntID AddPointOp(EDStateRef ref, const double *xyz) {
     EditState *s = Live(ref, "addPoint");
+    CheckBuffer(xyz, "addPoint");
     if (!s || !xyz) return nullptr;
     const float pos[3] = {static_cast<float>(xyz[0]), static_cast<float>(xyz[1]),
                           static_cast<float>(xyz[2])};
@@ -319,6 +320,7 @@ const char *PolyTag(EDStateRef ref, LWPolID id, LWID tagType) {
 EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim,
                 const float *values) {
     EditState *s = Live(ref, "pntVMap");
+    CheckBuffer(values, "pntVMap");
     Point *p = s ? PointOf(*s, id) : nullptr;
     if (!p || !name || (values && dim <= 0)) return EDERR_BADARGS;
     VMap *map = s->object->FindVMap(type, name);
@@ -388,6 +390,7 @@ LWVMapID PointVSet(EDStateRef ref, LWVMapID vmap, LWID type, const char *name) {
 
 int PointVGet(EDStateRef ref, LWPntID id, float *values) {
     EditState *s = Live(ref, "pointVGet");
+    CheckBuffer(values, "pointVGet");
     Point *p = s ? PointOf(*s, id) : nullptr;
     if (!p || !s->readMap) return 0;
     auto it = s->readMap->values.find(p);

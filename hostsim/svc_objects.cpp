@@ -74,6 +74,7 @@ int ScanPolys(LWMeshInfo *mesh, LWPolScanFunc *func, void *data) {
 }
 
 void PntBasePos(LWMeshInfo *, LWPntID id, LWFVector pos) {
+    CheckBuffer(pos, "pntBasePos");
     const Point *point = AsPoint(id);
     for (int i = 0; i < 3; ++i) pos[i] = point ? point->pos[i] : 0.0f;
 }
@@ -98,10 +99,12 @@ int ValueOf(const VMap *vmap, LWPntID id, float *values) {
 }
 
 int PntVGet(LWMeshInfo *mesh, LWPntID point, float *values) {
+    CheckBuffer(values, "pntVGet");
     return ValueOf(State(mesh)->selected, point, values);
 }
 
 int PntVIDGet(LWMeshInfo *, LWPntID point, float *values, LWVMapID vmap) {
+    CheckBuffer(values, "pntVIDGet");
     return ValueOf(AsVMap(vmap), point, values);
 }
 
@@ -155,6 +158,7 @@ void BuildNormals(MeshInfoState *state) {
 
 int PntBaseNormal(LWMeshInfo *mesh, LWPolID, LWPntID point, LWFVector normal) {
     MeshInfoState *state = State(mesh);
+    CheckBuffer(normal, "pntBaseNormal");
     if (!point || !normal) return 0;
     if (!state->normalsBuilt) BuildNormals(state);
     auto it = state->normalSums.find(AsPoint(point));

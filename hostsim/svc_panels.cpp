@@ -74,7 +74,12 @@ bool IsReadOnly(const ControlRecord &c) { return c.type.find("Info") != std::str
 int AsInt(const ControlValue &v) {
     switch (v.kind) {
     case ControlValue::Int: return v.i;
-    case ControlValue::Float: return static_cast<int>(v.f);
+    case ControlValue::Float:
+        // An integer control holds what an int can: NaN as 0, the rest clamped.
+        if (!(v.f == v.f)) return 0;
+        if (v.f >= 2147483647.0) return 2147483647;
+        if (v.f <= -2147483648.0) return -2147483647 - 1;
+        return static_cast<int>(v.f);
     default: return 0;
     }
 }

@@ -24,7 +24,7 @@ if [ "${PMD_NATIVE_ONLY:-0}" != 1 ]; then
   fi
 fi
 if [ "${PMD_WITH_CLANG:-0}" = 1 ]; then
-  for pkg in clang libclang-rt-14-dev; do have "$pkg" || need+=("$pkg"); done
+  for pkg in clang-14 libclang-rt-14-dev; do have "$pkg" || need+=("$pkg"); done
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -48,6 +48,26 @@ TEST_F(ExportTest, BoneFieldsComeFromTheTags) {
     EXPECT_EQ(testsupport::Value(bones[2].head[0]), 4.0f);
 }
 
+// Bone heads sit at odd offsets of the packed records (27, 66, 105, ...) and
+// every other vertex's position too (38-byte records): the host must still
+// get buffers it can write floats to.
+TEST_F(ExportTest, HostWritesPositionsIntoAlignedBuffers) {
+    for (int i = 0; i < 3; ++i) Skelegon("b" + std::to_string(i), 1.5f * i, 2, 3);
+    Face({P(1, 1, 2, 3), P(1, 4, 5, 6), P(1, 7, 8, 9)}, "surf000");
+    ASSERT_TRUE(Export());
+    EXPECT_TRUE(host.ContractViolations().empty()) << host.ContractViolations().front();
+    ASSERT_EQ(M().boneCount, 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(M().bones[i].head[0], 1.5f * i);
+        EXPECT_EQ(M().bones[i].head[1], 2.0f);
+        EXPECT_EQ(M().bones[i].head[2], 3.0f);
+    }
+    ASSERT_EQ(M().vertexCount, 3u);
+    for (uint32_t v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(M().vertices[v].position[c], 3.0f * v + c + 1);
+}
+
 TEST_F(ExportTest, ChainLengthFollowsTheChainText) {
     std::string long300;
     for (int i = 0; i < 300; ++i) {

@@ -131,6 +131,36 @@ TEST(ModuleFile, StartupOnceAndShutdownOnUnloadWithTheSameData) {
     EXPECT_TRUE(host.ContractViolations().empty());
 }
 
+// Drivers that run many sessions on one loaded module: the session goes,
+// the module (and what it keeps between activations) stays.
+TEST(ModuleFile, ClearSessionKeepsTheModuleLoaded) {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+    EXPECT_EQ(host.RunCommand("Probe_Count"), 0);
+    host.scene().NewObject("gone");
+    host.QueueRequesterAnswer({true, "C:\\a.pmd"});
+    PanelAnswer answer;
+    host.QueuePanelAnswer(answer);
+    host.ClearSession();
+    EXPECT_TRUE(host.scene().objects.empty());
+    EXPECT_EQ(host.scene().Current(), nullptr);
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_TRUE(host.AskedServices().empty());
+    auto *request = Service<LWFileReqFunc>("File Request");
+    char name[16] = "", path[16] = "", full[16] = "";
+    EXPECT_EQ(request("t", name, path, full, 16), 0);  // the answer went: the user cancels
+    ASSERT_TRUE(host.ModuleLoaded());
+    EXPECT_EQ(host.RunCommand("Probe_Count"), 0);
+    ASSERT_EQ(host.Messages().size(), 2u);
+    EXPECT_EQ(host.Messages()[0].text, "startups");
+    EXPECT_EQ(host.Messages()[0].second, "1");  // no second startup
+
+    host.QueueRequesterAnswer({true, "C:\\b.pmd"});
+    host.ClearQueuedAnswers();
+    EXPECT_EQ(request("t", name, path, full, 16), 0);
+}
+
 // ---- services -----------------------------------------------------------
 
 TEST(Services, EveryNameAnsweredRemovableAndRecorded) {
@@ -377,6 +407,39 @@ TEST_F(MeshInfoTest, ScansTagsAndVertices) {
     EXPECT_TRUE(quad->removed);
     mesh->destroy(mesh);
     EXPECT_TRUE(host.impl().liveMeshInfos.empty());
+}
+
+// The host writes floats through the module's pointers: one that cannot
+// hold a float where it points (a field of a packed record) is a breach.
+TEST_F(MeshInfoTest, MisalignedFloatBuffersAreBreaches) {
+    host.SetHostVersion(9, 2000);  // with the point-normal query
+    At({1, 2, 3});
+    LWMeshInfo *mesh = Mesh();
+    ASSERT_NE(mesh, nullptr);
+    alignas(4) unsigned char bytes[20] = {0};
+    mesh->pntBasePos(mesh, Id({1, 2, 3}), reinterpret_cast<float *>(bytes + 4));
+    EXPECT_TRUE(host.ContractViolations().empty());
+    float aligned[3];
+    std::memcpy(aligned, bytes + 4, sizeof aligned);
+    EXPECT_EQ(aligned[1], 2.0f);
+    struct Case {
+        const char *operation;
+        void (*call)(LWMeshInfo *, LWPntID, float *);
+    } cases[] = {
+        {"pntBasePos", [](LWMeshInfo *m, LWPntID p, float *v) { m->pntBasePos(m, p, v); }},
+        {"pntVGet", [](LWMeshInfo *m, LWPntID p, float *v) { m->pntVGet(m, p, v); }},
+        {"pntVIDGet", [](LWMeshInfo *m, LWPntID p, float *v) { m->pntVIDGet(m, p, v, nullptr); }},
+        {"pntBaseNormal", [](LWMeshInfo *m, LWPntID p, float *v) { m->pntBaseNormal(m, nullptr, p, v); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.operation);
+        host.ClearContractViolations();
+        c.call(mesh, Id({1, 2, 3}), reinterpret_cast<float *>(bytes + 3));
+        ASSERT_EQ(host.ContractViolations().size(), 1u);
+        EXPECT_EQ(host.ContractViolations()[0], std::string(c.operation) + ": buffer at a misaligned address");
+    }
+    host.ClearContractViolations();
+    mesh->destroy(mesh);
 }
 
 TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {

@@ -1,4 +1,5 @@
 // Panels: controls, callbacks and the user's answers from the script.
+#include <cmath>
 #include <cstring>
 
 #include "tests/hostsim_edit/edit_fixture.h"
@@ -227,6 +228,41 @@ TEST_F(PanelTest, AnswerValuesApplyByLabelWithEvents) {
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.ignoredAnswers, (std::vector<std::string>{"File", "Missing"}));
     EXPECT_EQ(r.controls[1].drawState, DR_RENDER);
+}
+
+// A float answer for an integer control reads back as an int can hold it;
+// one for a choice picks nothing outside the items.
+TEST_F(PanelTest, FloatAnswersForIntegerControlsStayInRange) {
+    struct Case {
+        double answer;
+        int read;    // the integer control
+        int picked;  // the choice of five items, 1 before the answer
+    } cases[] = {
+        {3.7, 3, 3},
+        {-2.5, -2, 1},
+        {1e30, 2147483647, 1},
+        {-1e30, -2147483647 - 1, 1},
+        {2147483648.0, 2147483647, 1},
+        {std::nan(""), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        Build();
+        PanelAnswer a;
+        a.values["Type"] = ControlValue::OfInt(4);
+        a.values["Refer"] = ControlValue::OfFloat(c.answer);
+        host.QueuePanelAnswer(a);
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(GetInt(value), c.read);
+        funcs->destroy(panel);
+        Build();
+        a.values.clear();
+        a.values["Type"] = ControlValue::OfFloat(c.answer);
+        host.QueuePanelAnswer(a);
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(GetInt(type), c.picked);
+        funcs->destroy(panel);
+    }
 }
 
 TEST_F(PanelTest, TheUserCannotPickOutsideAChoiceOrTypeIntoAGhostedField) {
