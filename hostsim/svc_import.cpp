@@ -87,7 +87,7 @@ void VMapValue(void *data, LWPntID point, const float *values) {
     Object *object = Building(data);
     VMap *vmap = object ? Session(data)->vmap : nullptr;
     if (!vmap || !point) return;
-    std::vector<float> &slot = vmap->values[reinterpret_cast<Point *>(point)];
+    FloatValues &slot = vmap->values[reinterpret_cast<Point *>(point)];
     if (values)
         slot.assign(values, values + vmap->dim);
     else

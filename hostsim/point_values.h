@@ -1,0 +1,333 @@
+// A vertex map's values by point. A real model sets a few hundred thousand
+// values on import, and its export asks every map about every point: a heap
+// node and a vector per value made these the host's largest costs.
+//
+// Points carry a number, dense within their object; a map finds a point's
+// entry through pages of slots indexed by that number, so a lookup is two
+// array reads and no hashing, and a map only pays for the ranges of points
+// it holds values for. A key whose number another key already holds (a point
+// of another object) is found through a small side table.
+//
+// The interface is the part of std::unordered_map<const Point *,
+// std::vector<float>> the host uses, with the same guarantees for
+// references: an entry stays where it is until it is erased. A null key
+// holds no value.
+#ifndef HOSTSIM_POINT_VALUES_H
+#define HOSTSIM_POINT_VALUES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace hostsim {
+
+// The values of one point: up to four inline (every map type the module
+// uses), more on the heap.
+class FloatValues {
+public:
+    using value_type = float;
+    using iterator = float *;
+    using const_iterator = const float *;
+
+    FloatValues() { u_.heap.ptr = nullptr; }
+    FloatValues(const float *first, const float *last) : FloatValues() { assign(first, last); }
+    FloatValues(std::initializer_list<float> list) : FloatValues() { assign(list.begin(), list.end()); }
+    explicit FloatValues(const std::vector<float> &v) : FloatValues() { assign(v.data(), v.data() + v.size()); }
+    FloatValues(const FloatValues &o) : FloatValues() { assign(o.begin(), o.end()); }
+    FloatValues(FloatValues &&o) noexcept : size_(o.size_), u_(o.u_) { o.size_ = 0; }
+    ~FloatValues() { Release(); }
+    FloatValues &operator=(const FloatValues &o) {
+        if (this != &o) assign(o.begin(), o.end());
+        return *this;
+    }
+    FloatValues &operator=(FloatValues &&o) noexcept {
+        if (this != &o) {
+            Release();
+            size_ = o.size_;
+            u_ = o.u_;
+            o.size_ = 0;
+        }
+        return *this;
+    }
+    FloatValues &operator=(const std::vector<float> &v) {
+        assign(v.data(), v.data() + v.size());
+        return *this;
+    }
+    FloatValues &operator=(std::initializer_list<float> list) {
+        assign(list.begin(), list.end());
+        return *this;
+    }
+
+    void assign(const float *first, const float *last) {
+        const std::size_t n = first && last > first ? static_cast<std::size_t>(last - first) : 0;
+        if (n && size_ > kInline && first >= begin() && first < end()) {  // from its own heap
+            FloatValues copy(first, last);
+            *this = std::move(copy);
+            return;
+        }
+        float *to = Room(n);
+        if (n) std::memmove(to, first, n * sizeof(float));
+        size_ = static_cast<uint32_t>(n);
+    }
+    void assign(std::size_t n, float value) {
+        float *to = Room(n);
+        for (std::size_t i = 0; i < n; ++i) to[i] = value;
+        size_ = static_cast<uint32_t>(n);
+    }
+    void resize(std::size_t n, float value = 0.0f) {
+        if (n <= size_) {
+            if (n <= kInline && size_ > kInline) {
+                float keep[kInline];
+                std::memcpy(keep, data(), n * sizeof(float));
+                assign(keep, keep + n);
+            }
+            size_ = static_cast<uint32_t>(n);
+            return;
+        }
+        std::vector<float> grown(begin(), end());
+        grown.resize(n, value);
+        assign(grown.data(), grown.data() + n);
+    }
+    void clear() { assign(nullptr, nullptr); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    float *data() { return size_ > kInline ? u_.heap.ptr : u_.inline_; }
+    const float *data() const { return size_ > kInline ? u_.heap.ptr : u_.inline_; }
+    float &operator[](std::size_t i) { return data()[i]; }
+    const float &operator[](std::size_t i) const { return data()[i]; }
+    float *begin() { return data(); }
+    float *end() { return data() + size_; }
+    const float *begin() const { return data(); }
+    const float *end() const { return data() + size_; }
+    operator std::vector<float>() const { return std::vector<float>(begin(), end()); }
+
+    friend bool operator==(const FloatValues &a, const FloatValues &b) {
+        if (a.size_ != b.size_) return false;
+        for (std::size_t i = 0; i < a.size_; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    friend bool operator!=(const FloatValues &a, const FloatValues &b) { return !(a == b); }
+    friend bool operator==(const FloatValues &a, const std::vector<float> &b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    friend bool operator==(const std::vector<float> &a, const FloatValues &b) { return b == a; }
+    friend bool operator!=(const FloatValues &a, const std::vector<float> &b) { return !(a == b); }
+    friend bool operator!=(const std::vector<float> &a, const FloatValues &b) { return !(b == a); }
+
+private:
+    static constexpr std::size_t kInline = 4;
+
+    void Release() {
+        if (size_ > kInline) delete[] u_.heap.ptr;
+        size_ = 0;
+        u_.heap.ptr = nullptr;
+    }
+    // Room for n values; what was stored is not kept. size_ is set by the caller.
+    float *Room(std::size_t n) {
+        if (size_ > kInline && n > kInline && n <= u_.heap.capacity) return u_.heap.ptr;
+        Release();
+        if (n <= kInline) return u_.inline_;
+        float *heap = new float[n];
+        u_.heap.ptr = heap;
+        u_.heap.capacity = static_cast<uint32_t>(n);
+        return heap;
+    }
+
+    uint32_t size_ = 0;
+    union Storage {
+        float inline_[kInline];
+        struct {
+            float *ptr;
+            uint32_t capacity;
+        } heap;
+    } u_;
+};
+
+// Key is the point record; it has a member `number`.
+template <class Key>
+class NumberedValues {
+public:
+    using key_type = const Key *;
+    using mapped_type = FloatValues;
+    using value_type = std::pair<const Key *, FloatValues>;
+
+    template <class Slot, class Owner>
+    class Iter {
+    public:
+        Iter(Owner *owner, std::size_t at) : owner_(owner), at_(at) { Skip(); }
+        Slot &operator*() const { return owner_->entries_[at_]; }
+        Slot *operator->() const { return &owner_->entries_[at_]; }
+        Iter &operator++() {
+            ++at_;
+            Skip();
+            return *this;
+        }
+        bool operator==(const Iter &o) const { return at_ == o.at_; }
+        bool operator!=(const Iter &o) const { return at_ != o.at_; }
+        operator Iter<const Slot, const Owner>() const { return {owner_, at_}; }
+        std::size_t Index() const { return at_; }
+
+    private:
+        void Skip() {
+            while (at_ < owner_->entries_.size() && !owner_->entries_[at_].first) ++at_;
+        }
+        Owner *owner_;
+        std::size_t at_;
+    };
+    using iterator = Iter<value_type, NumberedValues>;
+    using const_iterator = Iter<const value_type, const NumberedValues>;
+
+    NumberedValues() = default;
+    NumberedValues(const NumberedValues &o) { *this = o; }
+    NumberedValues(NumberedValues &&) noexcept = default;
+    NumberedValues &operator=(const NumberedValues &o) {
+        if (this == &o) return *this;
+        clear();
+        for (const value_type &entry : o) (*this)[entry.first] = entry.second;
+        return *this;
+    }
+    NumberedValues &operator=(NumberedValues &&) noexcept = default;
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, entries_.size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, entries_.size()}; }
+
+    std::size_t size() const { return entries_.size() - free_.size(); }
+    bool empty() const { return size() == 0; }
+    void clear() {
+        pages_.clear();
+        entries_.clear();
+        free_.clear();
+        strays_.clear();
+    }
+
+    // Writing to a null key lands in a scratch entry that no lookup finds.
+    FloatValues &operator[](const Key *key) {
+        if (!key) {
+            scratch_.clear();
+            return scratch_;
+        }
+        std::size_t at = Locate(key);
+        if (at == kNone) at = Insert(key);
+        return entries_[at].second;
+    }
+
+    iterator find(const Key *key) {
+        const std::size_t at = Locate(key);
+        return at == kNone ? end() : iterator(this, at);
+    }
+    const_iterator find(const Key *key) const {
+        const std::size_t at = Locate(key);
+        return at == kNone ? end() : const_iterator(this, at);
+    }
+    std::size_t count(const Key *key) const { return Locate(key) == kNone ? 0 : 1; }
+    FloatValues &at(const Key *key) {
+        const std::size_t i = Locate(key);
+        if (i == kNone) throw std::out_of_range("no value for this point");
+        return entries_[i].second;
+    }
+    const FloatValues &at(const Key *key) const {
+        const std::size_t i = Locate(key);
+        if (i == kNone) throw std::out_of_range("no value for this point");
+        return entries_[i].second;
+    }
+
+    std::size_t erase(const Key *key) {
+        const std::size_t at = Locate(key);
+        if (at == kNone) return 0;
+        EraseAt(at);
+        return 1;
+    }
+    // Returns the next entry; no other entry moves.
+    iterator erase(iterator it) {
+        const std::size_t at = it.Index();
+        if (at >= entries_.size() || !entries_[at].first) return end();
+        EraseAt(at);
+        return iterator(this, at + 1);
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr unsigned kPageBits = 8;
+    static constexpr std::size_t kPageSize = std::size_t(1) << kPageBits;
+    // A page holds entry index + 1 per point number; 0 is none.
+    using Page = std::unique_ptr<uint32_t[]>;
+
+    uint32_t *SlotOf(std::size_t number) const {
+        const std::size_t page = number >> kPageBits;
+        if (page >= pages_.size() || !pages_[page]) return nullptr;
+        return &pages_[page][number & (kPageSize - 1)];
+    }
+
+    std::size_t Locate(const Key *key) const {
+        if (!key) return kNone;
+        if (const uint32_t *slot = SlotOf(key->number)) {
+            if (*slot && entries_[*slot - 1].first == key) return *slot - 1;
+        }
+        if (strays_.empty()) return kNone;
+        auto it = strays_.find(key);
+        return it == strays_.end() ? kNone : it->second;
+    }
+
+    // An entry for a key that has none.
+    std::size_t Insert(const Key *key) {
+        std::size_t at;
+        if (!free_.empty()) {
+            at = free_.back();
+            free_.pop_back();
+        } else {
+            at = entries_.size();
+            entries_.emplace_back();
+        }
+        entries_[at].first = key;
+        const std::size_t number = key->number;
+        const std::size_t page = number >> kPageBits;
+        if (page >= pages_.size()) pages_.resize(page + 1);
+        if (!pages_[page]) pages_[page].reset(new uint32_t[kPageSize]());
+        uint32_t &slot = pages_[page][number & (kPageSize - 1)];
+        if (slot == 0)
+            slot = static_cast<uint32_t>(at + 1);
+        else
+            strays_[key] = at;
+        return at;
+    }
+
+    void EraseAt(std::size_t at) {
+        const Key *key = entries_[at].first;
+        uint32_t *slot = SlotOf(key->number);
+        if (slot && *slot == at + 1)
+            *slot = 0;
+        else
+            strays_.erase(key);
+        entries_[at].first = nullptr;
+        entries_[at].second.clear();
+        if (at + 1 == entries_.size())
+            entries_.pop_back();
+        else
+            free_.push_back(at);
+        if (free_.size() == entries_.size()) clear();
+    }
+
+    std::vector<Page> pages_;               // by number >> kPageBits
+    std::deque<value_type> entries_;        // null key: a free entry
+    std::vector<std::size_t> free_;         // free entries below the last
+    std::unordered_map<const Key *, std::size_t> strays_;
+    FloatValues scratch_;
+};
+
+}  // namespace hostsim
+
+#endif
