@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -67,7 +66,15 @@ public:
 
     void assign(const float *first, const float *last) {
         const std::size_t n = first && last > first ? static_cast<std::size_t>(last - first) : 0;
-        if (n && size_ > kInline && first >= begin() && first < end()) {  // from its own heap
+        if (n <= kInline) {  // the common case: no call, and the source may be our own
+            float keep[kInline];
+            for (std::size_t i = 0; i < n; ++i) keep[i] = first[i];
+            if (size_ > kInline) Release();
+            for (std::size_t i = 0; i < n; ++i) u_.inline_[i] = keep[i];
+            size_ = static_cast<uint32_t>(n);
+            return;
+        }
+        if (size_ > kInline && first >= begin() && first < end()) {  // from its own heap
             FloatValues copy(first, last);
             *this = std::move(copy);
             return;
@@ -167,8 +174,8 @@ public:
     class Iter {
     public:
         Iter(Owner *owner, std::size_t at) : owner_(owner), at_(at) { Skip(); }
-        Slot &operator*() const { return owner_->entries_[at_]; }
-        Slot *operator->() const { return &owner_->entries_[at_]; }
+        Slot &operator*() const { return owner_->Entry(at_); }
+        Slot *operator->() const { return &owner_->Entry(at_); }
         Iter &operator++() {
             ++at_;
             Skip();
@@ -181,7 +188,7 @@ public:
 
     private:
         void Skip() {
-            while (at_ < owner_->entries_.size() && !owner_->entries_[at_].first) ++at_;
+            while (at_ < owner_->used_ && !owner_->Entry(at_).first) ++at_;
         }
         Owner *owner_;
         std::size_t at_;
@@ -201,15 +208,16 @@ public:
     NumberedValues &operator=(NumberedValues &&) noexcept = default;
 
     iterator begin() { return {this, 0}; }
-    iterator end() { return {this, entries_.size()}; }
+    iterator end() { return {this, used_}; }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, entries_.size()}; }
+    const_iterator end() const { return {this, used_}; }
 
-    std::size_t size() const { return entries_.size() - free_.size(); }
+    std::size_t size() const { return used_ - free_.size(); }
     bool empty() const { return size() == 0; }
     void clear() {
         pages_.clear();
-        entries_.clear();
+        blocks_.clear();
+        used_ = 0;
         free_.clear();
         strays_.clear();
     }
@@ -220,9 +228,25 @@ public:
             scratch_.clear();
             return scratch_;
         }
-        std::size_t at = Locate(key);
-        if (at == kNone) at = Insert(key);
-        return entries_[at].second;
+        const std::size_t number = key->number;
+        const std::size_t page = number >> kPageBits;
+        if (page >= pages_.size()) pages_.resize(page + 1);
+        if (!pages_[page]) pages_[page].reset(new uint32_t[kPageSize]());
+        uint32_t &slot = pages_[page][number & (kPageSize - 1)];
+        if (slot) {
+            value_type &held = Entry(slot - 1);
+            if (held.first == key) return held.second;
+        }
+        if (!strays_.empty()) {
+            auto it = strays_.find(key);
+            if (it != strays_.end()) return Entry(it->second).second;
+        }
+        const std::size_t at = NewEntry(key);
+        if (slot)
+            strays_[key] = at;
+        else
+            slot = static_cast<uint32_t>(at + 1);
+        return Entry(at).second;
     }
 
     iterator find(const Key *key) {
@@ -237,12 +261,12 @@ public:
     FloatValues &at(const Key *key) {
         const std::size_t i = Locate(key);
         if (i == kNone) throw std::out_of_range("no value for this point");
-        return entries_[i].second;
+        return Entry(i).second;
     }
     const FloatValues &at(const Key *key) const {
         const std::size_t i = Locate(key);
         if (i == kNone) throw std::out_of_range("no value for this point");
-        return entries_[i].second;
+        return Entry(i).second;
     }
 
     std::size_t erase(const Key *key) {
@@ -254,7 +278,7 @@ public:
     // Returns the next entry; no other entry moves.
     iterator erase(iterator it) {
         const std::size_t at = it.Index();
-        if (at >= entries_.size() || !entries_[at].first) return end();
+        if (at >= used_ || !Entry(at).first) return end();
         EraseAt(at);
         return iterator(this, at + 1);
     }
@@ -263,67 +287,67 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static constexpr unsigned kPageBits = 8;
     static constexpr std::size_t kPageSize = std::size_t(1) << kPageBits;
+    static constexpr unsigned kBlockBits = 6;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockBits;
     // A page holds entry index + 1 per point number; 0 is none.
     using Page = std::unique_ptr<uint32_t[]>;
 
-    uint32_t *SlotOf(std::size_t number) const {
-        const std::size_t page = number >> kPageBits;
-        if (page >= pages_.size() || !pages_[page]) return nullptr;
-        return &pages_[page][number & (kPageSize - 1)];
+    value_type &Entry(std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
+    const value_type &Entry(std::size_t i) const {
+        return blocks_[i >> kBlockBits][i & (kBlockSize - 1)];
     }
 
     std::size_t Locate(const Key *key) const {
         if (!key) return kNone;
-        if (const uint32_t *slot = SlotOf(key->number)) {
-            if (*slot && entries_[*slot - 1].first == key) return *slot - 1;
+        const std::size_t number = key->number;
+        const std::size_t page = number >> kPageBits;
+        if (page < pages_.size() && pages_[page]) {
+            const uint32_t slot = pages_[page][number & (kPageSize - 1)];
+            if (slot && Entry(slot - 1).first == key) return slot - 1;
         }
         if (strays_.empty()) return kNone;
         auto it = strays_.find(key);
         return it == strays_.end() ? kNone : it->second;
     }
 
-    // An entry for a key that has none.
-    std::size_t Insert(const Key *key) {
+    // A free entry, given to key; the caller records where it is.
+    std::size_t NewEntry(const Key *key) {
         std::size_t at;
         if (!free_.empty()) {
             at = free_.back();
             free_.pop_back();
         } else {
-            at = entries_.size();
-            entries_.emplace_back();
+            if (used_ == blocks_.size() * kBlockSize) blocks_.emplace_back(new value_type[kBlockSize]);
+            at = used_++;
         }
-        entries_[at].first = key;
-        const std::size_t number = key->number;
-        const std::size_t page = number >> kPageBits;
-        if (page >= pages_.size()) pages_.resize(page + 1);
-        if (!pages_[page]) pages_[page].reset(new uint32_t[kPageSize]());
-        uint32_t &slot = pages_[page][number & (kPageSize - 1)];
-        if (slot == 0)
-            slot = static_cast<uint32_t>(at + 1);
-        else
-            strays_[key] = at;
+        Entry(at).first = key;
         return at;
     }
 
     void EraseAt(std::size_t at) {
-        const Key *key = entries_[at].first;
-        uint32_t *slot = SlotOf(key->number);
+        value_type &entry = Entry(at);
+        const std::size_t number = entry.first->number;
+        const std::size_t page = number >> kPageBits;
+        uint32_t *slot = page < pages_.size() && pages_[page]
+                             ? &pages_[page][number & (kPageSize - 1)]
+                             : nullptr;
         if (slot && *slot == at + 1)
             *slot = 0;
         else
-            strays_.erase(key);
-        entries_[at].first = nullptr;
-        entries_[at].second.clear();
-        if (at + 1 == entries_.size())
-            entries_.pop_back();
+            strays_.erase(entry.first);
+        entry.first = nullptr;
+        entry.second.clear();
+        if (at + 1 == used_)
+            --used_;
         else
             free_.push_back(at);
-        if (free_.size() == entries_.size()) clear();
+        if (free_.size() == used_) clear();
     }
 
-    std::vector<Page> pages_;               // by number >> kPageBits
-    std::deque<value_type> entries_;        // null key: a free entry
-    std::vector<std::size_t> free_;         // free entries below the last
+    std::vector<Page> pages_;  // by number >> kPageBits
+    std::vector<std::unique_ptr<value_type[]>> blocks_;  // entries; a null key is free
+    std::size_t used_ = 0;     // entries below this were handed out
+    std::vector<std::size_t> free_;  // free entries below used_
     std::unordered_map<const Key *, std::size_t> strays_;
     FloatValues scratch_;
 };

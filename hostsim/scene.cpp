@@ -47,27 +47,40 @@ const Layer *Object::FindLayer(int index) const {
 }
 
 Point *Object::AddPoint(int layer, const float pos[3]) {
+    return AddPoint(LayerAt(layer), layer, pos);
+}
+
+Point *Object::AddPoint(Layer &layer, int index, const float pos[3]) {
     const uint32_t number = static_cast<uint32_t>(pointPool.size());
     Point &point = pointPool.Add();
     point.pos[0] = pos[0];
     point.pos[1] = pos[1];
     point.pos[2] = pos[2];
-    point.layer = layer;
+    point.layer = index;
     point.number = number;
-    LayerAt(layer).points.push_back(&point);
+    layer.points.push_back(&point);
     return &point;
 }
 
 Polygon *Object::AddPolygon(int layer, LWID type, const std::vector<Point *> &points) {
-    return AddPolygon(layer, type, std::vector<Point *>(points));
+    return AddPolygon(layer, type, points.data(), points.size());
 }
 
 Polygon *Object::AddPolygon(int layer, LWID type, std::vector<Point *> &&points) {
+    return AddPolygon(layer, type, points.data(), points.size());
+}
+
+Polygon *Object::AddPolygon(int layer, LWID type, Point *const *points, std::size_t count) {
+    return AddPolygon(LayerAt(layer), layer, type, points, count);
+}
+
+Polygon *Object::AddPolygon(Layer &layer, int index, LWID type, Point *const *points,
+                            std::size_t count) {
     Polygon &polygon = polygonPool.Add();
     polygon.type = type;
-    polygon.layer = layer;
-    polygon.points = std::move(points);
-    LayerAt(layer).polygons.push_back(&polygon);
+    polygon.layer = index;
+    polygon.points.assign(points, count);
+    layer.polygons.push_back(&polygon);
     return &polygon;
 }
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "host/lwtypes.h"
+#include "hostsim/point_list.h"
 #include "hostsim/point_values.h"
+#include "hostsim/tag_map.h"
 
 namespace hostsim {
 
@@ -32,8 +34,8 @@ struct Point {
 struct Polygon {
     LWID type = LWPOLTYPE_FACE;
     int layer = 0;
-    std::vector<Point *> points;
-    std::map<LWID, std::string> tags;  // by tag type
+    PointList points;
+    TagMap tags;  // by tag type
     bool selected = false;
     bool removed = false;
 
@@ -177,6 +179,10 @@ struct Object {
     Point *AddPoint(int layer, const float pos[3]);
     Polygon *AddPolygon(int layer, LWID type, const std::vector<Point *> &points);
     Polygon *AddPolygon(int layer, LWID type, std::vector<Point *> &&points);
+    Polygon *AddPolygon(int layer, LWID type, Point *const *points, std::size_t count);
+    // For a caller that holds the layer already: layer is LayerAt(index).
+    Point *AddPoint(Layer &layer, int index, const float pos[3]);
+    Polygon *AddPolygon(Layer &layer, int index, LWID type, Point *const *points, std::size_t count);
     void RemovePolygon(Polygon *polygon);
     void RemovePoint(Point *point);
     VMap *FindVMap(LWID type, const std::string &name) const;

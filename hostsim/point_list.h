@@ -1,0 +1,109 @@
+// A polygon's points: up to four in the record itself (triangles, quads,
+// skelegons), more on the heap. The interface is the part of
+// std::vector<Point *> the host uses; the host hands out data() as the
+// polygon's point list.
+#ifndef HOSTSIM_POINT_LIST_H
+#define HOSTSIM_POINT_LIST_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace hostsim {
+
+struct Point;
+
+class PointList {
+public:
+    using value_type = Point *;
+    using iterator = Point **;
+    using const_iterator = Point *const *;
+
+    PointList() = default;
+    PointList(Point *const *first, std::size_t count) { assign(first, count); }
+    PointList(std::initializer_list<Point *> list) { assign(list.begin(), list.size()); }
+    PointList(const std::vector<Point *> &v) { assign(v.data(), v.size()); }
+    PointList(const PointList &o) { assign(o.data(), o.size()); }
+    PointList &operator=(const PointList &o) {
+        if (this != &o) assign(o.data(), o.size());
+        return *this;
+    }
+    PointList &operator=(const std::vector<Point *> &v) {
+        assign(v.data(), v.size());
+        return *this;
+    }
+    PointList &operator=(std::initializer_list<Point *> list) {
+        assign(list.begin(), list.size());
+        return *this;
+    }
+    ~PointList() { Release(); }
+
+    void assign(Point *const *first, std::size_t count) {
+        if (count > capacity_) {
+            Point **grown = new Point *[count];
+            std::copy(first, first + count, grown);  // first may lie in the old list
+            Release();
+            data_ = grown;
+            capacity_ = static_cast<uint32_t>(count);
+        } else if (count) {
+            std::copy(first, first + count, data_);
+        }
+        size_ = static_cast<uint32_t>(count);
+    }
+    void push_back(Point *p) {
+        if (size_ == capacity_) {
+            Point **grown = new Point *[capacity_ * 2];
+            std::copy(data_, data_ + size_, grown);
+            Release();
+            data_ = grown;
+            capacity_ *= 2;
+        }
+        data_[size_++] = p;
+    }
+    void clear() { size_ = 0; }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Point **data() { return data_; }
+    Point *const *data() const { return data_; }
+    Point *&operator[](std::size_t i) { return data_[i]; }
+    Point *operator[](std::size_t i) const { return data_[i]; }
+    Point *front() const { return data_[0]; }
+    Point *back() const { return data_[size_ - 1]; }
+    Point **begin() { return data_; }
+    Point **end() { return data_ + size_; }
+    Point *const *begin() const { return data_; }
+    Point *const *end() const { return data_ + size_; }
+    operator std::vector<Point *>() const { return std::vector<Point *>(begin(), end()); }
+
+    friend bool operator==(const PointList &a, const PointList &b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator!=(const PointList &a, const PointList &b) { return !(a == b); }
+    friend bool operator==(const PointList &a, const std::vector<Point *> &b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator==(const std::vector<Point *> &a, const PointList &b) { return b == a; }
+    friend bool operator!=(const PointList &a, const std::vector<Point *> &b) { return !(a == b); }
+    friend bool operator!=(const std::vector<Point *> &a, const PointList &b) { return !(b == a); }
+
+private:
+    static constexpr uint32_t kInline = 4;
+
+    void Release() {
+        if (data_ != inline_) delete[] data_;
+        data_ = inline_;
+        capacity_ = kInline;
+    }
+
+    Point *inline_[kInline] = {};
+    Point **data_ = inline_;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kInline;
+};
+
+}  // namespace hostsim
+
+#endif
