@@ -280,7 +280,7 @@ public:
         const std::size_t at = it.Index();
         if (at >= used_ || !Entry(at).first) return end();
         EraseAt(at);
-        return iterator(this, at + 1);
+        return at + 1 < used_ ? iterator(this, at + 1) : end();  // erasing the last shrinks the entries
     }
 
 private:
