@@ -258,6 +258,11 @@ public:
         return at == kNone ? end() : const_iterator(this, at);
     }
     std::size_t count(const Key *key) const { return Locate(key) == kNone ? 0 : 1; }
+    // The values of key, or null: a lookup without an iterator.
+    const FloatValues *Find(const Key *key) const {
+        const std::size_t at = Locate(key);
+        return at == kNone ? nullptr : &Entry(at).second;
+    }
     FloatValues &at(const Key *key) {
         const std::size_t i = Locate(key);
         if (i == kNone) throw std::out_of_range("no value for this point");
@@ -297,6 +302,7 @@ private:
         return blocks_[i >> kBlockBits][i & (kBlockSize - 1)];
     }
 
+    // Inline for the common answers; a key of the side table takes a call.
     std::size_t Locate(const Key *key) const {
         if (!key) return kNone;
         const std::size_t number = key->number;
@@ -305,7 +311,9 @@ private:
             const uint32_t slot = pages_[page][number & (kPageSize - 1)];
             if (slot && Entry(slot - 1).first == key) return slot - 1;
         }
-        if (strays_.empty()) return kNone;
+        return strays_.empty() ? kNone : LocateStray(key);
+    }
+    std::size_t LocateStray(const Key *key) const {
         auto it = strays_.find(key);
         return it == strays_.end() ? kNone : it->second;
     }
