@@ -47,7 +47,12 @@ public:
             Release();
             data_ = grown;
             capacity_ = static_cast<uint32_t>(count);
-        } else if (count) {
+        } else if (count <= kInline) {
+            // Element by element: a copy call costs more than so few pointers.
+            Point *keep[kInline] = {};  // first may lie in this list
+            for (std::size_t i = 0; i < count; ++i) keep[i] = first[i];
+            for (std::size_t i = 0; i < count; ++i) data_[i] = keep[i];
+        } else {
             std::copy(first, first + count, data_);
         }
         size_ = static_cast<uint32_t>(count);

@@ -66,11 +66,20 @@ public:
 
     void assign(const float *first, const float *last) {
         const std::size_t n = first && last > first ? static_cast<std::size_t>(last - first) : 0;
-        if (n <= kInline) {  // the common case: no call, and the source may be our own
-            float keep[kInline];
-            for (std::size_t i = 0; i < n; ++i) keep[i] = first[i];
+        if (n <= kInline) {  // the common case; the source may be our own values
+            // Element by element: a loop here becomes a string move, slow for
+            // so few bytes.
+            static_assert(kInline == 4, "the copy below is written for four values");
+            float keep[kInline] = {0, 0, 0, 0};
+            switch (n) {
+                case 4: keep[3] = first[3]; [[fallthrough]];
+                case 3: keep[2] = first[2]; [[fallthrough]];
+                case 2: keep[1] = first[1]; [[fallthrough]];
+                case 1: keep[0] = first[0]; [[fallthrough]];
+                default: break;
+            }
             if (size_ > kInline) Release();
-            for (std::size_t i = 0; i < n; ++i) u_.inline_[i] = keep[i];
+            std::memcpy(u_.inline_, keep, sizeof keep);
             size_ = static_cast<uint32_t>(n);
             return;
         }

@@ -133,7 +133,7 @@ public:
 
     T &Add() {
         if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new Storage[kBlock]);
-        T *made = new (&blocks_[size_ / kBlock][size_ % kBlock]) T();
+        T *made = new (&blocks_[size_ / kBlock][size_ % kBlock]) T;  // its members initialise themselves
         ++size_;
         return *made;
     }
