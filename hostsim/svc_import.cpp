@@ -89,13 +89,16 @@ void SelectVMap(void *data, LWID type, int dim, const char *name) {
     ImportSession *session = Session(data);
     auto &recent = session->recentMaps[(reinterpret_cast<uintptr_t>(text) >> 3) %
                                        session->recentMaps.size()];
-    if (recent.vmap && recent.text == text && recent.type == type && recent.vmap->name == text) {
+    // One pass that stops at either end; names with a NUL inside are not kept.
+    if (recent.vmap && recent.text == text && recent.type == type &&
+        std::strncmp(recent.vmap->name.c_str(), text, recent.vmap->name.size() + 1) == 0) {
         session->vmap = recent.vmap;
         return;
     }
     VMap *found = object->FindVMap(type, text);
     session->vmap = found ? found : object->GetVMap(type, text, dim);
-    recent = {text, type, session->vmap};
+    if (session->vmap->name.find('\0') == std::string::npos)
+        recent = {text, type, session->vmap};
 }
 
 void VMapValue(void *data, LWPntID point, const float *values) {
