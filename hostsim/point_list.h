@@ -45,42 +45,44 @@ public:
             Point **grown = new Point *[count];
             std::copy(first, first + count, grown);  // first may lie in the old list
             Release();
-            data_ = grown;
+            u_.heap = grown;
             capacity_ = static_cast<uint32_t>(count);
         } else if (count <= kInline) {
             // Element by element: a copy call costs more than so few pointers.
             Point *keep[kInline] = {};  // first may lie in this list
             for (std::size_t i = 0; i < count; ++i) keep[i] = first[i];
-            for (std::size_t i = 0; i < count; ++i) data_[i] = keep[i];
+            Point **to = data();
+            for (std::size_t i = 0; i < count; ++i) to[i] = keep[i];
         } else {
-            std::copy(first, first + count, data_);
+            std::copy(first, first + count, data());
         }
         size_ = static_cast<uint32_t>(count);
     }
     void push_back(Point *p) {
         if (size_ == capacity_) {
-            Point **grown = new Point *[capacity_ * 2];
-            std::copy(data_, data_ + size_, grown);
+            const uint32_t grownCapacity = capacity_ * 2;
+            Point **grown = new Point *[grownCapacity];
+            std::copy(begin(), end(), grown);
             Release();
-            data_ = grown;
-            capacity_ *= 2;
+            u_.heap = grown;
+            capacity_ = grownCapacity;
         }
-        data_[size_++] = p;
+        data()[size_++] = p;
     }
     void clear() { size_ = 0; }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    Point **data() { return data_; }
-    Point *const *data() const { return data_; }
-    Point *&operator[](std::size_t i) { return data_[i]; }
-    Point *operator[](std::size_t i) const { return data_[i]; }
-    Point *front() const { return data_[0]; }
-    Point *back() const { return data_[size_ - 1]; }
-    Point **begin() { return data_; }
-    Point **end() { return data_ + size_; }
-    Point *const *begin() const { return data_; }
-    Point *const *end() const { return data_ + size_; }
+    Point **data() { return capacity_ > kInline ? u_.heap : u_.inline_; }
+    Point *const *data() const { return capacity_ > kInline ? u_.heap : u_.inline_; }
+    Point *&operator[](std::size_t i) { return data()[i]; }
+    Point *operator[](std::size_t i) const { return data()[i]; }
+    Point *front() const { return data()[0]; }
+    Point *back() const { return data()[size_ - 1]; }
+    Point **begin() { return data(); }
+    Point **end() { return data() + size_; }
+    Point *const *begin() const { return data(); }
+    Point *const *end() const { return data() + size_; }
     operator std::vector<Point *>() const { return std::vector<Point *>(begin(), end()); }
 
     friend bool operator==(const PointList &a, const PointList &b) {
@@ -98,15 +100,16 @@ private:
     static constexpr uint32_t kInline = 4;
 
     void Release() {
-        if (data_ != inline_) delete[] data_;
-        data_ = inline_;
+        if (capacity_ > kInline) delete[] u_.heap;
         capacity_ = kInline;
     }
 
-    Point *inline_[kInline] = {};
-    Point **data_ = inline_;
     uint32_t size_ = 0;
-    uint32_t capacity_ = kInline;
+    uint32_t capacity_ = kInline;  // above kInline: the points are on the heap
+    union Storage {
+        Point *inline_[kInline];
+        Point **heap;
+    } u_ = {};
 };
 
 }  // namespace hostsim
