@@ -127,6 +127,7 @@ VMap *Object::GetVMap(LWID type, const std::string &name, int dim) {
     vmaps.push_back(std::move(vmap));
     vmapIndex[VMapKey(type, raw->name)] = raw;
     vmapsByType[type].push_back(raw);
+    vmapIds.insert(raw);
     return raw;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/lwtypes.h"
@@ -172,6 +173,7 @@ struct Object {
     // only through them.
     std::unordered_map<VMapKey, VMap *, VMapKeyHash> vmapIndex;
     std::map<LWID, std::vector<VMap *>> vmapsByType;  // creation order
+    std::unordered_set<const VMap *> vmapIds;         // identifiers of the maps in vmaps
     std::map<std::string, Surface *> surfaceIndex;
 
     Layer &LayerAt(int index);          // creates the slot, marks it existing

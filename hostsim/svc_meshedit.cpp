@@ -377,8 +377,8 @@ LWVMapID PointVSet(EDStateRef ref, LWVMapID vmap, LWID type, const char *name) {
     if (!s) return nullptr;
     VMap *found = nullptr;
     if (vmap) {
-        for (auto &m : s->object->vmaps)
-            if (m.get() == reinterpret_cast<VMap *>(vmap)) found = m.get();
+        if (s->object->vmapIds.count(reinterpret_cast<VMap *>(vmap)))
+            found = reinterpret_cast<VMap *>(vmap);
     } else if (name) {
         found = s->object->FindVMap(type, name);
     }
@@ -426,6 +426,7 @@ void DetachVMap(Host::Impl &impl, Object &object, VMap *map) {
         list.erase(std::remove(list.begin(), list.end(), map), list.end());
         if (list.empty()) object.vmapsByType.erase(byType);
     }
+    object.vmapIds.erase(map);
     for (auto it = object.vmaps.begin(); it != object.vmaps.end(); ++it)
         if (it->get() == map) {
             impl.discardedVMaps.push_back(std::move(*it));

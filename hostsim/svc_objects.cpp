@@ -74,9 +74,14 @@ int ScanPolys(LWMeshInfo *mesh, LWPolScanFunc *func, void *data) {
     return 0;
 }
 
+// Vectors are stored as bytes: the module may hand in a field of a packed
+// file record, which need not be aligned for a float.
+void StoreVector(float *to, const float (&from)[3]) { std::memcpy(to, from, sizeof from); }
+
 void PntBasePos(LWMeshInfo *, LWPntID id, LWFVector pos) {
     const Point *point = AsPoint(id);
-    for (int i = 0; i < 3; ++i) pos[i] = point ? point->pos[i] : 0.0f;
+    const float zero[3] = {0, 0, 0};
+    StoreVector(pos, point ? point->pos : zero);
 }
 
 LWVMapID PntVLookup(LWMeshInfo *mesh, LWID type, const char *name) {
@@ -171,7 +176,9 @@ int PntBaseNormal(LWMeshInfo *mesh, LWPolID, LWPntID point, LWFVector normal) {
         return 0;
     const std::array<double, 3> &s = state->normalSums[p->number];
     const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    for (int i = 0; i < 3; ++i) normal[i] = len > 0 ? static_cast<float>(s[i] / len) : 0.0f;
+    float unit[3];
+    for (int i = 0; i < 3; ++i) unit[i] = len > 0 ? static_cast<float>(s[i] / len) : 0.0f;
+    StoreVector(normal, unit);
     return 1;
 }
 
