@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -62,7 +63,24 @@ void BM_PointNormals30000(benchmark::State &state) {
 }
 BENCHMARK(BM_PointNormals30000)->Unit(benchmark::kMillisecond);
 
-// Import once per run, then export repeatedly; the import alone for scale.
+// The import of the model into a fresh scene, in seconds (the best of a few).
+double ImportSeconds(hostsim::Host &host, const std::string &model) {
+    double best = 0;
+    for (int k = 0; k < 5; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        host.ImportObject(model);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (k == 0 || seconds < best) best = seconds;
+        host.scene().objects.clear();
+        host.scene().images.clear();
+        host.scene().current = -1;
+    }
+    return best;
+}
+
+// Import once per run, then export repeatedly; the import alone for scale
+// (each import into a scene of its own, as the export's was).
 void BM_RealModel(benchmark::State &state, bool exportToo) {
     const std::string model = testsupport::SharedFixture("gene/Gene_light.pmd");
     if (model.empty()) {
@@ -77,19 +95,32 @@ void BM_RealModel(benchmark::State &state, bool exportToo) {
         return;
     }
     host.SetHostVersion(static_cast<int>(state.range(0)), 0);
+    const double importSeconds = exportToo ? ImportSeconds(host, model) : 0;
     if (exportToo && host.ImportObject(model).result != 0) {
         state.SkipWithError("the loader did not take the model");
         return;
     }
+    double exportSeconds = 0;
     for (auto _ : state) {
         if (exportToo) {
             host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("out.pmd")});
+            const auto start = std::chrono::steady_clock::now();
             host.RunCommand("PMD_Exporter");
+            exportSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } else {
             host.ImportObject(model);
+            state.PauseTiming();
+            host.scene().objects.clear();
+            host.scene().images.clear();
+            host.scene().current = -1;
+            state.ResumeTiming();
         }
         host.ClearMessages();
     }
+    if (exportToo && state.iterations() > 0 && importSeconds > 0)
+        state.counters["times_import"] =
+            exportSeconds / static_cast<double>(state.iterations()) / importSeconds;
 }
 BENCHMARK_CAPTURE(BM_RealModel, Export, true)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealModel, Import, false)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);

@@ -8,11 +8,6 @@
 namespace pmd {
 namespace {
 
-struct SkelegonEndPoints {
-    LWPntID head;
-    LWPntID tip;
-};
-
 int BoneInit(GlobalFunc *global, LWModCommand *command) {
     BoneCommandStart start;
     int result = AFUNC_OK;
@@ -28,9 +23,10 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
     const MeshEditOp *op = edit.get();
 
     Table<PmdBone> bones;
-    Table<SkelegonEndPoints> ends;
+    Table<BoneEnds> ends;
+    Table<int> successor;
     Table<uint8_t> led;  // some skelegon's tip is this one's head
-    if (!bones.Allocate(n) || !ends.Allocate(n) || !led.Allocate(n)) {
+    if (!bones.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n) || !led.Allocate(n)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;  // the edit is discarded
     }
@@ -41,18 +37,13 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
     // One host query per skelegon; the comparisons below are by identity.
     for (int i = 0; i < n; ++i)
         SkelegonEnds(op, skelegons[i], start.majorVersion, &ends[i].head, &ends[i].tip);
+    if (!FindTipSuccessors(ends.data(), n, successor.data())) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;  // the edit is discarded
+    }
 
     for (int i = 0; i < n; ++i) {
-        const LWPntID tip = ends[i].tip;
-        int found = -1;
-        if (tip) {
-            for (int j = 0; j < n; ++j) {
-                if (j != i && ends[j].head == tip) {
-                    found = j;
-                    break;
-                }
-            }
-        }
+        const int found = successor[i];
         if (found >= 0) {
             bones[i].tip = static_cast<uint16_t>(found);
             bones[found].parent = static_cast<int16_t>(i);

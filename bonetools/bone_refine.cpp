@@ -23,11 +23,6 @@ const char *RefineColour(const PmdBone &bone) {
     return bone.type < kTypeCount ? kRefineColours[bone.type] : nullptr;
 }
 
-struct EndPoints {
-    LWPntID head;
-    LWPntID tip;
-};
-
 // Releases the chain lists the scan took.
 class EntryChains {
 public:
@@ -56,8 +51,9 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     if (n <= 0) return AFUNC_OK;
 
     Table<RefineEntry> entries;
-    Table<EndPoints> ends;
-    if (!entries.Allocate(n) || !ends.Allocate(n)) {
+    Table<BoneEnds> ends;
+    Table<int> successor;
+    if (!entries.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
@@ -78,17 +74,12 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     // Re-link by geometry; end points are asked once per skelegon.
     for (int i = 0; i < m; ++i)
         SkelegonEnds(op, entries[i].polygon, start.majorVersion, &ends[i].head, &ends[i].tip);
+    if (!FindTipSuccessors(ends.data(), m, successor.data())) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
     for (int i = 0; i < m; ++i) {
-        const LWPntID tip = ends[i].tip;
-        int found = -1;
-        if (tip) {
-            for (int j = 0; j < m; ++j) {
-                if (j != i && ends[j].head == tip) {
-                    found = j;
-                    break;
-                }
-            }
-        }
+        const int found = successor[i];
         PmdBone &bone = entries[i].bone;
         if (found >= 0) {
             bone.tip = static_cast<uint16_t>(entries[found].newIndex);

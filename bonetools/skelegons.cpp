@@ -1,5 +1,7 @@
 #include "bonetools/skelegons.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "objconv/bone_tags.h"
@@ -111,6 +113,29 @@ bool CollectSelectedSkelegons(const MeshEditOp *edit, int majorVersion, Table<LW
     else
         edit->polyScan(edit->state, AddSelectedSkelegon, &scan, OPLYR_FG);
     *count = scan.count;
+    return true;
+}
+
+bool FindTipSuccessors(const BoneEnds *ends, int n, int *successor) {
+    struct Head {
+        uintptr_t point;
+        int index;
+        bool operator<(const Head &o) const {
+            return point != o.point ? point < o.point : index < o.index;
+        }
+    };
+    Table<Head> heads;
+    if (n > 0 && !heads.Allocate(static_cast<std::size_t>(n))) return false;
+    for (int j = 0; j < n; ++j) heads[j] = Head{reinterpret_cast<uintptr_t>(ends[j].head), j};
+    std::sort(heads.begin(), heads.end());
+    for (int i = 0; i < n; ++i) {
+        successor[i] = -1;
+        if (!ends[i].tip) continue;
+        const uintptr_t tip = reinterpret_cast<uintptr_t>(ends[i].tip);
+        const Head *at = std::lower_bound(heads.begin(), heads.end(), Head{tip, -1});
+        if (at != heads.end() && at->point == tip && at->index == i) ++at;  // not itself
+        if (at != heads.end() && at->point == tip) successor[i] = at->index;
+    }
     return true;
 }
 

@@ -62,6 +62,17 @@ int BoneIndexOf(const LWPolID *list, int count, LWPolID polygon);
 void SkelegonEnds(const MeshEditOp *edit, LWPolID polygon, int majorVersion, LWPntID *head,
                   LWPntID *tip);
 
+// A skelegon's end points, as SkelegonEnds gives them.
+struct BoneEnds {
+    LWPntID head;
+    LWPntID tip;
+};
+
+// For each skelegon i, the lowest-numbered other skelegon whose head is i's
+// tip, or -1 (also for a skelegon without a tip). The heads are sorted once
+// instead of searched per skelegon. False when out of memory.
+bool FindTipSuccessors(const BoneEnds *ends, int n, int *successor);
+
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType);
 // Removes "PMDK", then "PMDI", where present.
 void RemoveIkTags(const MeshEditOp *edit, LWPolID polygon);

@@ -2,6 +2,7 @@
 #ifndef EXPORT_EXPORT_CONTEXT_H
 #define EXPORT_EXPORT_CONTEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +26,7 @@ struct FaceEntry {
 struct MapRef {
     const char *name;  // host-owned
     LWVMapID id;
+    std::size_t points = 0;  // morph maps: points of the mesh layer with a value
 };
 
 struct ExportContext {

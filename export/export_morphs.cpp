@@ -57,14 +57,14 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         const int dim = m->pntVSelect(m, map);
         if (dim < 1 || dim > kMaxMapDim) continue;
         float values[kMaxMapDim];
-        bool moves = false;
+        std::size_t withValue = 0;
         for (std::size_t p = 0; p < vertexCount; ++p) {
             if (m->pntVGet(m, points[p].id, values)) {
-                moves = true;
+                ++withValue;
                 moved[p] = 1;
             }
         }
-        if (moves) ctx->morphMaps[accepted++] = MapRef{name, map};
+        if (withValue > 0) ctx->morphMaps[accepted++] = MapRef{name, map, withValue};
     }
     if (accepted == 0) return kExportOk;
     std::sort(ctx->morphMaps.begin(), ctx->morphMaps.begin() + accepted,
@@ -106,9 +106,8 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         const int dim = m->pntVSelect(m, map.id);
         if (dim < 1 || dim > kMaxMapDim) continue;
         float values[kMaxMapDim] = {0};
-        std::size_t capacity = 0;
-        for (std::size_t k = 0; k < baseCount; ++k)
-            if (m->pntVGet(m, points[base[k]].id, values)) ++capacity;
+        // Every point with a value is in the base list: the first pass counted them.
+        const std::size_t capacity = map.points;
         if (capacity == 0) continue;
         Table<PmdSkinPoint> skinPoints(capacity);
         if (skinPoints.empty()) return kExportNoMemory;

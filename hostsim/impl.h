@@ -3,6 +3,7 @@
 #define HOSTSIM_IMPL_H
 
 #include <cstdint>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -135,8 +136,17 @@ struct ImportSession {
     std::string filename;
     std::unique_ptr<Object> object = std::make_unique<Object>();
     int layer = 0;          // layer the next points and polygons go to
+    Layer *layerRecord = nullptr;  // its record, once looked up
     VMap *vmap = nullptr;   // map vmapVal writes to
     bool done = false;
+    // Loaders select a map before each value, passing the same name texts
+    // again and again: maps found lately, by the address of the name.
+    struct RecentMap {
+        const char *text = nullptr;
+        LWID type = 0;
+        VMap *vmap = nullptr;
+    };
+    std::array<RecentMap, 64> recentMaps{};
 };
 std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &filename,
                                            LWObjectImport *request);

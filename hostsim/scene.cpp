@@ -47,30 +47,41 @@ const Layer *Object::FindLayer(int index) const {
 }
 
 Point *Object::AddPoint(int layer, const float pos[3]) {
-    auto point = std::make_unique<Point>();
-    point->pos[0] = pos[0];
-    point->pos[1] = pos[1];
-    point->pos[2] = pos[2];
-    point->layer = layer;
-    Point *raw = point.get();
-    pointPool.push_back(std::move(point));
-    LayerAt(layer).points.push_back(raw);
-    return raw;
+    return AddPoint(LayerAt(layer), layer, pos);
+}
+
+Point *Object::AddPoint(Layer &layer, int index, const float pos[3]) {
+    const uint32_t number = static_cast<uint32_t>(pointPool.size());
+    Point &point = pointPool.Add();
+    point.pos[0] = pos[0];
+    point.pos[1] = pos[1];
+    point.pos[2] = pos[2];
+    point.layer = index;
+    point.number = number;
+    layer.points.push_back(&point);
+    return &point;
 }
 
 Polygon *Object::AddPolygon(int layer, LWID type, const std::vector<Point *> &points) {
-    return AddPolygon(layer, type, std::vector<Point *>(points));
+    return AddPolygon(layer, type, points.data(), points.size());
 }
 
 Polygon *Object::AddPolygon(int layer, LWID type, std::vector<Point *> &&points) {
-    auto polygon = std::make_unique<Polygon>();
-    polygon->type = type;
-    polygon->layer = layer;
-    polygon->points = std::move(points);
-    Polygon *raw = polygon.get();
-    polygonPool.push_back(std::move(polygon));
-    LayerAt(layer).polygons.push_back(raw);
-    return raw;
+    return AddPolygon(layer, type, points.data(), points.size());
+}
+
+Polygon *Object::AddPolygon(int layer, LWID type, Point *const *points, std::size_t count) {
+    return AddPolygon(LayerAt(layer), layer, type, points, count);
+}
+
+Polygon *Object::AddPolygon(Layer &layer, int index, LWID type, Point *const *points,
+                            std::size_t count) {
+    Polygon &polygon = polygonPool.Add();
+    polygon.type = type;
+    polygon.layer = index;
+    polygon.points.assign(points, count);
+    layer.polygons.push_back(&polygon);
+    return &polygon;
 }
 
 // Removal keeps scan order, so it shifts the layer's list; edits that remove
@@ -98,7 +109,7 @@ void Object::RemovePoint(Point *point) {
 
 VMap *Object::FindVMap(LWID type, const char *name) const {
     if (!name) return nullptr;
-    auto it = vmapIndex.find(std::make_pair(type, std::string_view(name)));
+    auto it = vmapIndex.find(VMapKey(type, name));
     return it == vmapIndex.end() ? nullptr : it->second;
 }
 
@@ -114,8 +125,9 @@ VMap *Object::GetVMap(LWID type, const std::string &name, int dim) {
     vmap->dim = dim < 0 ? 0 : dim;
     VMap *raw = vmap.get();
     vmaps.push_back(std::move(vmap));
-    vmapIndex[{type, name}] = raw;
+    vmapIndex[VMapKey(type, raw->name)] = raw;
     vmapsByType[type].push_back(raw);
+    vmapIds.insert(raw);
     return raw;
 }
 

@@ -9,13 +9,18 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/lwtypes.h"
+#include "hostsim/point_list.h"
+#include "hostsim/point_values.h"
+#include "hostsim/tag_map.h"
 
 namespace hostsim {
 
@@ -24,13 +29,14 @@ struct Point {
     int layer = 0;          // 0-based layer index
     bool selected = false;
     bool removed = false;
+    uint32_t number = 0;    // position in its object's pool: vertex maps index by it
 };
 
 struct Polygon {
     LWID type = LWPOLTYPE_FACE;
     int layer = 0;
-    std::vector<Point *> points;
-    std::map<LWID, std::string> tags;  // by tag type
+    PointList points;
+    TagMap tags;  // by tag type
     bool selected = false;
     bool removed = false;
 
@@ -45,7 +51,7 @@ struct VMap {
     LWID type = 0;
     std::string name;
     int dim = 0;
-    std::unordered_map<const Point *, std::vector<float>> values;
+    NumberedValues<Point> values;
     // Per-polygon values (discontinuous), when a map holds any.
     std::map<std::pair<const Polygon *, const Point *>, std::vector<float>> polyValues;
 };
@@ -105,15 +111,51 @@ struct Layer {
     std::vector<Polygon *> polygons;  // scan order, live only
 };
 
-// Orders (type, name) keys; also takes (type, string_view) so that a lookup
-// by a C string copies nothing.
-struct VMapKeyLess {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A &a, const B &b) const {
-        if (a.first != b.first) return a.first < b.first;
-        return std::string_view(a.second) < std::string_view(b.second);
+// (type, name) keys of the map index; the name is the map's own, which does
+// not change once the map is made, so a lookup by a C string copies nothing.
+using VMapKey = std::pair<LWID, std::string_view>;
+struct VMapKeyHash {
+    std::size_t operator()(const VMapKey &key) const {
+        return std::hash<std::string_view>()(key.second) * 31u + key.first;
     }
+};
+
+// Records in blocks: an element never moves while its pool lives, and
+// adding one takes no allocation of its own.
+template <class T>
+class Pool {
+public:
+    Pool() = default;
+    Pool(const Pool &) = delete;
+    Pool &operator=(const Pool &) = delete;
+    ~Pool() {
+        for (std::size_t i = size_; i-- > 0;) (*this)[i].~T();
+    }
+
+    T &Add() {
+        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new Storage[kBlock]);
+        T *made = new (&blocks_[size_ / kBlock][size_ % kBlock]) T;  // its members initialise themselves
+        ++size_;
+        return *made;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T &operator[](std::size_t i) {
+        return *std::launder(reinterpret_cast<T *>(&blocks_[i / kBlock][i % kBlock]));
+    }
+    const T &operator[](std::size_t i) const {
+        return *std::launder(reinterpret_cast<const T *>(&blocks_[i / kBlock][i % kBlock]));
+    }
+    T &front() { return (*this)[0]; }
+    T &back() { return (*this)[size_ - 1]; }
+
+private:
+    static constexpr std::size_t kBlock = 512;
+    struct Storage {
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    std::vector<std::unique_ptr<Storage[]>> blocks_;
+    std::size_t size_ = 0;
 };
 
 struct Object {
@@ -125,12 +167,13 @@ struct Object {
     std::vector<std::unique_ptr<VMap>> vmaps;
     std::vector<std::unique_ptr<Surface>> surfaces;
     // Element pools: never shrink while the object lives.
-    std::vector<std::unique_ptr<Point>> pointPool;
-    std::vector<std::unique_ptr<Polygon>> polygonPool;
+    Pool<Point> pointPool;
+    Pool<Polygon> polygonPool;
     // Lookup indices kept by GetVMap and AddSurface: add maps and surfaces
     // only through them.
-    std::map<std::pair<LWID, std::string>, VMap *, VMapKeyLess> vmapIndex;
+    std::unordered_map<VMapKey, VMap *, VMapKeyHash> vmapIndex;
     std::map<LWID, std::vector<VMap *>> vmapsByType;  // creation order
+    std::unordered_set<const VMap *> vmapIds;         // identifiers of the maps in vmaps
     std::map<std::string, Surface *> surfaceIndex;
 
     Layer &LayerAt(int index);          // creates the slot, marks it existing
@@ -138,6 +181,10 @@ struct Object {
     Point *AddPoint(int layer, const float pos[3]);
     Polygon *AddPolygon(int layer, LWID type, const std::vector<Point *> &points);
     Polygon *AddPolygon(int layer, LWID type, std::vector<Point *> &&points);
+    Polygon *AddPolygon(int layer, LWID type, Point *const *points, std::size_t count);
+    // For a caller that holds the layer already: layer is LayerAt(index).
+    Point *AddPoint(Layer &layer, int index, const float pos[3]);
+    Polygon *AddPolygon(Layer &layer, int index, LWID type, Point *const *points, std::size_t count);
     void RemovePolygon(Polygon *polygon);
     void RemovePoint(Point *point);
     VMap *FindVMap(LWID type, const std::string &name) const;

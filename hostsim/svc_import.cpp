@@ -48,6 +48,7 @@ void SetLayer(void *data, int16_t layerIndex, const char *name) {
     ImportSession *session = Session(data);
     session->layer = layerIndex;
     Layer &layer = object->LayerAt(layerIndex);
+    session->layerRecord = &layer;
     layer.hasName = name != nullptr;
     layer.name = name ? name : "";
 }
@@ -66,23 +67,40 @@ void Parent(void *data, int layerIndex) {
     object->LayerAt(Session(data)->layer).parent = layerIndex;
 }
 
+// The layer new elements go to. Only the session touches the object it
+// builds, so its layer records stay where they are.
+Layer &CurrentLayer(ImportSession &session) {
+    if (!session.layerRecord) session.layerRecord = &session.object->LayerAt(session.layer);
+    return *session.layerRecord;
+}
+
 LWPntID AddPoint(void *data, const LWFVector xyz) {
     Object *object = Building(data);
     CheckBuffer(xyz, "point");
     if (!object || !xyz) return nullptr;
-    return reinterpret_cast<LWPntID>(object->AddPoint(Session(data)->layer, xyz));
+    ImportSession &session = *Session(data);
+    return reinterpret_cast<LWPntID>(object->AddPoint(CurrentLayer(session), session.layer, xyz));
 }
 
 void SelectVMap(void *data, LWID type, int dim, const char *name) {
     Object *object = Building(data);
     if (!object) return;
     const char *text = name ? name : "";
-    // Loaders select maps once per value: keep that cheap.
+    // Loaders select maps once per value: keep that cheap. The text at an
+    // address may have changed since, so a recent map still has to match it.
     ImportSession *session = Session(data);
-    VMap *current = session->vmap;
-    if (current && current->type == type && current->name == text) return;
+    auto &recent = session->recentMaps[(reinterpret_cast<uintptr_t>(text) >> 3) %
+                                       session->recentMaps.size()];
+    // One pass that stops at either end; names with a NUL inside are not kept.
+    if (recent.vmap && recent.text == text && recent.type == type &&
+        std::strncmp(recent.vmap->name.c_str(), text, recent.vmap->name.size() + 1) == 0) {
+        session->vmap = recent.vmap;
+        return;
+    }
     VMap *found = object->FindVMap(type, text);
     session->vmap = found ? found : object->GetVMap(type, text, dim);
+    if (session->vmap->name.find('\0') == std::string::npos)
+        recent = {text, type, session->vmap};
 }
 
 void VMapValue(void *data, LWPntID point, const float *values) {
@@ -90,7 +108,7 @@ void VMapValue(void *data, LWPntID point, const float *values) {
     Object *object = Building(data);
     VMap *vmap = object ? Session(data)->vmap : nullptr;
     if (!vmap || !point) return;
-    std::vector<float> &slot = vmap->values[reinterpret_cast<Point *>(point)];
+    FloatValues &slot = vmap->values[reinterpret_cast<Point *>(point)];
     if (values)
         slot.assign(values, values + vmap->dim);
     else
@@ -100,12 +118,13 @@ void VMapValue(void *data, LWPntID point, const float *values) {
 LWPolID AddPolygon(void *data, LWID type, int, int numPoints, const LWPntID *points) {
     Object *object = Building(data);
     if (!object || numPoints <= 0 || !points) return nullptr;
-    std::vector<Point *> list(static_cast<std::size_t>(numPoints));
-    for (int i = 0; i < numPoints; ++i) {
+    for (int i = 0; i < numPoints; ++i)
         if (!points[i]) return nullptr;  // a host refuses a polygon on no point
-        list[i] = reinterpret_cast<Point *>(points[i]);
-    }
-    return reinterpret_cast<LWPolID>(object->AddPolygon(Session(data)->layer, type, std::move(list)));
+    // Point* and LWPntID share one representation: the list is taken as it is.
+    ImportSession &session = *Session(data);
+    return reinterpret_cast<LWPolID>(object->AddPolygon(
+        CurrentLayer(session), session.layer, type, reinterpret_cast<Point *const *>(points),
+        static_cast<std::size_t>(numPoints)));
 }
 
 void PolTag(void *data, LWPolID polygon, LWID tagType, const char *tag) {

@@ -71,17 +71,17 @@ LWPolID IdOf(Polygon *p) { return reinterpret_cast<LWPolID>(p); }
 Host::Impl::KnownElements &Known(EditState &s) {
     Object &obj = *s.object;
     auto &k = s.impl->knownElements[&obj];
-    const void *fp = obj.pointPool.empty() ? nullptr : obj.pointPool.front().get();
-    const void *fq = obj.polygonPool.empty() ? nullptr : obj.polygonPool.front().get();
+    const void *fp = obj.pointPool.empty() ? nullptr : &obj.pointPool.front();
+    const void *fq = obj.polygonPool.empty() ? nullptr : &obj.polygonPool.front();
     if (k.points > obj.pointPool.size() || k.polygons > obj.polygonPool.size() ||
         (k.points && k.firstPoint != fp) || (k.polygons && k.firstPolygon != fq))
         k = Host::Impl::KnownElements{};
     k.firstPoint = fp;
     k.firstPolygon = fq;
     for (; k.points < obj.pointPool.size(); ++k.points)
-        k.pointIds.insert(obj.pointPool[k.points].get());
+        k.pointIds.insert(&obj.pointPool[k.points]);
     for (; k.polygons < obj.polygonPool.size(); ++k.polygons)
-        k.polygonIds.insert(obj.polygonPool[k.polygons].get());
+        k.polygonIds.insert(&obj.polygonPool[k.polygons]);
     return k;
 }
 
@@ -379,8 +379,8 @@ LWVMapID PointVSet(EDStateRef ref, LWVMapID vmap, LWID type, const char *name) {
     if (!s) return nullptr;
     VMap *found = nullptr;
     if (vmap) {
-        for (auto &m : s->object->vmaps)
-            if (m.get() == reinterpret_cast<VMap *>(vmap)) found = m.get();
+        if (s->object->vmapIds.count(reinterpret_cast<VMap *>(vmap)))
+            found = reinterpret_cast<VMap *>(vmap);
     } else if (name) {
         found = s->object->FindVMap(type, name);
     }
@@ -421,8 +421,7 @@ int PolyPoints(EDStateRef ref, LWPolID id, const LWPntID **points) {
 // A map a discarded edit made leaves the object and its indices; the record
 // lives on with the session so its identifier stays valid.
 void DetachVMap(Host::Impl &impl, Object &object, VMap *map) {
-    auto key = std::make_pair(map->type, map->name);
-    auto at = object.vmapIndex.find(key);
+    auto at = object.vmapIndex.find(VMapKey(map->type, map->name));
     if (at != object.vmapIndex.end() && at->second == map) object.vmapIndex.erase(at);
     auto byType = object.vmapsByType.find(map->type);
     if (byType != object.vmapsByType.end()) {
@@ -430,6 +429,7 @@ void DetachVMap(Host::Impl &impl, Object &object, VMap *map) {
         list.erase(std::remove(list.begin(), list.end(), map), list.end());
         if (list.empty()) object.vmapsByType.erase(byType);
     }
+    object.vmapIds.erase(map);
     for (auto it = object.vmaps.begin(); it != object.vmaps.end(); ++it)
         if (it->get() == map) {
             impl.discardedVMaps.push_back(std::move(*it));

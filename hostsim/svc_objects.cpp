@@ -15,9 +15,10 @@ struct MeshInfoState {
     Object *object = nullptr;
     int layer = 0;
     VMap *selected = nullptr;
-    // Smooth normals, built on the first normal query.
+    // Smooth normals, built on the first normal query; by point number.
     bool normalsBuilt = false;
-    std::unordered_map<const Point *, std::array<double, 3>> normalSums;
+    std::vector<std::array<double, 3>> normalSums;
+    std::vector<uint8_t> hasNormal;
 };
 
 namespace {
@@ -73,10 +74,15 @@ int ScanPolys(LWMeshInfo *mesh, LWPolScanFunc *func, void *data) {
     return 0;
 }
 
+// Vectors are stored as bytes: the module may hand in a field of a packed
+// file record, which need not be aligned for a float.
+void StoreVector(float *to, const float (&from)[3]) { std::memcpy(to, from, sizeof from); }
+
 void PntBasePos(LWMeshInfo *, LWPntID id, LWFVector pos) {
     CheckBuffer(pos, "pntBasePos");
     const Point *point = AsPoint(id);
-    for (int i = 0; i < 3; ++i) pos[i] = point ? point->pos[i] : 0.0f;
+    const float zero[3] = {0, 0, 0};
+    StoreVector(pos, point ? point->pos : zero);
 }
 
 LWVMapID PntVLookup(LWMeshInfo *mesh, LWID type, const char *name) {
@@ -89,12 +95,13 @@ int PntVSelect(LWMeshInfo *mesh, LWVMapID vmap) {
     return vmap ? AsVMap(vmap)->dim : 0;
 }
 
+// The exporter asks every map about every point: most answers are "none".
 int ValueOf(const VMap *vmap, LWPntID id, float *values) {
     if (!vmap || !id) return 0;
-    auto it = vmap->values.find(AsPoint(id));
-    if (it == vmap->values.end()) return 0;
-    const std::size_t n = std::min(it->second.size(), static_cast<std::size_t>(vmap->dim));
-    if (values && n) std::memcpy(values, it->second.data(), n * sizeof(float));
+    const FloatValues *found = vmap->values.Find(AsPoint(id));
+    if (!found) return 0;
+    const std::size_t n = std::min(found->size(), static_cast<std::size_t>(vmap->dim));
+    if (values) std::copy(found->begin(), found->begin() + n, values);
     return 1;
 }
 
@@ -132,6 +139,10 @@ void BuildNormals(MeshInfoState *state) {
     state->normalsBuilt = true;
     Layer *layer = MeshLayer(&state->mesh);
     if (!layer) return;
+    const Pool<Point> &pool = state->object->pointPool;
+    const std::size_t points = pool.size();
+    state->normalSums.assign(points, std::array<double, 3>{0, 0, 0});
+    state->hasNormal.assign(points, 0);
     for (const Polygon *polygon : layer->polygons) {
         const std::size_t n = polygon->points.size();
         if (n < 3 || !polygon->points[0] || !polygon->points[1] || !polygon->points[n - 1])
@@ -149,9 +160,10 @@ void BuildNormals(MeshInfoState *state) {
         const double len = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         for (int i = 0; i < 3; ++i) f[i] = len > 0 ? f[i] / len : 0.0;
         for (const Point *point : polygon->points) {
-            auto &sum = state->normalSums.try_emplace(point, std::array<double, 3>{0, 0, 0})
-                            .first->second;
+            if (!point || point->number >= points || &pool[point->number] != point) continue;
+            std::array<double, 3> &sum = state->normalSums[point->number];
             for (int i = 0; i < 3; ++i) sum[i] += f[i];
+            state->hasNormal[point->number] = 1;
         }
     }
 }
@@ -161,11 +173,16 @@ int PntBaseNormal(LWMeshInfo *mesh, LWPolID, LWPntID point, LWFVector normal) {
     CheckBuffer(normal, "pntBaseNormal");
     if (!point || !normal) return 0;
     if (!state->normalsBuilt) BuildNormals(state);
-    auto it = state->normalSums.find(AsPoint(point));
-    if (it == state->normalSums.end()) return 0;
-    const std::array<double, 3> &s = it->second;
+    // Only a point of this object has a place in the table.
+    const Point *p = AsPoint(point);
+    Pool<Point> &pool = state->object->pointPool;
+    if (p->number >= state->hasNormal.size() || &pool[p->number] != p || !state->hasNormal[p->number])
+        return 0;
+    const std::array<double, 3> &s = state->normalSums[p->number];
     const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    for (int i = 0; i < 3; ++i) normal[i] = len > 0 ? static_cast<float>(s[i] / len) : 0.0f;
+    float unit[3];
+    for (int i = 0; i < 3; ++i) unit[i] = len > 0 ? static_cast<float>(s[i] / len) : 0.0f;
+    StoreVector(normal, unit);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -137,6 +138,106 @@ char *ReadTextLine(char *buffer, int size, std::FILE *file) {
     }
     return buffer;
 #endif
+}
+
+bool TextLineReader::Fill() {
+    pos_ = end_ = 0;
+    while (end_ == 0) {
+        if (atEnd_ && !pendingCr_) return false;
+        std::size_t at = 0;
+        if (pendingCr_) {
+            block_[at++] = '\r';
+            pendingCr_ = false;
+        }
+        const std::size_t want = capacity_ - at;
+        const std::size_t got = atEnd_ ? 0 : std::fread(block_ + at, 1, want, file_);
+        if (got < want) atEnd_ = true;  // end of file, or an error: both end the lines
+        end_ = at + got;
+#if !defined(_WIN32)
+        // Text mode as Windows has it: a CR before an LF is dropped. A CR
+        // that ends the block waits for the block after it.
+        char *cr = static_cast<char *>(std::memchr(block_, '\r', end_));
+        if (!cr) continue;
+        std::size_t w = static_cast<std::size_t>(cr - block_);
+        for (std::size_t r = w; r < end_; ++r) {
+            const char c = block_[r];
+            if (c == '\r') {
+                if (r + 1 < end_ && block_[r + 1] == '\n') continue;
+                if (r + 1 == end_ && !atEnd_) {
+                    pendingCr_ = true;
+                    continue;
+                }
+            }
+            block_[w++] = c;
+        }
+        end_ = w;
+#endif
+    }
+    FindNul();
+    return true;
+}
+
+void TextLineReader::FindNul() {
+    const void *nul = std::memchr(block_ + pos_, '\0', end_ - pos_);
+    nul_ = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - block_) : end_;
+}
+
+char *TextLineReader::ReadLine(char *buffer, int size, std::size_t *textLength) {
+    std::size_t stored = 0, text = 0;
+    char *line = CopyLine(buffer, size, &stored, &text);
+    if (line && textLength) *textLength = text;
+    return line;
+}
+
+char *TextLineReader::NextLine(char *buffer, int size, std::size_t *stored,
+                               std::size_t *textLength) {
+    if (size > 1 && capacity_ >= 2) {
+        if (pos_ == end_) Fill();
+        const std::size_t room = static_cast<std::size_t>(size) - 1;
+        const std::size_t want = std::min(end_ - pos_, room);
+        char *line = block_ + pos_;
+        const char *lf = static_cast<const char *>(std::memchr(line, '\n', want));
+        if (lf || want == room) {
+            const std::size_t take = lf ? static_cast<std::size_t>(lf - line) + 1 : want;
+            *textLength = nul_ < pos_ + take ? nul_ - pos_ : take;
+            *stored = take;
+            pos_ += take;
+            if (nul_ < pos_) FindNul();
+            return line;
+        }
+    }
+    return CopyLine(buffer, size, stored, textLength);  // it runs past the block
+}
+
+char *TextLineReader::CopyLine(char *buffer, int size, std::size_t *storedOut,
+                               std::size_t *textLength) {
+    if (size <= 1 || capacity_ < 2) return nullptr;
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    std::size_t stored = 0;
+    std::size_t text = SIZE_MAX;  // where the first NUL of the line lies, once seen
+    while (stored < room) {
+        if (pos_ == end_ && !Fill()) break;
+        const std::size_t want = std::min(end_ - pos_, room - stored);
+        const char *from = block_ + pos_;
+        const char *lf = static_cast<const char *>(std::memchr(from, '\n', want));
+        const std::size_t take = lf ? static_cast<std::size_t>(lf - from) + 1 : want;
+        std::memcpy(buffer + stored, from, take);
+        // Known from the block, so the copy need not be read back.
+        if (nul_ < pos_ + take) {
+            if (text == SIZE_MAX) text = stored + (nul_ - pos_);
+            pos_ += take;
+            FindNul();
+        } else {
+            pos_ += take;
+        }
+        stored += take;
+        if (lf) break;
+    }
+    if (stored == 0) return nullptr;
+    buffer[stored] = '\0';
+    *storedOut = stored;
+    *textLength = text == SIZE_MAX ? stored : text;
+    return buffer;
 }
 
 }  // namespace platform

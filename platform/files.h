@@ -34,6 +34,35 @@ void UseForwardSlashes(char *path);
 // POSIX (Windows does it in the C library). Null at end of file.
 char *ReadTextLine(char *buffer, int size, std::FILE *file);
 
+// The lines ReadTextLine would give, served from a block the caller lends
+// (a few large reads instead of one call into the C library per line). It
+// reads ahead: the file's position is not where the last line ended.
+class TextLineReader {
+public:
+    TextLineReader(std::FILE *file, char *block, std::size_t blockSize)
+        : file_(file), block_(block), capacity_(blockSize) {}
+    // textLength, when given, is what strlen(buffer) gives (the line may hold NULs).
+    char *ReadLine(char *buffer, int size, std::size_t *textLength = nullptr);
+    // The same line, but left where it lies when the block holds all of it
+    // (else copied into buffer). Its stored length and what strlen would
+    // give come back; a line in the block has no NUL after it, and may be
+    // changed until the next call. Null at end of file.
+    char *NextLine(char *buffer, int size, std::size_t *stored, std::size_t *textLength);
+
+private:
+    bool Fill();
+    void FindNul();
+    char *CopyLine(char *buffer, int size, std::size_t *stored, std::size_t *textLength);
+
+    std::FILE *file_;
+    char *block_;
+    std::size_t capacity_;
+    std::size_t pos_ = 0, end_ = 0;
+    std::size_t nul_ = 0;     // first NUL at or after pos_ (end_ when none)
+    bool atEnd_ = false;      // the file gave all it has
+    bool pendingCr_ = false;  // a CR ended the last block: its LF may open the next
+};
+
 }  // namespace platform
 
 #endif

@@ -180,9 +180,12 @@ int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model) {
         request->result = LWOBJIM_BADFILE;
         return 1;
     }
-    FileCloser closer{file};
     // Skins and IK records come as many small reads: fewer, larger refills.
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    // The C library may ignore the size unless it is given the buffer, so the
+    // buffer is ours; it outlives the stream (closed first).
+    char buffer[1 << 15];
+    FileCloser closer{file};
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     uint64_t size = 0;
     if (!platform::RemainingBytes(file, &size)) {
         request->result = LWOBJIM_BADFILE;

@@ -93,6 +93,11 @@ int PmdWriteFile(const char *path, const PmdHeader *header, const PmdModel *mode
 
     std::FILE *file = CreateTemporary(path, tempPath, sizeof tempPath);
     if (!file) return -1;
+    // Skins and IK records are many small writes: fewer, larger flushes. The
+    // buffer is ours (the C library may ignore a size without one) and
+    // outlives the stream, which is closed below.
+    char buffer[1 << 15];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     BlockWriter out(file);
     WriteModel(out, header, model);
     const bool closed = std::fclose(file) == 0;  // the last bytes reach the disk here

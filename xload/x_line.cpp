@@ -7,23 +7,61 @@
 
 namespace pmd {
 
-int32_t XReadLine(std::FILE *file, char *buffer, int32_t size) {
-    if (size <= 0) return -1;
-    if (!platform::ReadTextLine(buffer, size, file)) {
+namespace {
+// What XReadLine makes of a line as the line reader gave it (null: none).
+int32_t TakeLine(const char *read, char *buffer, std::size_t length) {
+    if (!read) {
         buffer[0] = '\0';
         return -1;
     }
-    const std::size_t length = std::strlen(buffer);
     // A line that starts with a NUL byte reads as an empty line.
     if (length == 0) return 0;
     buffer[length - 1] = '\0';
     return static_cast<int32_t>(length - 1);
 }
+}  // namespace
+
+int32_t XReadLine(std::FILE *file, char *buffer, int32_t size) {
+    if (size <= 0) return -1;
+    const char *read = platform::ReadTextLine(buffer, size, file);
+    return TakeLine(read, buffer, read ? std::strlen(buffer) : 0);
+}
 
 int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size) {
-    const int32_t length = XReadLine(source->file, buffer, size);
+    int32_t length = -1;
+    if (!source->lines)
+        length = XReadLine(source->file, buffer, size);
+    else if (size > 0) {
+        std::size_t text = 0;
+        const char *read = source->lines->ReadLine(buffer, size, &text);
+        length = TakeLine(read, buffer, text);
+    }
     if (length >= 0) source->consumed += static_cast<uint64_t>(length) + 1;
     return length;
+}
+
+const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length) {
+    if (!source->lines || size <= 0) {
+        *length = XReadCounted(source, buffer, size);
+        return buffer;
+    }
+    std::size_t stored = 0, text = 0;
+    char *line = source->lines->NextLine(buffer, size, &stored, &text);
+    if (!line) {
+        buffer[0] = '\0';
+        *length = -1;
+        return buffer;
+    }
+    // As XReadLine: a line starting with a NUL is empty, else its last
+    // character goes.
+    int32_t n = 0;
+    if (text > 0) {
+        line[text - 1] = '\0';
+        n = static_cast<int32_t>(text - 1);
+    }
+    source->consumed += static_cast<uint64_t>(n) + 1;
+    *length = n;
+    return line;
 }
 
 namespace {

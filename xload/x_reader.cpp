@@ -79,12 +79,19 @@ namespace {
 
 class Reader {
 public:
-    Reader(std::FILE *file, XModel *model) : source_{file, 0}, model_(model) { LearnSize(); }
+    Reader(std::FILE *file, XModel *model)
+        : lines_(file, block_, sizeof block_), source_{file, 0, &lines_}, model_(model) {
+        LearnSize();
+    }
 
     int32_t ReadFile();
 
 private:
-    int32_t Read(int32_t size = kXBlockReadSize) { return XReadCounted(&source_, line_, size); }
+    int32_t Read(int32_t size = kXBlockReadSize) {
+        int32_t length = -1;
+        line_ = XNextLine(&source_, lineBuffer_, size, &length);
+        return length;
+    }
     void LearnSize();
     // A count of entries the rest of the file could hold, each at least a
     // character and its line feed.
@@ -97,11 +104,15 @@ private:
     int32_t ReadMaterialList();
     int32_t ReadClosingBrace();
 
+    // The reader owns the rest of the file: lines come from large reads.
+    char block_[1 << 15];
+    platform::TextLineReader lines_;
     XLineSource source_;
     XModel *model_;
     uint64_t fileSize_ = 0;
     bool sizeKnown_ = false;
-    char line_[kXBlockReadSize + 1];
+    char lineBuffer_[kXBlockReadSize + 1] = {};
+    const char *line_ = lineBuffer_;  // the last line read, in lineBuffer_ or the block
 };
 
 void Reader::LearnSize() {

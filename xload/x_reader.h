@@ -38,6 +38,7 @@ XLineKind XClassifyLine(const char *line);
 int32_t XReadMaterialBody(std::FILE *file, XMaterial *material);
 
 // The whole file into a fresh model; the reader status (kX... constants).
+// It reads ahead in large blocks, so the file is left at no particular place.
 int32_t XReadFile(std::FILE *file, XModel *model);
 
 }  // namespace pmd

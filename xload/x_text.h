@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "xload/x_model.h"
 
 namespace pmd {
@@ -14,10 +15,15 @@ namespace pmd {
 struct XLineSource {
     std::FILE *file;
     uint64_t consumed;  // bytes of lines read so far, CRs not counted
+    // Lines from a block read ahead, when the reader owns the rest of the file.
+    platform::TextLineReader *lines = nullptr;
 };
 
 // XReadLine, counting what it read.
 int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size);
+// The same line and its length, which may be left in the line reader's
+// block instead of buffer; it stays until the next read.
+const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length);
 int32_t XReadMaterialBodyFrom(XLineSource *source, XMaterial *material);
 
 inline bool XIsBlank(char c) {

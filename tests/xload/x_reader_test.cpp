@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module/alloc.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 #include "tests/xload/x_samples.h"
 #include "xload/x_model.h"
@@ -120,6 +121,45 @@ TEST(XReadLine, PiecesAreThoseOfWindowsTextMode) {
             ASSERT_EQ(std::string(buffer), visible) << "round " << round;
         }
         EXPECT_EQ(XReadLine(file.get(), buffer, size), -1) << "round " << round;
+    }
+}
+
+// The reader's own line source reads large blocks: its pieces are those of
+// the line reading above, wherever the blocks end.
+TEST(TextLineReader, GivesThePiecesOfTheLineReadingWhereverItsBlocksEnd) {
+    const char alphabet[] = {'a', '\r', '\n', '\0', 'b', '\r', '\n'};
+    uint32_t seed = 777;
+    for (int round = 0; round < 600; ++round) {
+        std::string bytes;
+        seed = seed * 1103515245u + 12345u;
+        const int length = static_cast<int>((seed >> 16) % 40);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        const int size = 2 + round % 9;
+        const std::size_t blockSize = 2 + static_cast<std::size_t>(round / 9 % 7);
+        TextFile reference(bytes), viaCopy(bytes), inPlace(bytes);
+        ASSERT_TRUE(reference.get() && viaCopy.get() && inPlace.get());
+        char blockA[16], blockB[16];
+        platform::TextLineReader copying(viaCopy.get(), blockA, blockSize);
+        platform::TextLineReader leaving(inPlace.get(), blockB, blockSize);
+        char want[16], got[16], spare[16];
+        for (int line = 0;; ++line) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", line " + std::to_string(line));
+            const bool more = platform::ReadTextLine(want, size, reference.get()) != nullptr;
+            std::size_t text = 0, stored = 0, textInPlace = 0;
+            const bool copied = copying.ReadLine(got, size, &text) != nullptr;
+            const char *left = leaving.NextLine(spare, size, &stored, &textInPlace);
+            ASSERT_EQ(copied, more);
+            ASSERT_EQ(left != nullptr, more);
+            if (!more) break;
+            ASSERT_EQ(text, std::strlen(want));
+            EXPECT_EQ(std::string(got), std::string(want));
+            ASSERT_EQ(textInPlace, text);
+            ASSERT_GE(stored, text);
+            EXPECT_EQ(std::string(left, textInPlace), std::string(want));
+        }
     }
 }
 
@@ -529,6 +569,38 @@ TEST(XReadFile, ExporterLayoutsReadTheSameWithEitherLineEnd) {
         EXPECT_STREQ(lf.materials[1].textureFile, "red.png");
         EXPECT_FLOAT_EQ(lf.materials[0].power, 64.0f);
     }
+}
+
+// Files far larger than the reader's block, LF and CRLF: lines run across
+// the ends of its blocks.
+TEST(XReadFile, LargeFilesReadTheSameWithEitherLineEnd) {
+    const int vertices = 6000;
+    std::string text = std::string(kHeader) + "Mesh {\n " + std::to_string(vertices) + ";\n";
+    for (int i = 0; i < vertices; ++i)
+        text += " " + std::to_string(i) + ".5;" + std::to_string(i % 7) + ".25;-" + std::to_string(i % 3) +
+                ".125;" + (i + 1 == vertices ? ";" : ",") + "\n";
+    text += " " + std::to_string(vertices - 2) + ";\n";
+    for (int i = 0; i + 2 < vertices; ++i)
+        text += " 3;" + std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 2) +
+                ";" + (i + 3 == vertices ? ";" : ",") + "\n";
+    text += " MeshTextureCoords {\n  " + std::to_string(vertices) + ";\n";
+    for (int i = 0; i < vertices; ++i) text += "  0." + std::to_string(i % 10) + ";0.75;,\n";
+    text += " }\n}\n";
+    ASSERT_GT(text.size(), 200000u);
+    XModel lf, crlf;
+    ASSERT_EQ(ReadText(text, &lf), kXOk);
+    ASSERT_EQ(ReadText(xsamples::WithCrlf(text), &crlf), kXOk);
+    ExpectSameModel(lf, crlf);
+    ASSERT_EQ(lf.vertexCount, vertices);
+    ASSERT_EQ(lf.faceCount, vertices - 2);
+    EXPECT_EQ(lf.flags, kXTexCoordsRead);
+    for (int i = 0; i < vertices; i += 997) {
+        EXPECT_EQ(lf.vertices[i].x, static_cast<float>(i) + 0.5f) << i;
+        EXPECT_EQ(lf.vertices[i].y, static_cast<float>(i % 7) + 0.25f) << i;
+        EXPECT_EQ(lf.vertices[i].z, -(static_cast<float>(i % 3) + 0.125f)) << i;
+        EXPECT_EQ(lf.vertices[i].u, static_cast<float>(i % 10) / 10.0f) << i;
+    }
+    EXPECT_EQ(lf.faces[vertices - 3].corners[2], static_cast<uint32_t>(vertices - 1));
 }
 
 }  // namespace
