@@ -59,13 +59,13 @@ TEST_F(ExportTest, HostWritesPositionsIntoAlignedBuffers) {
     ASSERT_EQ(M().boneCount, 3u);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(M().bones[i].head[0], 1.5f * i);
-        EXPECT_EQ(M().bones[i].head[1], 2.0f);
-        EXPECT_EQ(M().bones[i].head[2], 3.0f);
+        EXPECT_EQ(testsupport::Value(M().bones[i].head[0]), 1.5f * i);
+        EXPECT_EQ(testsupport::Value(M().bones[i].head[1]), 2.0f);
+        EXPECT_EQ(testsupport::Value(M().bones[i].head[2]), 3.0f);
     }
     ASSERT_EQ(M().vertexCount, 3u);
     for (uint32_t v = 0; v < 3; ++v)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(M().vertices[v].position[c], 3.0f * v + c + 1);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(testsupport::Value(M().vertices[v].position[c]), 3.0f * v + c + 1);
 }
 
 TEST_F(ExportTest, ChainLengthFollowsTheChainText) {
