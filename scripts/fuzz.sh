@@ -67,7 +67,7 @@ run_one() {
   fi
 }
 
-parallel=${PMD_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}
+parallel=${PMD_FUZZ_PARALLEL:-$(nproc)}  # one process per harness
 [ "$parallel" -ge 1 ] || parallel=1
 echo "fuzzing ${#harnesses[@]} harnesses for ${seconds}s each, $parallel at a time"
 running=0
