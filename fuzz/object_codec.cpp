@@ -189,7 +189,7 @@ Decoded Decode(const uint8_t *data, std::size_t size, hostsim::Host &host) {
                 tags[tagType] = in.Text();
             }
             hostsim::Polygon *polygon = object->AddPolygon(index, type, std::move(list));
-            polygon->tags = std::move(tags);
+            for (auto &tag : tags) polygon->tags[tag.first] = std::move(tag.second);
             polygon->selected = polyFlags & 1;
         }
         polygons += polygonCount;
@@ -380,18 +380,20 @@ std::vector<uint8_t> Encode(const hostsim::Host &host, const Decoded &run) {
         out.U8(static_cast<unsigned>(std::min(map.dim, kMaxDim)));
         struct Entry {
             std::size_t slot, point, polygon;
-            const std::vector<float> *values;
+            const float *values;
+            std::size_t count;
         };
         std::vector<Entry> entries;
         for (const auto &v : map.values) {
             auto at = pointAt.find(v.first);
-            if (at != pointAt.end()) entries.push_back({at->second.first, at->second.second, 0, &v.second});
+            if (at != pointAt.end()) entries.push_back({at->second.first, at->second.second, 0, v.second.data(), v.second.size()});
         }
         for (const auto &v : map.polyValues) {
             auto at = pointAt.find(v.first.second);
             auto poly = polygonAt.find(v.first.first);
             if (at != pointAt.end() && poly != polygonAt.end())
-                entries.push_back({at->second.first, at->second.second, poly->second + 1, &v.second});
+                entries.push_back({at->second.first, at->second.second, poly->second + 1, v.second.data(),
+                                   v.second.size()});
         }
         // Map order is by address: sort so that seeds do not change from run to run.
         std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
@@ -404,7 +406,7 @@ std::vector<uint8_t> Encode(const hostsim::Host &host, const Decoded &run) {
             out.U16(static_cast<unsigned>(e.point));
             out.U16(static_cast<unsigned>(e.polygon));
             for (int d = 0; d < std::min(map.dim, kMaxDim); ++d)
-                out.F32(static_cast<std::size_t>(d) < e.values->size() ? (*e.values)[d] : 0.0f);
+                out.F32(static_cast<std::size_t>(d) < e.count ? e.values[d] : 0.0f);
         }
     }
 
