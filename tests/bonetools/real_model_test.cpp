@@ -8,26 +8,12 @@
 #include "pmd/pmd_file.h"
 #include "tests/bonetools/bone_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/pmd_document.h"
 
 namespace bonetest {
 namespace {
 
 constexpr int kBoneLayer = 2;
-
-class ReadModel {
-public:
-    ~ReadModel() { pmd::PmdFreeModel(&model); }
-    bool Read(const std::string &path) {
-        char failed[256] = {0};
-        LWObjectImport request{};
-        request.filename = path.c_str();
-        request.failedBuf = failed;
-        request.failedLen = static_cast<int>(sizeof failed);
-        return pmd::PmdReadFile(&request, &header, &model) == 0;
-    }
-    pmd::PmdHeader header{};
-    pmd::PmdModel model{};
-};
 
 class RealModel : public ::testing::Test {
 protected:
@@ -62,7 +48,7 @@ protected:
         }
         return out;
     }
-    bool Export(ReadModel *read, const std::string &name) {
+    bool Export(testsupport::PmdDocument *read, const std::string &name) {
         const std::string out = dir_.File(name);
         host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
         EXPECT_EQ(host_.RunCommand("PMD_Exporter"), 0);
@@ -95,7 +81,7 @@ TEST_F(RealModel, DeletingBonesThenRefineKeepsReferences) {
         SCOPED_TRACE(major);
         Load(major);
         ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
-        ReadModel before;
+        testsupport::PmdDocument before;
         ASSERT_TRUE(Export(&before, "before.pmd"));
         const pmd::PmdModel &a = before.model;
         ASSERT_GT(a.ikCount, 0);
@@ -106,7 +92,7 @@ TEST_F(RealModel, DeletingBonesThenRefineKeepsReferences) {
         auto skelegons = Skelegons();
         for (int g : gone) host_.scene().Current()->RemovePolygon(skelegons[g]);
         ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
-        ReadModel after;
+        testsupport::PmdDocument after;
         ASSERT_TRUE(Export(&after, "after.pmd"));
         const pmd::PmdModel &b = after.model;
         ASSERT_EQ(b.boneCount, a.boneCount - gone.size());
@@ -168,7 +154,7 @@ TEST_F(RealModel, InitThenExportHasNoBoneItsOwnParent) {
     for (int major : {8, 9}) {
         Load(major);
         ASSERT_EQ(host_.RunCommand("PMD_Bn_Init"), 0);
-        ReadModel read;
+        testsupport::PmdDocument read;
         ASSERT_TRUE(Export(&read, "init.pmd"));
         ASSERT_EQ(read.model.boneCount, 224);
         for (int i = 0; i < read.model.boneCount; ++i)

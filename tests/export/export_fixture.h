@@ -11,28 +11,12 @@
 
 #include "hostsim/hostsim.h"
 #include "tests/support/test_support.h"
+#include "tests/support/pmd_document.h"
 #include "pmd/pmd_file.h"
 
 namespace exporttest {
 
-// A PMD file read back whole.
-struct PmdDocument {
-    pmd::PmdHeader header{};
-    pmd::PmdModel model{};
-    PmdDocument() = default;
-    PmdDocument(const PmdDocument &) = delete;
-    PmdDocument &operator=(const PmdDocument &) = delete;
-    ~PmdDocument() { pmd::PmdFreeModel(&model); }
-    bool Read(const std::string &path) {
-        char failed[64] = {0};
-        LWObjectImport request{};
-        request.result = LWOBJIM_NOREC;
-        request.filename = path.c_str();
-        request.failedBuf = failed;
-        request.failedLen = static_cast<int>(sizeof failed);
-        return pmd::PmdReadFile(&request, &header, &model) == 0;
-    }
-};
+using testsupport::PmdDocument;
 
 inline LWID Tag(const char (&text)[5]) { return LWID_(text[0], text[1], text[2], text[3]); }
 

@@ -10,6 +10,7 @@
 #include "hostsim/lwo2.h"
 #include "pmd/pmd_file.h"
 #include "tests/support/test_support.h"
+#include "tests/support/pmd_document.h"
 #include "tools/pmdlab/host_path.h"
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/pmd_diff.h"
@@ -20,28 +21,9 @@ namespace {
 
 using pmdlab::ConvertDirection;
 
-// A PMD file read back whole.
-struct PmdFile {
-    pmd::PmdHeader header{};
-    pmd::PmdModel model{};
-    PmdFile() = default;
-    PmdFile(const PmdFile &) = delete;
-    PmdFile &operator=(const PmdFile &) = delete;
-    ~PmdFile() { pmd::PmdFreeModel(&model); }
-    bool Read(const std::string &path) {
-        char failed[64] = {0};
-        LWObjectImport request{};
-        request.result = LWOBJIM_NOREC;
-        request.filename = path.c_str();
-        request.failedBuf = failed;
-        request.failedLen = static_cast<int>(sizeof failed);
-        return pmd::PmdReadFile(&request, &header, &model) == 0;
-    }
-};
-
 // The differences beyond those an import and an export make by design.
 std::vector<std::string> Differences(const std::string &original, const std::string &copy) {
-    PmdFile a, b;
+    testsupport::PmdDocument a, b;
     EXPECT_TRUE(a.Read(original)) << original;
     EXPECT_TRUE(b.Read(copy)) << copy;
     std::vector<std::string> found;
@@ -79,7 +61,7 @@ void ThroughLwo2(const std::string &pmd, const testsupport::TempDir &dir, int ma
     const std::vector<std::string> found = Differences(pmd, back);
     EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << First(found);
     // The comparison lets a texture the loader could not open go; these are there.
-    PmdFile a, b;
+    testsupport::PmdDocument a, b;
     ASSERT_TRUE(a.Read(pmd) && b.Read(back));
     ASSERT_EQ(a.model.surfaceCount, b.model.surfaceCount);
     int textures = 0;
