@@ -36,6 +36,11 @@ const ServerRecord *FindServer(const Host::Impl &impl, const std::string &classN
 
 Host::Impl *CurrentHost() { return g_current; }
 
+void ReportMisalignedBuffer(const char *operation) {
+    if (Host::Impl *impl = CurrentHost())
+        impl->violations.push_back(std::string(operation) + ": buffer at a misaligned address");
+}
+
 std::FILE *OpenHostFile(const std::string &path, const char *mode) {
 #if defined(_WIN32)
     return std::fopen(path.c_str(), mode);

@@ -100,11 +100,11 @@ Host::Impl *CurrentHost();
 // The host reads and writes the module's coordinate and value buffers as
 // arrays of their element type: one at an address unfit for it is a breach
 // (packed file records hand out such addresses).
+void ReportMisalignedBuffer(const char *operation);
 template <class T>
 void CheckBuffer(const T *buffer, const char *operation) {
-    Host::Impl *impl = CurrentHost();
-    if (impl && buffer && reinterpret_cast<uintptr_t>(buffer) % alignof(T) != 0)
-        impl->violations.push_back(std::string(operation) + ": buffer at a misaligned address");
+    // Asked millions of times per export: the aligned case costs one test.
+    if (reinterpret_cast<uintptr_t>(buffer) % alignof(T) != 0) ReportMisalignedBuffer(operation);
 }
 
 // Each service file installs its tables into impl.services.
