@@ -43,13 +43,9 @@ int BoneInfoCommand(GlobalFunc *global, LWModCommand *command) {
     int result = AFUNC_OK;
     if (!StartBoneCommand(global, &start, &result)) return result;
 
-    int n = 0, status = 0;
-    Table<LWPolID> skelegons = CollectSkelegons(command, &n, &status, start.majorVersion);
-    if (status == kCollectNoMemory) {
-        start.messages->error(kNoMemoryText, nullptr);
-        return AFUNC_OK;
-    }
-    if (status != 0) return status;
+    int n = 0;
+    Table<LWPolID> skelegons;
+    if (!CollectCommandSkelegons(command, start, &skelegons, &n, &result)) return result;
     if (n == 0) return AFUNC_OK;
 
     BoneInfo info{};

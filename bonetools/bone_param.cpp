@@ -141,15 +141,11 @@ int BoneParamCommand(GlobalFunc *global, LWModCommand *command, int mode) {
     int result = AFUNC_OK;
     if (!StartBoneCommand(global, &start, &result)) return result;
 
-    int n = 0, status = 0;
+    int n = 0;
     Table<LWPolID> skelegons;
     if (mode == kModeBoneType) {
-        skelegons = CollectSkelegons(command, &n, &status, start.majorVersion);
-        if (status == kCollectNoMemory) {
-            start.messages->error(kNoMemoryText, nullptr);
-            return AFUNC_OK;
-        }
-        if (status != 0 || n == 0) return AFUNC_BADGLOBAL;
+        if (!CollectCommandSkelegons(command, start, &skelegons, &n, &result)) return result;
+        if (n == 0) return AFUNC_BADGLOBAL;
     }
 
     EditSession edit(command->editBegin(0, 0, OPSEL_DIRECT));

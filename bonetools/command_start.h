@@ -34,6 +34,21 @@ inline bool StartBoneCommand(GlobalFunc *global, BoneCommandStart *start, int *r
     return true;
 }
 
+// CollectSkelegons for a started command. False when the command must end
+// now with *result: 0 after "can't alloc memory", else the collection's status.
+inline bool CollectCommandSkelegons(const LWModCommand *command, const BoneCommandStart &start,
+                                    Table<LWPolID> *skelegons, int *count, int *result) {
+    int status = 0;
+    *skelegons = CollectSkelegons(command, count, &status, start.majorVersion);
+    if (status == kCollectNoMemory) {
+        start.messages->error(kNoMemoryText, nullptr);
+        *result = AFUNC_OK;
+        return false;
+    }
+    *result = status;
+    return status == 0;
+}
+
 }  // namespace pmd
 
 #endif
