@@ -6,17 +6,18 @@
 #include "pmd/pmd_file.h"
 #include "pmd/pmd_sample.h"
 #include "tests/support/test_support.h"
+#include "tests/support/script_session.h"
 #include "tools/pmdlab/sample_model.h"
 #include "tools/pmdlab/script.h"
 
 namespace bonetest {
 namespace {
 
-class Script : public ::testing::Test {
+class Script : public testsupport::ScriptSession {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        ScriptSession::SetUp();
+        if (HasFatalFailure()) return;
         pmd::PmdHeader header{};
         pmd::PmdModel model{};
         ASSERT_TRUE(pmd::MakeSampleModel(&header, &model));
@@ -24,20 +25,6 @@ protected:
         ASSERT_EQ(pmd::PmdWriteFile(sample_.c_str(), &header, &model), 0);
         pmd::PmdFreeModel(&model);
     }
-    // Runs the lines; returns what the script printed.
-    std::string Run(const std::string &text, bool expectOk = true) {
-        std::istringstream in(text);
-        std::ostringstream out;
-        err_.str("");
-        pmdlab::ScriptRunner runner(host_);
-        EXPECT_EQ(runner.Run(in, out, err_), expectOk) << err_.str();
-        return out.str();
-    }
-
-    hostsim::Host host_;
-    testsupport::TempDir dir_;
-    std::string sample_;
-    std::ostringstream err_;
 };
 
 TEST_F(Script, LoadEditRefineAndExport) {

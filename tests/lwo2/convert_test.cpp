@@ -10,6 +10,7 @@
 #include "hostsim/lwo2.h"
 #include "pmd/pmd_file.h"
 #include "tests/support/test_support.h"
+#include "tests/support/script_session.h"
 #include "tests/support/pmd_document.h"
 #include "tools/pmdlab/host_path.h"
 #include "tools/pmdlab/lwo_convert.h"
@@ -168,28 +169,15 @@ TEST(Convert, ExporterRefusalIsTheReason) {
     EXPECT_FALSE(testsupport::FileExists(dir.File("x.lwo")));
 }
 
-class ScriptLines : public ::testing::Test {
+class ScriptLines : public testsupport::ScriptSession {
 protected:
     void SetUp() override {
+        ScriptSession::SetUp();
+        if (HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
         sample_ = dir_.File("sample.pmd");
         ASSERT_TRUE(pmdlab::WriteSampleModel(sample_, &error)) << error;
     }
-    // Runs the lines; what the script printed, its complaint in err_.
-    std::string Run(const std::string &text, bool expectOk) {
-        std::istringstream in(text);
-        std::ostringstream out;
-        err_.str("");
-        pmdlab::ScriptRunner runner(host_);
-        EXPECT_EQ(runner.Run(in, out, err_), expectOk) << err_.str();
-        return out.str();
-    }
-
-    hostsim::Host host_;
-    testsupport::TempDir dir_;
-    std::string sample_;
-    std::ostringstream err_;
 };
 
 // The lines "print object" printed for the layers and skelegons, from the
