@@ -79,6 +79,30 @@ double ImportSeconds(hostsim::Host &host, const std::string &model) {
     return best;
 }
 
+// What the host's answers cannot undercut: one call through a function
+// table per question, to a function that answers at once.
+extern "C" int NoValue(LWMeshInfo *, LWPntID point, float *, LWVMapID) { return point == nullptr; }
+
+double BareCallSeconds(uint64_t questions) {
+    LWMeshInfo table{};
+    table.pntVIDGet = NoValue;
+    LWMeshInfo *volatile mesh = &table;  // asked afresh per call, as through the module's pointer
+    double best = 0;
+    for (int k = 0; k < 5; ++k) {
+        int found = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t q = 0; q < questions; ++q) {
+            LWMeshInfo *m = mesh;
+            found += m->pntVIDGet(m, reinterpret_cast<LWPntID>(q + 1), nullptr, nullptr);
+        }
+        benchmark::DoNotOptimize(found);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (k == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
 // Import once per run, then export repeatedly; the import alone for scale
 // (each import into a scene of its own, as the export's was).
 void BM_RealModel(benchmark::State &state, bool exportToo) {
@@ -101,6 +125,7 @@ void BM_RealModel(benchmark::State &state, bool exportToo) {
         return;
     }
     double exportSeconds = 0;
+    const uint64_t questionsBefore = host.VertexMapQuestions();
     for (auto _ : state) {
         if (exportToo) {
             host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("out.pmd")});
@@ -118,9 +143,16 @@ void BM_RealModel(benchmark::State &state, bool exportToo) {
         }
         host.ClearMessages();
     }
-    if (exportToo && state.iterations() > 0 && importSeconds > 0)
-        state.counters["times_import"] =
-            exportSeconds / static_cast<double>(state.iterations()) / importSeconds;
+    if (exportToo && state.iterations() > 0 && importSeconds > 0) {
+        const double runs = static_cast<double>(state.iterations());
+        state.counters["times_import"] = exportSeconds / runs / importSeconds;
+        // The vertex-map questions the collection steps ask, and what they
+        // would cost against a host answering each at once.
+        const uint64_t questions =
+            (host.VertexMapQuestions() - questionsBefore) / static_cast<uint64_t>(state.iterations());
+        state.counters["host_questions"] = static_cast<double>(questions);
+        state.counters["bare_calls_times_import"] = BareCallSeconds(questions) / importSeconds;
+    }
 }
 BENCHMARK_CAPTURE(BM_RealModel, Export, true)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RealModel, Import, false)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);

@@ -27,6 +27,7 @@ struct MapRef {
     const char *name;  // host-owned
     LWVMapID id;
     std::size_t points = 0;  // morph maps: points of the mesh layer with a value
+    std::size_t firstMove = 0;  // morph maps: where its displacements are kept
 };
 
 struct ExportContext {

@@ -149,6 +149,21 @@ struct PointWeights {
     uint8_t found;
 };
 
+// The entry of id in a list sorted by ID, or null. The comparisons steer no
+// branch: corners come in no order a branch predictor could follow.
+const PointEntry *FindPoint(const PointEntry *sorted, std::size_t count, LWPntID id) {
+    if (count == 0) return nullptr;
+    const uintptr_t key = reinterpret_cast<uintptr_t>(id);
+    const PointEntry *base = sorted;
+    for (std::size_t length = count; length > 1;) {
+        const std::size_t half = length / 2;
+        base += reinterpret_cast<uintptr_t>(base[half].id) < key ? half : 0;
+        length -= half;
+    }
+    if (reinterpret_cast<uintptr_t>(base->id) < key) ++base;
+    return base < sorted + count && reinterpret_cast<uintptr_t>(base->id) == key ? base : nullptr;
+}
+
 }  // namespace
 
 ExportStatus ExportCollectFaces(ExportContext *ctx, PmdModel *model) {
@@ -274,16 +289,27 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
     }
     // Each point takes the first two bones, in index order, whose maps hold
     // a value for it. Asking map by map (rather than point by point) asks
-    // the same questions but keeps one map's values at hand at a time.
+    // the same questions but keeps one map's values at hand at a time; the
+    // points still short of two bones are kept in a list that shrinks as
+    // they fill up, so a pass costs no more than its questions.
     Table<PointWeights> weights(count);
-    if (count > 0 && boneMapCount > 0 && weights.empty()) return kExportNoMemory;
-    for (std::size_t k = 0; k < boneMapCount; ++k) {
-        for (std::size_t i = 0; i < count; ++i) {
+    Table<uint32_t> open(count);
+    if (count > 0 && boneMapCount > 0 && (weights.empty() || open.empty())) return kExportNoMemory;
+    std::size_t openCount = boneMapCount > 0 ? count : 0;
+    for (std::size_t i = 0; i < openCount; ++i) open[i] = static_cast<uint32_t>(i);
+    for (std::size_t k = 0; k < boneMapCount && openCount > 0; ++k) {
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < openCount; ++j) {
+            const uint32_t i = open[j];
             PointWeights &w = weights[i];
-            if (w.found == 2 || !m->pntVIDGet(m, points[i].id, values, boneMaps[k].map)) continue;
-            vertices[i].boneIndex[w.found] = boneMaps[k].bone;
-            w.value[w.found++] = values[0];
+            if (m->pntVIDGet(m, points[i].id, values, boneMaps[k].map)) {
+                vertices[i].boneIndex[w.found] = boneMaps[k].bone;
+                w.value[w.found++] = values[0];
+                if (w.found == 2) continue;
+            }
+            open[kept++] = i;
         }
+        openCount = kept;
     }
     for (std::size_t i = 0; i < count && boneMapCount > 0; ++i) {
         const PointWeights &w = weights[i];
@@ -310,10 +336,8 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
         for (int c = 0; c < 3; ++c) {
             const LWPntID id = m->polVertex(m, ctx->faceList[f].id, c);
             if (!id) continue;
-            const PointEntry key{id, 0};
-            const PointEntry *at = std::lower_bound(byId.begin(), byId.end(), key, idLess);
-            if (at != byId.end() && at->id == id)
-                indices[written++] = static_cast<uint16_t>(at->vertexIndex);
+            const PointEntry *at = FindPoint(byId.data(), count, id);
+            if (at) indices[written++] = static_cast<uint16_t>(at->vertexIndex);
         }
     }
 

@@ -20,6 +20,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool HasMorphPrefix(const char *name) { return name && IsDigit(name[0]) && name[1] == '_'; }
 bool IsGroupHeader(const char *name) { return name && std::strncmp(name, kGroupLayerPrefix, 2) == 0; }
 
+// A point a morph map moves: its vertex and the map's displacement.
+struct MorphMove {
+    uint32_t vertex;
+    float offset[3];
+};
+
 uint8_t SkinType(char digit) {
     const int value = digit - '0';
     return static_cast<uint8_t>(value >= 1 && value <= 4 ? value : 4);
@@ -43,11 +49,14 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
 
     const PointEntry *points = ctx->pointList.data();
     const std::size_t vertexCount = model->vertexCount;
-    // One pass over the points per map tells both whether the map moves any
-    // point of the mesh (it is taken only then) and which points join the
-    // base list: every vertex some accepted morph moves, in vertex order.
-    Table<uint8_t> moved(vertexCount);
-    if (vertexCount > 0 && moved.empty()) return kExportNoMemory;
+    // One pass over the points per map tells whether the map moves any point
+    // of the mesh (it is taken only then), which points join the base list
+    // (every vertex some accepted morph moves, in vertex order), and what
+    // each displacement is: they are kept, so the host is asked once.
+    Table<uint32_t> basePosition(vertexCount);  // base list position + 1; 0: not moved
+    if (vertexCount > 0 && basePosition.empty()) return kExportNoMemory;
+    Table<MorphMove> moves;
+    std::size_t moveCount = 0;
     std::size_t accepted = 0;
     for (int i = 0; i < maps && accepted < kMaxMorphs; ++i) {
         const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
@@ -57,14 +66,18 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         const int dim = m->pntVSelect(m, map);
         if (dim < 1 || dim > kMaxMapDim) continue;
         float values[kMaxMapDim];
-        std::size_t withValue = 0;
+        const std::size_t firstMove = moveCount;
         for (std::size_t p = 0; p < vertexCount; ++p) {
-            if (m->pntVGet(m, points[p].id, values)) {
-                ++withValue;
-                moved[p] = 1;
-            }
+            if (!m->pntVGet(m, points[p].id, values)) continue;
+            if (moveCount == moves.size() && !moves.Resize(std::max<std::size_t>(256, 2 * moveCount)))
+                return kExportNoMemory;
+            MorphMove &move = moves[moveCount++];
+            move.vertex = static_cast<uint32_t>(p);
+            for (int c = 0; c < 3; ++c) move.offset[c] = c < dim ? values[c] : 0.0f;
+            basePosition[p] = 1;
         }
-        if (withValue > 0) ctx->morphMaps[accepted++] = MapRef{name, map, withValue};
+        if (moveCount > firstMove)
+            ctx->morphMaps[accepted++] = MapRef{name, map, moveCount - firstMove, firstMove};
     }
     if (accepted == 0) return kExportOk;
     std::sort(ctx->morphMaps.begin(), ctx->morphMaps.begin() + accepted,
@@ -74,7 +87,10 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     if (vertexCount > 0 && base.empty()) return kExportNoMemory;
     std::size_t baseCount = 0;
     for (std::size_t v = 0; v < vertexCount; ++v)
-        if (moved[v]) base[baseCount++] = static_cast<uint32_t>(v);
+        if (basePosition[v]) {
+            base[baseCount++] = static_cast<uint32_t>(v);
+            basePosition[v] = static_cast<uint32_t>(baseCount);
+        }
 
     const std::size_t skinCount = accepted + 1;
     Table<PmdSkin> skinTable(skinCount);
@@ -98,28 +114,22 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         skins[0].head.pointCount = static_cast<uint32_t>(baseCount);
     }
 
+    // A morph's points, in vertex order and so in base-list order, each by
+    // its position in the base list.
     for (std::size_t s = 1; s < skinCount; ++s) {
         const MapRef &map = ctx->morphMaps[s - 1];
         PmdSkin &skin = skins[s];
         CopyFixedName(skin.head.name, sizeof skin.head.name, map.name + 2);
         skin.head.type = SkinType(map.name[0]);
-        const int dim = m->pntVSelect(m, map.id);
-        if (dim < 1 || dim > kMaxMapDim) continue;
-        float values[kMaxMapDim] = {0};
-        // Every point with a value is in the base list: the first pass counted them.
-        const std::size_t capacity = map.points;
-        if (capacity == 0) continue;
-        Table<PmdSkinPoint> skinPoints(capacity);
+        Table<PmdSkinPoint> skinPoints(map.points);
         if (skinPoints.empty()) return kExportNoMemory;
-        std::size_t stored = 0;
-        for (std::size_t k = 0; k < baseCount && stored < capacity; ++k) {
-            if (!m->pntVGet(m, points[base[k]].id, values)) continue;
-            skinPoints[stored].index = static_cast<uint32_t>(k);
-            for (int c = 0; c < 3; ++c) skinPoints[stored].offset[c] = c < dim ? values[c] : 0.0f;
-            ++stored;
+        for (std::size_t j = 0; j < map.points; ++j) {
+            const MorphMove &move = moves[map.firstMove + j];
+            skinPoints[j].index = basePosition[move.vertex] - 1;
+            std::memcpy(skinPoints[j].offset, move.offset, sizeof move.offset);
         }
         skin.points = skinPoints.Detach();
-        skin.head.pointCount = static_cast<uint32_t>(stored);
+        skin.head.pointCount = static_cast<uint32_t>(map.points);
     }
     return kExportOk;
 }

@@ -175,6 +175,7 @@ void Host::RemoveService(const std::string &name) { impl_->removed.insert(name);
 void Host::RestoreService(const std::string &name) { impl_->removed.erase(name); }
 const std::vector<std::string> &Host::AskedServices() const { return impl_->askedServices; }
 void Host::ClearAskedServices() { impl_->askedServices.clear(); }
+uint64_t Host::VertexMapQuestions() const { return impl_->vertexMapQuestions; }
 void Host::SetSystemId(uint32_t value) { impl_->systemId = value; }
 void Host::SetProductInfo(uint32_t value) { impl_->productInfo = value; }
 

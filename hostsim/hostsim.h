@@ -145,6 +145,9 @@ public:
     // Every name the module asked GlobalFunc for, in order.
     const std::vector<std::string> &AskedServices() const;
     void ClearAskedServices();
+    // Vertex-map values asked for through mesh infos (pntVGet, pntVIDGet),
+    // for measuring what an activation costs the host.
+    uint64_t VertexMapQuestions() const;
     void SetSystemId(uint32_t value);
     void SetProductInfo(uint32_t value);
     // Product Info with the given major version and build (bits 20-23, 4-15).

@@ -37,6 +37,7 @@ struct Host::Impl {
     std::map<std::string, void *> services;
     std::set<std::string> removed;
     std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
+    uint64_t vertexMapQuestions = 0;
     uint32_t systemId = LWSYS_MODELER;
     uint32_t productInfo = 0;
     std::string imagesDirectory;

@@ -15,6 +15,7 @@ struct MeshInfoState {
     Object *object = nullptr;
     int layer = 0;
     VMap *selected = nullptr;
+    uint64_t questions = 0;  // vertex-map values asked for; the host's count on destroy
     // Smooth normals, built on the first normal query; by point number.
     bool normalsBuilt = false;
     std::vector<std::array<double, 3>> normalSums;
@@ -38,6 +39,7 @@ void Destroy(LWMeshInfo *mesh) {
     if (!mesh) return;
     MeshInfoState *state = State(mesh);
     if (state->impl) {
+        state->impl->vertexMapQuestions += state->questions;
         state->impl->liveMeshInfos.erase(state);
         state->impl->leakedMeshInfos.erase(state);
     }
@@ -107,11 +109,14 @@ int ValueOf(const VMap *vmap, LWPntID id, float *values) {
 
 int PntVGet(LWMeshInfo *mesh, LWPntID point, float *values) {
     CheckBuffer(values, "pntVGet");
-    return ValueOf(State(mesh)->selected, point, values);
+    MeshInfoState *state = State(mesh);
+    ++state->questions;
+    return ValueOf(state->selected, point, values);
 }
 
-int PntVIDGet(LWMeshInfo *, LWPntID point, float *values, LWVMapID vmap) {
+int PntVIDGet(LWMeshInfo *mesh, LWPntID point, float *values, LWVMapID vmap) {
     CheckBuffer(values, "pntVIDGet");
+    if (mesh) ++State(mesh)->questions;  // the map is named, the mesh info not needed
     return ValueOf(AsVMap(vmap), point, values);
 }
 

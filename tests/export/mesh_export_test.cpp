@@ -227,5 +227,29 @@ TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
     }
 }
 
+// Points fill their two bones after different maps; each keeps its own.
+TEST_F(ExportTest, WeightsOfManyPointsInOneExport) {
+    for (int b = 0; b < 4; ++b) Skelegon("b" + std::to_string(b))->tags[LWPTAG_BNWT] = "w" + std::to_string(b);
+    const std::vector<std::vector<int>> bonesOf = {{0, 1}, {1, 3}, {2}, {0, 2, 3}, {}, {3}};
+    std::vector<hostsim::Point *> points;
+    for (std::size_t i = 0; i < bonesOf.size(); ++i) points.push_back(P(1, float(i), 0, 0));
+    Face({points[0], points[1], points[2]}, "surf000");
+    Face({points[3], points[4], points[5]}, "surf000");
+    for (std::size_t i = 0; i < bonesOf.size(); ++i)
+        for (int b : bonesOf[i])
+            object->GetVMap(LWVMAP_WGHT, "w" + std::to_string(b), 1)->values[points[i]] = {0.25f * float(b + 1)};
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().vertexCount, bonesOf.size());
+    const struct { int bone0, bone1, weight; } expected[] = {
+        {0, 1, 33}, {1, 3, 33}, {2, 0, 75}, {0, 2, 25}, {0, 0, 0}, {3, 0, 100}};
+    for (std::size_t i = 0; i < bonesOf.size(); ++i) {
+        SCOPED_TRACE(i);
+        const pmd::PmdVertex &v = M().vertices[i];
+        EXPECT_EQ(testsupport::Value(v.boneIndex[0]), expected[i].bone0);
+        EXPECT_EQ(testsupport::Value(v.boneIndex[1]), expected[i].bone1);
+        EXPECT_EQ(testsupport::Value(v.boneWeight), expected[i].weight);
+    }
+}
+
 }  // namespace
 }  // namespace exporttest
