@@ -164,6 +164,44 @@ const PointEntry *FindPoint(const PointEntry *sorted, std::size_t count, LWPntID
     return base < sorted + count && reinterpret_cast<uintptr_t>(base->id) == key ? base : nullptr;
 }
 
+// Faces by surface name, stable: faces of one surface keep their scan
+// order, the drawing order. A model has few surfaces and its faces come in
+// runs of one surface, so each run's name is ranked once among the names
+// and the faces are then placed by rank, without comparing faces.
+bool SortFacesBySurface(FaceEntry *faces, std::size_t count) {
+    if (count < 2) return true;
+    Table<const char *> names(count);
+    Table<uint32_t> rank(count);  // first 1 where a run starts, then the run's rank
+    Table<FaceEntry> sorted(count);
+    if (names.empty() || rank.empty() || sorted.empty()) return false;
+    std::size_t nameCount = 0;
+    for (std::size_t f = 0; f < count; ++f)
+        if (f == 0 || std::strcmp(faces[f].surface, faces[f - 1].surface) != 0) {
+            names[nameCount++] = faces[f].surface;
+            rank[f] = 1;
+        }
+    auto less = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
+    auto same = [](const char *a, const char *b) { return std::strcmp(a, b) == 0; };
+    std::sort(names.begin(), names.begin() + nameCount, less);
+    nameCount = static_cast<std::size_t>(std::unique(names.begin(), names.begin() + nameCount, same) -
+                                         names.begin());
+    Table<std::size_t> next(nameCount + 1);  // where the next face of each rank goes
+    if (next.empty()) return false;
+    for (std::size_t f = 0; f < count; ++f) {
+        if (rank[f])
+            rank[f] = static_cast<uint32_t>(
+                std::lower_bound(names.begin(), names.begin() + nameCount, faces[f].surface, less) -
+                names.begin());
+        else
+            rank[f] = rank[f - 1];
+        ++next[rank[f] + 1];
+    }
+    for (std::size_t r = 1; r <= nameCount; ++r) next[r] += next[r - 1];
+    for (std::size_t f = 0; f < count; ++f) sorted[next[rank[f]]++] = faces[f];
+    std::memcpy(faces, sorted.data(), count * sizeof(FaceEntry));
+    return true;
+}
+
 }  // namespace
 
 ExportStatus ExportCollectFaces(ExportContext *ctx, PmdModel *model) {
@@ -175,11 +213,7 @@ ExportStatus ExportCollectFaces(ExportContext *ctx, PmdModel *model) {
     if (!ctx->faceList.Allocate(capacity + 1)) return kExportNoMemory;
     FaceCollector collector{mesh.get(), &ctx->faceList, capacity, 0};
     mesh->scanPolys(mesh.get(), CollectFace, &collector);
-    // Stable: faces of one surface keep their scan order, the drawing order.
-    std::stable_sort(ctx->faceList.begin(), ctx->faceList.begin() + collector.count,
-                     [](const FaceEntry &a, const FaceEntry &b) {
-                         return std::strcmp(a.surface, b.surface) < 0;
-                     });
+    if (!SortFacesBySurface(ctx->faceList.data(), collector.count)) return kExportNoMemory;
     ctx->faceCount = static_cast<uint32_t>(collector.count);
     model->indexCount = 3 * ctx->faceCount;
     return kExportOk;
