@@ -1,6 +1,7 @@
 // Skins from the morph maps; the skin display list and the bone groups from
 // the names of the marker layers.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "export/export_context.h"
@@ -25,6 +26,12 @@ struct MorphMove {
     uint32_t vertex;
     float offset[3];
 };
+
+// Room for the moves after count of them: doubled, and never wrapped
+// round (a size past every block makes the allocation fail).
+std::size_t GrownSize(std::size_t count) {
+    return count < SIZE_MAX / 2 ? std::max<std::size_t>(256, 2 * count) : SIZE_MAX;
+}
 
 uint8_t SkinType(char digit) {
     const int value = digit - '0';
@@ -69,8 +76,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         const std::size_t firstMove = moveCount;
         for (std::size_t p = 0; p < vertexCount; ++p) {
             if (!m->pntVGet(m, points[p].id, values)) continue;
-            if (moveCount == moves.size() && !moves.Resize(std::max<std::size_t>(256, 2 * moveCount)))
-                return kExportNoMemory;
+            if (moveCount == moves.size() && !moves.Resize(GrownSize(moveCount))) return kExportNoMemory;
             MorphMove &move = moves[moveCount++];
             move.vertex = static_cast<uint32_t>(p);
             for (int c = 0; c < 3; ++c) move.offset[c] = c < dim ? values[c] : 0.0f;
