@@ -464,7 +464,10 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<LWVMapID>(weight)), 1);
     EXPECT_EQ(w, 0.5f);
     EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<LWVMapID>(weight)), 0);
+    // Every value asked for counts, answered or not, once the mesh info is gone.
+    const uint64_t before = host.VertexMapQuestions();
     mesh->destroy(mesh);
+    EXPECT_EQ(host.VertexMapQuestions(), before + 4);
 }
 
 TEST_F(MeshInfoTest, PointNormalsFromVersionNine) {
