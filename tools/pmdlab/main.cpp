@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/verbs.h"
@@ -10,6 +11,8 @@ int main(int argc, char **argv) {
     CLI::App app{"pmdlab: inspect and convert PMD models"};
     app.name("pmdlab");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("pmdlab ") + PMDLAB_VERSION,
+                         "Print the version and exit");
     // Paths like "/work/a.pmd" are file names, not "/option"s, on Windows too.
     app.allow_windows_style_options(false);
     pmdlab::AddInfoVerb(app);

@@ -1,5 +1,6 @@
 // pmdlab diff: compare two PMD files field by field.
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -21,16 +22,20 @@ struct DiffOptions {
 void AddDiffVerb(CLI::App &app) {
     auto options = std::make_shared<DiffOptions>();
     CLI::App *verb = app.add_subcommand(
-        "diff", "Compare two PMD files by section and index; exit 1 when they differ");
-    verb->add_option("A", options->a, "The original PMD file")->required();
-    verb->add_option("B", options->b, "The file to compare with it (an export of A)")->required();
+        "diff",
+        "Compare two PMD files by section and index, both brought to the form an export gives; "
+        "exit 1 when they differ");
+    verb->add_option("A", options->a, "A PMD file")->required();
+    verb->add_option("B", options->b, "The file to compare with it (an export of A, say)")->required();
     verb->add_flag("--exact", options->exact,
-                   "Count every byte, also what a load and export change by design");
+                   "Compare the files as they are, every field and byte, also what a load and "
+                   "export change by design");
     verb->add_option("--limit", options->limit, "Differences listed at most (0: all)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
     verb->callback([options] {
         LoadedModel a, b;
-        if (!a.Read(options->a) || !b.Read(options->b)) Fail();
+        ReadOrFail(a, options->a);
+        ReadOrFail(b, options->b);
         const std::vector<PmdDifference> found =
             DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
         if (!found.empty())
@@ -47,7 +52,7 @@ void AddDiffVerb(CLI::App &app) {
         }
         if (shown < found.size()) std::cout << "... " << found.size() - shown << " more\n";
         std::cout << found.size() << " differences\n";
-        Fail();
+        Fail(kExitFailed);
     });
 }
 

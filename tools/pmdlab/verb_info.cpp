@@ -111,7 +111,7 @@ void AddInfoVerb(CLI::App &app) {
     verb->add_flag("--names", options->names, "Also list texture, bone, skin and bone group names");
     verb->callback([options] {
         LoadedModel loaded;
-        if (!loaded.Read(options->file)) Fail();
+        ReadOrFail(loaded, options->file);
         if (options->json)
             PrintJson(*options, loaded);
         else

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "hostsim/hostsim.h"
-#include "platform/sjis.h"
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -17,22 +17,15 @@ struct RoundtripOptions {
     std::string output;
     int major = 9;
     std::string module;
+    bool force = false;
 };
 
-const char *KindName(hostsim::MessageKind kind) {
-    switch (kind) {
-        case hostsim::MessageKind::Info: return "info";
-        case hostsim::MessageKind::Error: return "error";
-        case hostsim::MessageKind::Warning: return "warning";
-    }
-    return "message";
-}
-
 // Texture names the trip changes, and why: the loader did not find the
-// image, or it lies outside the folder the export went to.
-void NoteTextures(const RoundtripOptions &options) {
-    LoadedModel in, out;
-    if (!in.Read(options.input) || !out.Read(options.output)) return;
+// image, or it lies outside the folder the export went to. The input is
+// the model as read before the export, which may have replaced its file.
+void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
+    LoadedModel out;
+    if (!out.Read(options.output)) return;
     // Surfaces without faces have no faces in the object and do not come back.
     uint32_t next = 0;
     for (uint32_t i = 0; i < in.model.surfaceCount; ++i) {
@@ -42,48 +35,41 @@ void NoteTextures(const RoundtripOptions &options) {
         const pmd::PmdSurface &after = out.model.surfaces[next++];
         const std::string was = FieldText(before.textureName), is = FieldText(after.textureName);
         if (was == is) continue;
-        std::cout << "note: surface " << i << ": texture \"" << was << "\" ";
+        const std::string what = "surface " + std::to_string(i) + ": texture \"" + was + "\" ";
         if (is.empty())
-            std::cout << "was not found next to " << options.input
-                      << " or in the images folder; written without one\n";
+            Note(what + "was not found next to " + options.input +
+                 " or in the images folder; written without one");
         else
-            std::cout << "written as \"" << is << "\": the image lies outside the folder of "
-                      << options.output << "\n";
+            Note(what + "written as \"" + is + "\": the image lies outside the folder of " +
+                 options.output);
     }
 }
 
 void Run(const RoundtripOptions &options) {
+    LoadedModel before;
+    ReadOrFail(before, options.input);
+    RequireWritable(options.output, {options.input}, options.force);
     hostsim::Host host;
     std::string error;
     const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
     if (!host.LoadModule(module, &error)) {
-        Complain("cannot load " + module + ": " + error);
-        Fail();
+        Complain("cannot load the module " + module + ": " + error);
+        Fail(kExitFileError);
     }
     host.SetHostVersion(options.major, 0);
     const hostsim::ImportOutcome imported = host.ImportObject(HostPath(options.input));
     if (imported.result != 0) {
-        Complain("the loader did not take " + options.input + " (result " +
-                 std::to_string(imported.result) +
-                 (imported.failure.empty() ? "" : ", " + imported.failure) + ")");
-        Fail();
+        Complain("cannot read " + options.input + ": " + ImportFailure(imported));
+        Fail(kExitFileError);
     }
     host.ClearMessages();
-    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, HostPath(options.output)});
-    host.RunCommand("PMD_Exporter");
-    bool done = false;
-    for (const hostsim::Message &m : host.Messages()) {
-        if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.")
-            done = true;
-        else
-            Complain(std::string("PMD_Exporter ") + KindName(m.kind) + ": " +
-                     platform::SjisToUtf8(m.text));
+    const ExportReport report = ExportCurrentObject(host, HostPath(options.output));
+    if (!report.done) {
+        Complain(ExportFailure(report, options.output));
+        Fail(report.writeFailed ? kExitFileError : kExitFailed);
     }
-    for (const std::string &violation : host.ContractViolations())
-        Complain("host contract broken: " + violation);
-    if (!done || !host.ContractViolations().empty()) Fail();
-    std::cout << "wrote " << options.output << "\n";
-    NoteTextures(options);
+    Note("wrote " + options.output);
+    NoteTextures(options, before);
 }
 
 }  // namespace
@@ -97,6 +83,7 @@ void AddRoundtripVerb(CLI::App &app) {
     verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
+    verb->add_flag("--force", options->force, "Write OUT even when it is IN");
     verb->callback([options] { Run(*options); });
 }
 
