@@ -133,6 +133,17 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
          }, none},
         {"skin type 7 becomes 4", [](Model &m) { m.skins[2].head.type = 7; },
          [](Model &m) { m.skins[2].head.type = 4; m.skinDisplay = {1}; }},
+        // The export keeps the loader's map order (5_smile before 7_angry);
+        // a second trip sorts 4_angry first. One form for both.
+        {"skin types 5 and 7 both become 4", [](Model &m) {
+             m.skins[1].head.type = 5;
+             m.skins[2].head.type = 7;
+         },
+         [](Model &m) {
+             m.skins[1].head.type = 4;
+             m.skins[2].head.type = 4;
+             m.skinDisplay = {};
+         }},
         {"empty surface", [](Model &m) {
              PmdSurface empty{};
              m.surfaces.insert(m.surfaces.begin(), empty);
@@ -159,9 +170,13 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
         Model original, exported;
         c.original(original);
         c.exported(exported);
+        // Both models come to one form: neither order counts the trip.
         const std::vector<std::string> normalised = Diff(original, exported, true);
         EXPECT_TRUE(normalised.empty()) << (normalised.empty() ? "" : normalised[0]);
+        const std::vector<std::string> reversed = Diff(exported, original, true);
+        EXPECT_TRUE(reversed.empty()) << (reversed.empty() ? "" : reversed[0]);
         EXPECT_FALSE(Diff(original, exported, false).empty());
+        EXPECT_FALSE(Diff(exported, original, false).empty());
     }
 }
 
@@ -190,6 +205,9 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         const std::vector<std::string> found = Diff(original, changed, true);
         ASSERT_FALSE(found.empty());
         EXPECT_EQ(found[0].substr(0, c.first.size()), c.first) << found[0];
+        const std::vector<std::string> reversed = Diff(changed, original, true);
+        ASSERT_FALSE(reversed.empty());
+        EXPECT_EQ(reversed[0].substr(0, c.first.size()), c.first) << reversed[0];
     }
 }
 

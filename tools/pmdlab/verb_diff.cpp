@@ -1,10 +1,13 @@
 // pmdlab diff: compare two PMD files field by field.
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/pmd_diff.h"
 #include "tools/pmdlab/verbs.h"
 
@@ -16,6 +19,32 @@ struct DiffOptions {
     bool exact = false;
     int limit = 50;
 };
+
+// Where two files' bytes first differ: -1 when they are the same, the
+// shorter size when one is the start of the other.
+long long FirstDifferentByte(const std::string &a, const std::string &b) {
+    std::FILE *fa = std::fopen(a.c_str(), "rb");
+    std::FILE *fb = std::fopen(b.c_str(), "rb");
+    long long at = -1;
+    if (fa && fb) {
+        char x[1 << 14], y[1 << 14];
+        for (long long offset = 0;;) {
+            const std::size_t n = std::fread(x, 1, sizeof x, fa), m = std::fread(y, 1, sizeof y, fb);
+            const std::size_t common = std::min(n, m);
+            std::size_t k = 0;
+            while (k < common && x[k] == y[k]) ++k;
+            if (k < common || n != m) {
+                at = offset + static_cast<long long>(k);
+                break;
+            }
+            if (n == 0) break;
+            offset += static_cast<long long>(n);
+        }
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return at;
+}
 
 }  // namespace
 
@@ -36,8 +65,16 @@ void AddDiffVerb(CLI::App &app) {
         LoadedModel a, b;
         ReadOrFail(a, options->a);
         ReadOrFail(b, options->b);
-        const std::vector<PmdDifference> found =
+        std::vector<PmdDifference> found =
             DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
+        // Bytes the model does not hold (after its last section) count too.
+        if (options->exact && found.empty()) {
+            const long long at = FirstDifferentByte(options->a, options->b);
+            if (at >= 0)
+                found.push_back(PmdDifference{"file", -1, "bytes from offset " + std::to_string(at),
+                                              std::to_string(FileSize(options->a)) + " bytes",
+                                              std::to_string(FileSize(options->b)) + " bytes"});
+        }
         if (!found.empty())
             std::cout << "A = " << options->a << ", B = " << options->b << "; each line: field: A | B\n";
         std::size_t shown = 0;
