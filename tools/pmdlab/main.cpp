@@ -25,6 +25,7 @@ int main(int argc, char **argv) {
     pmdlab::AddRunVerb(app);
     pmdlab::AddXLoadVerb(app);
     pmdlab::AddConvertVerb(app);
+    pmdlab::AddRenderVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

@@ -17,6 +17,7 @@ void AddImportVerb(CLI::App &app);   // import FILE.pmd [--json]
 void AddRunVerb(CLI::App &app);      // run SCRIPT [--module FILE] [--host-version N]
 void AddXLoadVerb(CLI::App &app);    // xload FILE.x [--no-flip-v] [--no-vcol] [--uv-map NAME] ...
 void AddConvertVerb(CLI::App &app);  // convert IN.pmd OUT.lwo | IN.lwo OUT.pmd
+void AddRenderVerb(CLI::App &app);   // render IN.pmd|IN.lwo OUT.png [--size N]
 
 }  // namespace pmdlab
 
