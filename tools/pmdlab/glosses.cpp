@@ -7,6 +7,14 @@
 namespace pmdlab {
 namespace {
 
+}  // namespace
+
+const char kExporterWriteFailed[] =  // ファイルを書き込めません
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82"
+    "\xf1";
+
+namespace {
+
 struct Gloss {
     const char *text;
     const char *meaning;
@@ -29,9 +37,7 @@ const Gloss kMessages[] = {
     {"\x92\xb8\x93\x5f\x90\x94\x82\xaa" "65536" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc"
      "\x82\xb7",  // 頂点数が65536を超えています
      "layer 2 has more than 65,536 points; a PMD file holds no more"},
-    {"\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82"
-     "\xf1",  // ファイルを書き込めません
-     "the file cannot be written"},
+    {kExporterWriteFailed, "the file cannot be written"},
     {"can't alloc memory", "out of memory"},
     {"meshinfo", "the host gave no mesh information for a layer"},
     {"Only for 1 Layer", "exactly one foreground layer must be chosen"},

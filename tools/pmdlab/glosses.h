@@ -11,6 +11,9 @@ namespace pmdlab {
 // speaks for itself or is not the module's. The text is Shift-JIS.
 std::string MessageGloss(const std::string &sjisText);
 
+// What PMD_Exporter shows when the file cannot be written (Shift-JIS).
+extern const char kExporterWriteFailed[];
+
 // A message box as pmdlab shows it: the text in UTF-8 as the module showed
 // it, the second line after " / ", then the gloss in parentheses.
 std::string MessageLine(const std::string &sjisText, bool hasSecond, const std::string &sjisSecond);

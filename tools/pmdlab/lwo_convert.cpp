@@ -29,11 +29,6 @@ const char *KindName(hostsim::MessageKind kind) {
     return "message";
 }
 
-// The exporter's own text for a file it could not write.
-const char kWriteFailed[] =  // ファイルを書き込めません
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82"
-    "\xf1";
-
 }  // namespace
 
 bool IsLwoName(const std::string &name) { return EndsWith(name, ".lwo"); }
@@ -62,7 +57,7 @@ ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path) {
             said = true;
             continue;
         }
-        if (m.kind == hostsim::MessageKind::Error && m.text == kWriteFailed) report.writeFailed = true;
+        if (m.kind == hostsim::MessageKind::Error && m.text == kExporterWriteFailed) report.writeFailed = true;
         report.said.push_back(std::string(KindName(m.kind)) + ": " +
                               MessageLine(m.text, m.hasSecond, m.second));
     }
@@ -74,10 +69,10 @@ ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path) {
     return report;
 }
 
-std::string ExportFailure(const ExportReport &report, const std::string &path) {
+std::string ExportFailure(const ExportReport &report, const std::string &path, uint64_t expectedBytes) {
     if (!report.found) return "the module has no PMD_Exporter";
     std::string text = "PMD_Exporter did not write " + path;
-    if (report.writeFailed) text += ": " + WriteProblem(path, 0, 0);
+    if (report.writeFailed) text += ": " + WriteProblem(path, 0, expectedBytes);
     std::string said;
     for (const std::string &s : report.said) said += (said.empty() ? "" : "; ") + s;
     if (report.activation != 0) said += (said.empty() ? "" : "; ") + std::string("it returned ") +
@@ -135,7 +130,7 @@ bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::stri
     const ExportReport report = ExportCurrentObject(host, out);
     if (report.done) return true;
     if (writeFailed) *writeFailed = report.writeFailed;
-    *error = ExportFailure(report, out);
+    *error = ExportFailure(report, out, FileSize(in));
     return false;
 }
 

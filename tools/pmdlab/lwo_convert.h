@@ -4,6 +4,7 @@
 #ifndef TOOLS_PMDLAB_LWO_CONVERT_H
 #define TOOLS_PMDLAB_LWO_CONVERT_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct ExportReport {
 ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path);
 
 // "PMD_Exporter did not write PATH: warning ..." for a report that is not
-// done; the reason a write failed is asked of the file system.
-std::string ExportFailure(const ExportReport &report, const std::string &path);
+// done; the reason a write failed is asked of the file system, which needs
+// room for about expectedBytes (0: unknown).
+std::string ExportFailure(const ExportReport &report, const std::string &path, uint64_t expectedBytes);
 
 // What the loader's result code means, with its failure text glossed:
 // "not recognised: the loader takes only files named *.pmd (result 1)".

@@ -217,7 +217,8 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
     pendingFiles_.erase(pendingFiles_.begin(),
                         pendingFiles_.begin() + static_cast<std::ptrdiff_t>(std::min(filesTaken, pendingFiles_.size())));
     std::vector<std::string> failures;
-    bool done = false;
+    bool done = false, writeFailed = false;
+    std::vector<std::string> said;
     for (std::size_t k = before; k < host_.Messages().size(); ++k) {
         const hostsim::Message &m = host_.Messages()[k];
         const char *kind = m.kind == hostsim::MessageKind::Info    ? "info"
@@ -228,6 +229,9 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
             failures.push_back(command + " showed an error: " + MessageLine(m.text, m.hasSecond, m.second));
         if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.")
             done = true;
+        else
+            said.push_back(std::string(kind) + ": " + MessageLine(m.text, m.hasSecond, m.second));
+        writeFailed |= m.kind == hostsim::MessageKind::Error && m.text == kExporterWriteFailed;
     }
     // What the user was asked, and answers that went nowhere: a label
     // the panel does not have is otherwise easy to miss.
@@ -262,10 +266,17 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
     }
     host_.ClearContractViolations();
     // The exporter was asked to write when its requester was answered.
-    const std::string target = !exportPath.empty() ? exportPath : "";
-    if (command == "PMD_Exporter" && (fileAnswered || !target.empty()) && !done)
-        failures.insert(failures.begin(),
-                        "PMD_Exporter wrote nothing" + (target.empty() ? std::string() : " to " + target));
+    if (command == "PMD_Exporter" && (fileAnswered || !exportPath.empty()) && !done) {
+        std::string why = "PMD_Exporter wrote nothing" + (exportPath.empty() ? std::string() : " to " + exportPath);
+        if (writeFailed && !exportPath.empty()) {
+            why += ": " + WriteProblem(exportPath, 0, 0);
+        } else if (!said.empty()) {
+            std::string all;
+            for (const std::string &s : said) all += (all.empty() ? "" : "; ") + s;
+            why += " (" + all + ")";
+        }
+        failures.insert(failures.begin(), why);
+    }
     if (result != 0) failures.insert(failures.begin(), command + " returned " + std::to_string(result));
     // Nothing stays queued for a later command once this one has failed.
     if (!failures.empty()) {

@@ -6,6 +6,7 @@
 
 #include "hostsim/hostsim.h"
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/verbs.h"
 
@@ -65,7 +66,7 @@ void Run(const RoundtripOptions &options) {
     host.ClearMessages();
     const ExportReport report = ExportCurrentObject(host, HostPath(options.output));
     if (!report.done) {
-        Complain(ExportFailure(report, options.output));
+        Complain(ExportFailure(report, options.output, FileSize(options.input)));
         Fail(report.writeFailed ? kExitFileError : kExitFailed);
     }
     Note("wrote " + options.output);

@@ -95,6 +95,11 @@ nlohmann::json MissingTextures(pmd::XModel &model, const hostsim::Host &host,
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) {
     // A name the command refuses is left to the command's own warning.
     pmd::XModel model;
+    const std::string problem = ReadProblem(request.file);
+    if (!problem.empty()) {
+        err << "pmdlab: cannot read " << request.file << ": " << problem << "\n";
+        return kExitFileError;
+    }
     if (HasXExtension(request.file) && !ReaderAccepts(request.file, model, err)) return kExitFileError;
 
     hostsim::Host host;
