@@ -538,6 +538,71 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         }
         return true;
     }
+    // Layer work a user does by hand in Modeler: cut and paste into another
+    // layer, name a layer, add a point, split polygons into triangles.
+    if (verb == "move" || verb == "rename" || verb == "point") {
+        if (!needObject()) return false;
+        long long from = 0;
+        const std::string usage = verb == "move"     ? "move LAYER TO-LAYER"
+                                  : verb == "rename" ? "rename LAYER NAME"
+                                                     : "point LAYER X Y Z";
+        const std::size_t words = verb == "point" ? 5 : 3;
+        if (w.size() != words || !ParseInteger(w[1], 1, kMaxLayer, &from))
+            return fail(usage + ", layers numbered from 1 to " + std::to_string(kMaxLayer));
+        const int index = static_cast<int>(from - 1);
+        if (verb == "rename") {
+            hostsim::Layer &layer = object->LayerAt(index);
+            layer.name = ToHost(w[2]);
+            layer.hasName = true;
+            return true;
+        }
+        if (verb == "point") {
+            float at[3];
+            for (int k = 0; k < 3; ++k) {
+                char *end = nullptr;
+                const double v = std::strtod(w[2 + k].c_str(), &end);
+                if (w[2 + k].empty() || !end || *end || !std::isfinite(v) || std::fabs(v) > 1e30)
+                    return fail(usage + ": " + w[2 + k] + " is no coordinate");
+                at[k] = static_cast<float>(v);
+            }
+            object->AddPoint(index, at);
+            return true;
+        }
+        long long to = 0;
+        if (!ParseInteger(w[2], 1, kMaxLayer, &to)) return fail(usage + ": no layer " + w[2]);
+        if (to == from) return true;
+        hostsim::Layer &target = object->LayerAt(static_cast<int>(to - 1));
+        auto source = object->layers.find(index);
+        if (source == object->layers.end() || !source->second.exists) return fail("layer " + w[1] + " is empty");
+        for (Point *p : source->second.points) {
+            p->layer = static_cast<int>(to - 1);
+            target.points.push_back(p);
+        }
+        for (Polygon *p : source->second.polygons) {
+            p->layer = static_cast<int>(to - 1);
+            target.polygons.push_back(p);
+        }
+        source->second.points.clear();
+        source->second.polygons.clear();
+        return true;
+    }
+    if (verb == "triple") {
+        if (!needObject()) return false;
+        if (w.size() != 1) return fail("triple");
+        // A fan from each polygon's first point, as Modeler's Triple splits
+        // the convex faces an import brings; the pieces keep the tags.
+        for (Polygon *p : foregroundPolygons()) {
+            if (p->type != LWPOLTYPE_FACE || p->points.size() <= 3) continue;
+            const std::vector<Point *> corners(p->points.begin(), p->points.end());
+            for (std::size_t k = 2; k < corners.size(); ++k) {
+                Polygon *piece = object->AddPolygon(p->layer, p->type, {corners[0], corners[k - 1], corners[k]});
+                piece->tags = p->tags;
+                piece->selected = p->selected;
+            }
+            object->RemovePolygon(p);
+        }
+        return true;
+    }
     if (verb == "print") {
         if (!needObject()) return false;
         if (w.size() == 2 && w[1] == "object") {

@@ -23,6 +23,11 @@
 //   run COMMAND                  run a command by its server name; prints its result,
 //                                the message boxes it showed and any contract breach
 //   export FILE.pmd              answer the requester with FILE.pmd and run PMD_Exporter
+//   move LAYER TO                every point and polygon of one layer into another
+//   rename LAYER NAME            name a layer
+//   point LAYER X Y Z            add a point to a layer
+//   triple                       polygons of more than three points in the foreground
+//                                layers split into triangles, as Modeler's Triple
 //   print object                 layers, then every skelegon of the foreground layers
 //   print bone NAME|#I           one skelegon's tags
 //   messages                     every message box so far (then forgets them)
