@@ -26,6 +26,7 @@ int main(int argc, char **argv) {
     pmdlab::AddXLoadVerb(app);
     pmdlab::AddConvertVerb(app);
     pmdlab::AddRenderVerb(app);
+    pmdlab::AddPanelsVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {
