@@ -14,6 +14,7 @@
 #               as an unprivileged user (skipped where it cannot)
 #   full        DIR/full, a small file system filled up (skipped where none
 #               can be mounted)
+#   cut         DIR/cut.pmd, the sample's first 300 bytes (it ends in the vertices)
 #   script=NAME DIR/script.txt from SCRIPTS/NAME.txt
 cmake_minimum_required(VERSION 3.20)
 set(skip_code 77)
@@ -30,7 +31,7 @@ endfunction()
 
 set(prefix "")
 foreach(setup IN LISTS setups)
-  if(setup STREQUAL "sample" OR setup STREQUAL "readonly" OR setup STREQUAL "unreadable" OR setup STREQUAL "link")
+  if(setup MATCHES "^(sample|readonly|unreadable|link|cut)$")
     if(NOT EXISTS "${DIR}/s.pmd")
       lab(sample "${DIR}/s.pmd")
     endif()
@@ -84,6 +85,8 @@ foreach(setup IN LISTS setups)
     file(READ "${SCRIPTS}/${CMAKE_MATCH_1}.txt" text)
     string(REPLACE "@D@" "${DIR}" text "${text}")
     file(WRITE "${DIR}/script.txt" "${text}")
+  elseif(setup STREQUAL "cut")
+    execute_process(COMMAND head -c 300 "${DIR}/s.pmd" OUTPUT_FILE "${DIR}/cut.pmd")
   elseif(setup STREQUAL "nulscript")
     # CMake strings hold no NUL: printf writes it.
     execute_process(COMMAND printf "load %s/s.pmd\\000x\\n" "${DIR}" OUTPUT_FILE "${DIR}/script.txt")
