@@ -163,7 +163,7 @@ int BoneParamCommand(GlobalFunc *global, LWModCommand *command, int mode) {
         }
         int count = 0;
         for (int j = 0; j < n; ++j) {
-            const char *name = op->polyTag(op->state, skelegons[j], LWPTAG_BONE);
+            const char *name = op->polyTag(op->state, skelegons[j], pmd::kTagBONE);
             if (!name) continue;
             names[count] = name;
             nameIndices[count] = static_cast<uint16_t>(j);

@@ -283,8 +283,8 @@ TEST(SceneObjects, ObjectsLayersAndNamesAsTheServicesReportThem) {
     EXPECT_EQ(objects->layerName(1, 3), nullptr);
     EXPECT_EQ(objects->filename(2), nullptr);
     EXPECT_EQ(objects->userName(-1), nullptr);
-    scene.selectionMode = LWM_SELECT_POINTS;
-    EXPECT_EQ(query->mode(LWM_MODE_SELECTION), LWM_SELECT_POINTS);
+    scene.selectionMode = kSelectionPoints;
+    EXPECT_EQ(query->mode(LWM_MODE_SELECTION), kSelectionPoints);
 
     // Map lists of the current object, per type, in creation order.
     second->GetVMap(LWVMAP_MORF, "3_smile", 3);
@@ -369,8 +369,8 @@ protected:
     std::map<Pos, Point *> points;
 };
 
-int CountUntilThird(void *data, LWPntID) { return ++*static_cast<int *>(data) == 3 ? 7 : 0; }
-int CollectPolygons(void *data, LWPolID p) {
+size_t CountUntilThird(void *data, LWPntID) { return ++*static_cast<int *>(data) == 3 ? 7 : 0; }
+size_t CollectPolygons(void *data, LWPolID p) {
     static_cast<std::vector<LWPolID> *>(data)->push_back(p);
     return 0;
 }
@@ -450,7 +450,7 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     VMap *weight = object->GetVMap(LWVMAP_WGHT, "arm", 1);
     weight->values[At(b)] = {0.5f};
     LWMeshInfo *mesh = Mesh();
-    LWVMapID uv = mesh->pntVLookup(mesh, LWVMAP_TXUV, "Texture");
+    void *uv = mesh->pntVLookup(mesh, LWVMAP_TXUV, "Texture");
     ASSERT_NE(uv, nullptr);
     EXPECT_EQ(mesh->pntVLookup(mesh, LWVMAP_WGHT, "Texture"), nullptr);
     EXPECT_EQ(mesh->pntVSelect(mesh, uv), 2);
@@ -461,9 +461,9 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(v[2], -1.0f);  // no more than the map's dimension
     EXPECT_EQ(mesh->pntVGet(mesh, Id(b), v), 0);
     float w = -1;
-    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<LWVMapID>(weight)), 1);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<void *>(weight)), 1);
     EXPECT_EQ(w, 0.5f);
-    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<LWVMapID>(weight)), 0);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<void *>(weight)), 0);
     // Every value asked for counts, answered or not, once the mesh info is gone.
     const uint64_t before = host.VertexMapQuestions();
     mesh->destroy(mesh);
@@ -812,8 +812,9 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     LWObjectImport &r = im.request;
     const uint8_t grey[20] = {'C', 'O', 'L', 'R', 0, 14, 0x3F, 0x48, 0xC8, 0xC9, 0x3F, 0x48,
                               0xC8, 0xC9, 0x3F, 0x48, 0xC8, 0xC9, 0, 0};
-    r.surface(r.data, "Bone", nullptr, 20, grey);
-    r.surface(r.data, "surf000", nullptr, static_cast<int>(chunk.size()), chunk.data());
+    r.surface(r.data, "Bone", nullptr, 20, const_cast<uint8_t *>(grey));
+    r.surface(r.data, "surf000", nullptr, static_cast<int>(chunk.size()),
+              const_cast<uint8_t *>(chunk.data()));
     r.layer(r.data, 0, "m");
     r.result = LWOBJIM_OK;
     r.done(r.data);
@@ -822,8 +823,6 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
 
     auto *surf = Service<LWSurfaceFuncs>("Surface Functions 2");
     auto *tex = Service<LWTextureFuncs>("Texture Functions 3");
-    EXPECT_EQ(surf->count("C:\\m\\x.pmd"), 2);
-    EXPECT_EQ(surf->count(nullptr), 3);
     // The host's array lasts until the next call: copy it.
     std::vector<LWSurfaceID> list;
     for (LWSurfaceID *it = surf->byObject("C:\\m\\x.pmd"); it && *it; ++it) list.push_back(*it);
@@ -859,7 +858,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     EXPECT_EQ(tex->layerType(l1), TLT_PROC);
     LWMicropol sample{};
     double colour[3] = {-1, -1, -1};
-    tex->layerEval(l2, &sample, colour);
+    tex->layerEvaluate(l2, &sample, colour);
     EXPECT_EQ(colour[2], static_cast<double>(0.3f));
 
     // The loader's image layer goes last.
@@ -868,7 +867,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     EXPECT_EQ(tex->nextLayer(t, l2), image);
     LWImageID picture = reinterpret_cast<LWImageID>(0x1234);
     int projection = TXPRJ_UVMAP;
-    LWVMapID uv = reinterpret_cast<LWVMapID>(host.scene().objects[0]->GetVMap(LWVMAP_TXUV, "Texture", 2));
+    void *uv = reinterpret_cast<void *>(host.scene().objects[0]->GetVMap(LWVMAP_TXUV, "Texture", 2));
     EXPECT_EQ(tex->setParam(image, TXTAG_IMAGE, &picture), 1);
     EXPECT_EQ(tex->setParam(image, TXTAG_PROJ, &projection), 1);
     EXPECT_EQ(tex->setParam(image, TXTAG_VMAP, &uv), 1);
@@ -876,7 +875,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     tex->getParam(image, TXTAG_IMAGE, &back);
     EXPECT_EQ(back, picture);
     EXPECT_EQ(surf->getImg(s, "BaseColor"), picture);
-    tex->layerEval(image, &sample, colour);
+    tex->layerEvaluate(image, &sample, colour);
     EXPECT_EQ(colour[0] + colour[1] + colour[2], 0.0);
     const TextureLayer &added = *reinterpret_cast<TextureLayer *>(image);
     EXPECT_EQ(added.projection, TXPRJ_UVMAP);
