@@ -646,6 +646,79 @@ TEST(Contract, MeshInfoLeftBehindIsAViolationNamingTheServer) {
     EXPECT_TRUE(host.ContractViolations().empty());
 }
 
+// A call one slot beside the member meant lands on a trap that names the
+// member it reached, on both host generations.
+TEST(Contract, ANeighbouringSlotIsABreachNamingItsMember) {
+    const struct {
+        const char *server;
+        const char *member;
+    } cases[] = {
+        {"Probe_SlipStateQuery", "LWStateQueryFuncs.layerMask"},
+        {"Probe_SlipObjects", "LWObjectFuncs.pivotPoint"},
+        {"Probe_SlipMeshInfo", "LWMeshInfo.pntOtherPos"},
+        {"Probe_SlipMeshEdit", "MeshEditOp.polyNormal"},
+        {"Probe_SlipTexture", "LWTextureFuncs.evaluate"},
+        {"Probe_SlipMessages", "LWMessageFuncs.okCancel"},
+        {"Probe_SlipCommand", "LWModCommand.evaluate"},
+    };
+    for (int major : {8, 9}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.server) + ", host " + std::to_string(major));
+            Host host;
+            std::string error;
+            ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+            host.SetHostVersion(major, 0);
+            host.scene().NewObject("");
+            EXPECT_EQ(host.RunCommand(c.server), 0);
+            ASSERT_EQ(host.ContractViolations().size(), 1u);
+            EXPECT_EQ(host.ContractViolations()[0].rfind(c.member, 0), 0u)
+                << host.ContractViolations()[0];
+            EXPECT_TRUE(host.Messages().empty());  // the trap answered 0, also as a double
+        }
+        Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+        host.SetHostVersion(major, 0);
+        EXPECT_EQ(host.ImportObject("a.slip").result, LWOBJIM_FAILED);
+        ASSERT_EQ(host.ContractViolations().size(), 1u);
+        EXPECT_EQ(host.ContractViolations()[0].rfind("LWObjectImport.lFlags", 0), 0u)
+            << host.ContractViolations()[0];
+    }
+}
+
+// A host 8 hands out the tables of its day: the members of 9.x hosts (and
+// those of no documented release) are null, the pre-8 and 8.x ones are there.
+TEST(HostGenerations, AHost8HasNoMembersOfLaterHosts) {
+    const struct {
+        const char *member;
+        bool host8;
+    } members[] = {
+        {"LWMeshInfo.pntVPIDGet", true},      {"LWMeshInfo.pntBaseNormal", false},
+        {"LWMeshInfo.setMeshEvent", false},   {"MeshEditOp.pntVPMap", true},
+        {"MeshEditOp.edgeCount", false},      {"MeshEditOp.fastPolyScan", false},
+        {"MeshEditOp.vMapRemove", false},     {"LWModCommand.evaluate", true},
+        {"LWModCommand.editBegin2", false},   {"LWSurfaceFuncs.setColorVMap", true},
+        {"LWSurfaceFuncs.createLib", false},  {"LWImageList.replace", true},
+        {"LWImageList.create", false},
+    };
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+        host.SetHostVersion(major, 0);
+        host.scene().NewObject("");
+        EXPECT_EQ(host.RunCommand("Probe_Generation"), 0);
+        std::map<std::string, std::string> seen;
+        for (const Message &m : host.Messages()) seen[m.text] = m.second;
+        for (const auto &m : members) {
+            const bool present = major >= 9 || m.host8;
+            EXPECT_EQ(seen[m.member], present ? "present" : "absent") << m.member;
+        }
+        EXPECT_TRUE(host.ContractViolations().empty());
+    }
+}
+
 // ---- surface chunks ---------------------------------------------------------
 
 struct Bytes {

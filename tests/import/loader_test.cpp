@@ -86,6 +86,23 @@ TEST_F(LoaderTest, TruncatedFileReportsItsSectionAndBuildsNothing) {
     EXPECT_TRUE(host_.Messages().empty());
 }
 
+// Through the module file: a label cut to the room Modeler gives, nothing
+// at all in no room.
+TEST_F(LoaderTest, TruncatedFileLabelKeepsToTheFailureRoom) {
+    const std::vector<unsigned char> whole = testpmd::Bytes(Triangle());
+    const std::string path = dir_.File("cut.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        path, std::vector<unsigned char>(whole.begin(), whole.begin() + 283 + 4 + 10)));
+    const std::pair<int, const char *> rooms[] = {{0, ""}, {1, ""}, {3, "ve"}, {5, "vert"}, {6, "vert"}};
+    for (const auto &room : rooms) {
+        SCOPED_TRACE(room.first);
+        const hostsim::ImportOutcome out = host_.ImportObject(path, room.first);
+        EXPECT_EQ(out.result, LWOBJIM_FAILED);
+        EXPECT_EQ(out.failure, room.second);
+        EXPECT_FALSE(out.doneCalled);
+    }
+}
+
 TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     Model m;
     m.bones = {Bone("b0", -1, 0, 0, 0, 0, 0), Bone("b1", 0, 0, 0, 0, 1, 0),
