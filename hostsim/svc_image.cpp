@@ -62,7 +62,8 @@ const char *DirInfo(const char *kind) {
 
 void InstallImageServices(Host::Impl &impl) {
     InstallTable(impl, LWIMAGELIST_GLOBAL, g_answered, g_images);
-    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(&DirInfo);
+    LWDirInfoFunc *dirInfo = &DirInfo;  // the host's signature, checked
+    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(dirInfo);
 }
 
 }  // namespace hostsim
