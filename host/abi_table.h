@@ -10,7 +10,8 @@
    release), V9_0 V9_2 V9_2_1 V9_6 (from that 9.x release), ND (release not
    documented: not relied on in a host 8).
 
-   Service names are the ones the module asks for; a host 9 answers them too. */
+   Service names are the ones the module asks for: the vendor keeps a renamed
+   global answering under its old name. */
 #ifndef HOST_ABI_TABLE_H
 #define HOST_ABI_TABLE_H
 

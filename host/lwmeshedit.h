@@ -106,10 +106,12 @@ struct st_MeshEditOp {
     int (*polyNormal)(EDStateRef state, LWPolID pol, double norm[3]);
     LWPntID (*addPoint)(EDStateRef state, double *xyz);
     LWPolID (*addFace)(EDStateRef state, const char *surf, int numPnt, const LWPntID *pnts);
-    LWPolID (*addCurve)(EDStateRef state, const char *surf, int numPnt, const LWPntID *pnts, int flags);
+    LWPolID (*addCurve)(EDStateRef state, const char *surf, int numPnt, const LWPntID *pnts,
+                        int flags);
     EDError (*addQuad)(EDStateRef state, LWPntID p1, LWPntID p2, LWPntID p3, LWPntID p4);
     EDError (*addTri)(EDStateRef state, LWPntID p1, LWPntID p2, LWPntID p3);
-    EDError (*addPatch)(EDStateRef state, int nr, int nc, int lr, int lc, EDBoundCv *r0, EDBoundCv *r1, EDBoundCv *c0, EDBoundCv *c1);
+    EDError (*addPatch)(EDStateRef state, int nr, int nc, int lr, int lc, EDBoundCv *r0,
+                        EDBoundCv *r1, EDBoundCv *c0, EDBoundCv *c1);
     EDError (*remPoint)(EDStateRef state, LWPntID pnt);
     EDError (*remPoly)(EDStateRef state, LWPolID pol);
     EDError (*pntMove)(EDStateRef state, LWPntID pnt, const double *pos);
@@ -117,9 +119,12 @@ struct st_MeshEditOp {
     EDError (*polPnts)(EDStateRef state, LWPolID pol, int numPnt, const LWPntID *pnts);
     EDError (*polFlag)(EDStateRef state, LWPolID pol, int mask, int value);
     EDError (*polTag)(EDStateRef state, LWPolID pol, LWID tagType, const char *tag);
-    EDError (*pntVMap)(EDStateRef state, LWPntID pnt, LWID type, const char *name, int dim, float *values);
-    LWPolID (*addPoly)(EDStateRef state, LWID type, LWPolID templ, const char *surf, int numPnt, const LWPntID *pnts);
-    LWPntID (*addIPnt)(EDStateRef state, double *xyz, int numPnt, const LWPntID *pnts, const double *wt);
+    EDError (*pntVMap)(EDStateRef state, LWPntID pnt, LWID type, const char *name, int dim,
+                       float *values);
+    LWPolID (*addPoly)(EDStateRef state, LWID type, LWPolID templ, const char *surf, int numPnt,
+                       const LWPntID *pnts);
+    LWPntID (*addIPnt)(EDStateRef state, double *xyz, int numPnt, const LWPntID *pnts,
+                       const double *wt);
     EDError (*initUV)(EDStateRef state, float *uv);
     void *(*pointVSet)(EDStateRef state, void *vmap, LWID type, const char *name);
     int (*pointVGet)(EDStateRef state, LWPntID pnt, float *values);
@@ -128,49 +133,53 @@ struct st_MeshEditOp {
     EDError (*polSelect)(EDStateRef state, LWPolID pol, int select);
     int (*pointVPGet)(EDStateRef state, LWPntID pnt, LWPolID pol, float *values);
     int (*pointVEval)(EDStateRef state, LWPntID pnt, LWPolID pol, float *values);
-    EDError (*pntVPMap)(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name, int dim, float *values);
+    EDError (*pntVPMap)(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name,
+                        int dim, float *values);
     /* Version 5, from 9.0: absent in a host 8. */
-    int (*edgeCount)(EDStateRef state, EltOpLayer oplayer, int mode); /* 9.0 */
-    EDError (*edgeScan)(EDStateRef state, EDEdgeScanFunc *func, void *data, EltOpLayer oplayer); /* 9.0 */
-    EDEdgeInfo *(*edgeInfo)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    EDError (*edgeSelect)(EDStateRef state, LWEdgeID edge, int select); /* 9.0 */
-    int (*edgePolys)(EDStateRef state, LWEdgeID edge, const LWPolID **pols); /* 9.0 */
-    LWPntID (*edgePoint1)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    LWPntID (*edgePoint2)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    LWEdgeID (*edgeFromPoints)(EDStateRef state, LWPntID p1, LWPntID p2); /* 9.0 */
-    void (*edgeFlip)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    void (*pointPos)(EDStateRef state, LWPntID pnt, double pos[3]); /* 9.0 */
-    int (*pointEdges)(EDStateRef state, LWPntID pnt, const LWEdgeID **edges); /* 9.0 */
-    unsigned int (*polyType)(EDStateRef state, LWPolID pol); /* 9.0 */
-    int (*polyPoints)(EDStateRef state, LWPolID pol, const LWPntID **pnts); /* 9.0 */
-    int (*pointFlags)(EDStateRef state, LWPntID pnt); /* 9.0 */
-    int (*edgeFlags)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    int (*polyFlags)(EDStateRef state, LWPolID pol); /* 9.0 */
-    void *(*pointData)(EDStateRef state, LWPntID pnt); /* 9.0 */
-    void *(*edgeData)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    void *(*polyData)(EDStateRef state, LWPolID pol); /* 9.0 */
-    EDError (*fastPointScan)(EDStateRef state, EDFastPointScanFunc *func, void *data, EltOpLayer oplayer, int selectedOnly); /* 9.0 */
-    EDError (*fastEdgeScan)(EDStateRef state, EDFastEdgeScanFunc *func, void *data, EltOpLayer oplayer, int selectedOnly); /* 9.0 */
-    EDError (*fastPolyScan)(EDStateRef state, EDFastPolyScanFunc *func, void *data, EltOpLayer oplayer, int selectedOnly); /* 9.0 */
-    int (*pointLayer)(EDStateRef state, LWPntID pnt); /* 9.0 */
-    int (*edgeLayer)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    int (*polyLayer)(EDStateRef state, LWPolID pol); /* 9.0 */
-    int (*setLayer)(EDStateRef state, int layerNum); /* 9.0 */
-    int (*advanceLayer)(EDStateRef state); /* 9.0 */
-    int (*pointNew)(EDStateRef state, LWPntID pnt); /* 9.0 */
-    int (*edgeNew)(EDStateRef state, LWEdgeID edge); /* 9.0 */
-    int (*polyNew)(EDStateRef state, LWPolID pol); /* 9.0 */
-    LWPointGenerator *(*genPoints)(EDStateRef state, EltOpLayer oplayer, int selectedOnly); /* 9.0 */
-    LWEdgeGenerator *(*genEdges)(EDStateRef state, EltOpLayer oplayer, int selectedOnly); /* 9.0 */
-    LWPolyGenerator *(*genPolys)(EDStateRef state, EltOpLayer oplayer, int selectedOnly); /* 9.0 */
+    int (*edgeCount)(EDStateRef state, EltOpLayer oplayer, int mode);
+    EDError (*edgeScan)(EDStateRef state, EDEdgeScanFunc *func, void *data, EltOpLayer oplayer);
+    EDEdgeInfo *(*edgeInfo)(EDStateRef state, LWEdgeID edge);
+    EDError (*edgeSelect)(EDStateRef state, LWEdgeID edge, int select);
+    int (*edgePolys)(EDStateRef state, LWEdgeID edge, const LWPolID **pols);
+    LWPntID (*edgePoint1)(EDStateRef state, LWEdgeID edge);
+    LWPntID (*edgePoint2)(EDStateRef state, LWEdgeID edge);
+    LWEdgeID (*edgeFromPoints)(EDStateRef state, LWPntID p1, LWPntID p2);
+    void (*edgeFlip)(EDStateRef state, LWEdgeID edge);
+    void (*pointPos)(EDStateRef state, LWPntID pnt, double pos[3]);
+    int (*pointEdges)(EDStateRef state, LWPntID pnt, const LWEdgeID **edges);
+    unsigned int (*polyType)(EDStateRef state, LWPolID pol);
+    int (*polyPoints)(EDStateRef state, LWPolID pol, const LWPntID **pnts);
+    int (*pointFlags)(EDStateRef state, LWPntID pnt);
+    int (*edgeFlags)(EDStateRef state, LWEdgeID edge);
+    int (*polyFlags)(EDStateRef state, LWPolID pol);
+    void *(*pointData)(EDStateRef state, LWPntID pnt);
+    void *(*edgeData)(EDStateRef state, LWEdgeID edge);
+    void *(*polyData)(EDStateRef state, LWPolID pol);
+    EDError (*fastPointScan)(EDStateRef state, EDFastPointScanFunc *func, void *data,
+                             EltOpLayer oplayer, int selectedOnly);
+    EDError (*fastEdgeScan)(EDStateRef state, EDFastEdgeScanFunc *func, void *data,
+                            EltOpLayer oplayer, int selectedOnly);
+    EDError (*fastPolyScan)(EDStateRef state, EDFastPolyScanFunc *func, void *data,
+                            EltOpLayer oplayer, int selectedOnly);
+    int (*pointLayer)(EDStateRef state, LWPntID pnt);
+    int (*edgeLayer)(EDStateRef state, LWEdgeID edge);
+    int (*polyLayer)(EDStateRef state, LWPolID pol);
+    int (*setLayer)(EDStateRef state, int layerNum);
+    int (*advanceLayer)(EDStateRef state);
+    int (*pointNew)(EDStateRef state, LWPntID pnt);
+    int (*edgeNew)(EDStateRef state, LWEdgeID edge);
+    int (*polyNew)(EDStateRef state, LWPolID pol);
+    LWPointGenerator *(*genPoints)(EDStateRef state, EltOpLayer oplayer, int selectedOnly);
+    LWEdgeGenerator *(*genEdges)(EDStateRef state, EltOpLayer oplayer, int selectedOnly);
+    LWPolyGenerator *(*genPolys)(EDStateRef state, EltOpLayer oplayer, int selectedOnly);
     /* Version 6, from 9.6. */
-    void *(*vMapSelect)(EDStateRef state, const char *name, LWID type, int dim); /* 9.6 */
-    int (*vMapExists)(EDStateRef state, const char *name, LWID type); /* 9.6 */
-    unsigned int (*vMapGetDimension)(EDStateRef state); /* 9.6 */
-    void (*vMapSet)(EDStateRef state, LWPntID pnt, LWPolID pol, const float *value); /* 9.6 */
-    void (*vMapSetIdeal)(EDStateRef state, LWPntID pnt, LWPolID pol, const float *value); /* 9.6 */
-    void (*vMapRename)(EDStateRef state, const char *newName); /* 9.6 */
-    void (*vMapRemove)(EDStateRef state); /* 9.6 */
+    void *(*vMapSelect)(EDStateRef state, const char *name, LWID type, int dim);
+    int (*vMapExists)(EDStateRef state, const char *name, LWID type);
+    unsigned int (*vMapGetDimension)(EDStateRef state);
+    void (*vMapSet)(EDStateRef state, LWPntID pnt, LWPolID pol, const float *value);
+    void (*vMapSetIdeal)(EDStateRef state, LWPntID pnt, LWPolID pol, const float *value);
+    void (*vMapRename)(EDStateRef state, const char *newName);
+    void (*vMapRemove)(EDStateRef state);
 };
 
 typedef MeshEditOp *MeshEditBegin(int pntBuf, int polBuf, EltOpSelect sel);

@@ -153,7 +153,8 @@ typedef struct st_LWTextureFuncs {
     LWChanGroupID (*layerEnvGroup)(LWTLayerID layer);
     int (*setParam)(LWTLayerID layer, int tag, void *data);
     int (*getParam)(LWTLayerID layer, int tag, void *data);
-    void (*evaluateUV)(LWTLayerID layer, int wAxis, int oAxis, double oPos[3], double wPos[3], double uv[2]);
+    void (*evaluateUV)(LWTLayerID layer, int wAxis, int oAxis, double oPos[3], double wPos[3],
+                       double uv[2]);
     double (*noise)(double p[3]);
     void *(*userData)(LWTextureID tex);
     LWChanGroupID (*envGroup)(LWTextureID tex);
