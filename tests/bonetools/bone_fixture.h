@@ -43,6 +43,11 @@ public:
     const hostsim::PanelRecord *LastPanel() const;
     // Every polygon tag of a layer, for "nothing changed" checks.
     std::vector<std::string> Snapshot(int layer = 0) const;
+    // The whole current object: layers, points, polygons with their points,
+    // tags and selection, vertex maps with their values.
+    std::string WholeObject() const;
+    // Second line of the info box about links not made ("" when none).
+    std::string RefusedLinks() const;
 
 private:
     hostsim::Host host_;
@@ -54,6 +59,11 @@ private:
 class BothHosts : public ::testing::TestWithParam<int> {};
 
 std::string VersionName(const ::testing::TestParamInfo<int> &info);
+
+// The whole object as text, for comparisons of before and after.
+std::string DescribeObject(const hostsim::Object &object);
+// The info box about links not made: its second line, "" when none was shown.
+std::string RefusedLinksReport(const hostsim::Host &host);
 
 }  // namespace bonetest
 

@@ -42,6 +42,31 @@ TEST_P(BoneParent, ASingleSelectedSkelegonBecomesARoot) {
     EXPECT_EQ(b.Tag(s[3], kTagPMDB), "-1 4 0 0");
 }
 
+TEST_P(BoneParent, AnAncestorOfTheNewParentKeepsItsOwn) {
+    BoneHost b(GetParam());
+    auto s = Bones(b, 8);
+    b.SetTag(s[1], kTagPMDB, "4 0 0 0");
+    b.SetTag(s[4], kTagPMDB, "5 0 0 0");
+    b.SetTag(s[5], kTagPMDB, "-1 0 0 0");
+    // A loop the tags held already: not this command's to mend.
+    b.SetTag(s[6], kTagPMDB, "7 0 0 0");
+    b.SetTag(s[7], kTagPMDB, "6 0 0 0");
+    b.Select({s[5], s[4], s[2], s[1]});
+    ASSERT_EQ(b.Run("PMD_Bn_Parent"), 0);
+    EXPECT_EQ(b.Tag(s[2], kTagPMDB), "1 0 0 0");  // had none
+    EXPECT_EQ(b.Tag(s[4], kTagPMDB), "5 0 0 0");
+    EXPECT_EQ(b.Tag(s[5], kTagPMDB), "-1 0 0 0");
+    EXPECT_EQ(b.Tag(s[6], kTagPMDB), "7 0 0 0");
+    EXPECT_EQ(b.Tag(s[7], kTagPMDB), "6 0 0 0");
+    EXPECT_EQ(b.RefusedLinks(), "2 bones: s4, s5");
+    // Nothing refused, no box.
+    b.host().ClearMessages();
+    b.Select({s[0], s[3]});
+    ASSERT_EQ(b.Run("PMD_Bn_Parent"), 0);
+    EXPECT_EQ(b.Tag(s[3], kTagPMDB), "0 0 0 0");
+    EXPECT_TRUE(b.host().Messages().empty());
+}
+
 TEST_P(BoneParent, NothingSelectedOrOnlyOtherPolygonsChangesNothing) {
     BoneHost b(GetParam());
     Bones(b, 3);
