@@ -63,12 +63,12 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
         parent[j] = j == 0 ? -1 : 0;
         if (j != 0) link[j] = kLinkDefault;
     }
-    if (RefuseLoopLinks(parent.data(), fallback.data(), link.data(), n) < 0) {
+    RefusedLinks refused;
+    if (!RefuseLoops(op, skelegons.data(), parent.data(), fallback.data(), link.data(), n,
+                     &refused)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;  // the edit is discarded
     }
-    RefusedLinks refused;
-    CollectRefusedLinks(op, skelegons.data(), link.data(), n, &refused);
 
     for (int i = 0; i < n; ++i) {
         const LWPolID polygon = skelegons[i];

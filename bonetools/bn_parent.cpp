@@ -62,12 +62,12 @@ int BoneParent(GlobalFunc *global, LWModCommand *command) {
         parent[index[k]] = p;
         link[index[k]] = kLinkMade;
     }
-    if (RefuseLoopLinks(parent.data(), fallback.data(), link.data(), n) < 0) {
+    RefusedLinks refused;
+    if (!RefuseLoops(op, skelegons.data(), parent.data(), fallback.data(), link.data(), n,
+                     &refused)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
-    RefusedLinks refused;
-    CollectRefusedLinks(op, skelegons.data(), link.data(), n, &refused);
     for (int k = 1; k < c; ++k) {
         if (index[k] >= 0 && link[index[k]] == kLinkRefused) continue;
         ReadBoneTag(op, &bone, selected[k]);

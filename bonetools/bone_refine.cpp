@@ -118,12 +118,12 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
             link[i] = kLinkMade;
         }
     }
-    if (RefuseLoopLinks(parent.data(), fallback.data(), link.data(), m) < 0) {
+    RefusedLinks refused;
+    if (!RefuseLoops(op, polygons.data(), parent.data(), fallback.data(), link.data(), m,
+                     &refused)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
-    RefusedLinks refused;
-    CollectRefusedLinks(op, polygons.data(), link.data(), m, &refused);
 
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];

@@ -271,11 +271,13 @@ void RefusedLinks::Show(const LWMessageFuncs *messages) const {
     messages->info("Not linked: a bone would be its own ancestor", second);
 }
 
-void CollectRefusedLinks(const MeshEditOp *edit, const LWPolID *polygons, const uint8_t *link,
-                         int n, RefusedLinks *report) {
+bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *parent,
+                 const int32_t *fallback, uint8_t *link, int n, RefusedLinks *report) {
+    if (RefuseLoopLinks(parent, fallback, link, n) < 0) return false;
     for (int j = 0; j < n; ++j)
         if (link[j] == kLinkRefused)
             report->Add(edit->polyTag(edit->state, polygons[j], LWPTAG_BONE), j);
+    return true;
 }
 
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType) {

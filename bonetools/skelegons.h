@@ -113,9 +113,11 @@ private:
     char names_[kNamesSize] = {};
 };
 
-// Adds every bone whose link[j] is kLinkRefused; polygons[j] is its skelegon.
-void CollectRefusedLinks(const MeshEditOp *edit, const LWPolID *polygons, const uint8_t *link,
-                         int n, RefusedLinks *report);
+// RefuseLoopLinks inside an open edit, with the names of the bones whose
+// link was refused; polygons[j] is bone j's skelegon. False when out of
+// memory (nothing changed then).
+bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *parent,
+                 const int32_t *fallback, uint8_t *link, int n, RefusedLinks *report);
 
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType);
 // Removes "PMDK", then "PMDI", where present.
