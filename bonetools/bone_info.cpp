@@ -104,8 +104,9 @@ bool FormatChainText(const MeshEditOp *edit, LWPolID polygon, uint8_t *chainLeng
     if (!*text) return false;
     std::size_t used = 0;
     for (int k = 0; k < count; ++k) {
-        const int written = std::snprintf(text->get() + used, room - used,
-                                          k == 0 ? "%04u" : " %04u", static_cast<unsigned>(chain[k]));
+        const int written =
+            std::snprintf(text->get() + used, room - used, k == 0 ? "%04u" : " %04u",
+                          static_cast<unsigned>(chain[k]));
         if (written < 0 || static_cast<std::size_t>(written) >= room - used) break;
         used += static_cast<std::size_t>(written);
     }

@@ -24,6 +24,12 @@ hostsim::Point *BoneHost::Pt(float x, float y, float z, int layer) {
     return object_->AddPoint(layer, pos);
 }
 
+hostsim::Point *BoneHost::Labelled(int label) {
+    hostsim::Point *&point = labelled_[label];
+    if (!point) point = Pt(static_cast<float>(label), -1, 0);
+    return point;
+}
+
 hostsim::Polygon *BoneHost::Skel(hostsim::Point *head, hostsim::Point *tip,
                                  const std::string &name, int layer) {
     hostsim::Polygon *polygon = object_->AddPolygon(layer, LWPOLTYPE_BONE, {head, tip});
@@ -134,14 +140,16 @@ std::string DescribeObject(const hostsim::Object &object) {
     out << "object " << object.filename << " | " << object.userName << "\n";
     for (const auto &entry : object.layers) {
         const hostsim::Layer &layer = entry.second;
-        out << "layer " << static_cast<unsigned long>(entry.first) << (layer.exists ? " " : " (gone) ")
-            << layer.name << "\n";
+        out << "layer " << static_cast<unsigned long>(entry.first)
+            << (layer.exists ? " " : " (gone) ") << layer.name << "\n";
         for (const hostsim::Point *p : layer.points)
             out << " point " << static_cast<unsigned long>(p->number) << p->pos[0] << p->pos[1]
                 << p->pos[2] << (p->selected ? " *\n" : "\n");
         for (const hostsim::Polygon *p : layer.polygons) {
-            out << " polygon " << static_cast<unsigned long>(p->type) << (p->selected ? " * :" : " :");
-            for (const hostsim::Point *q : p->points) out << " " << static_cast<unsigned long>(q->number);
+            out << " polygon " << static_cast<unsigned long>(p->type)
+                << (p->selected ? " * :" : " :");
+            for (const hostsim::Point *q : p->points)
+                out << " " << static_cast<unsigned long>(q->number);
             for (const auto &tag : p->tags)
                 out << " " << static_cast<unsigned long>(tag.first) << "=" << tag.second << ";";
             out << "\n";
@@ -151,7 +159,8 @@ std::string DescribeObject(const hostsim::Object &object) {
         out << "vmap " << static_cast<unsigned long>(map->type) << " " << map->name << " "
             << static_cast<unsigned long>(map->dim) << "\n";
         std::vector<std::pair<uint32_t, const hostsim::FloatValues *>> values;
-        for (const auto &value : map->values) values.emplace_back(value.first->number, &value.second);
+        for (const auto &value : map->values)
+            values.emplace_back(value.first->number, &value.second);
         std::sort(values.begin(), values.end(),
                   [](const auto &x, const auto &y) { return x.first < y.first; });
         for (const auto &value : values) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     hostsim::Object &object() { return *object_; }
 
     hostsim::Point *Pt(float x, float y, float z, int layer = 0);
+    // A point by label: the same label is the same point, made on first use.
+    hostsim::Point *Labelled(int label);
     // A skelegon from head to tip, with its "BONE" name when given.
     hostsim::Polygon *Skel(hostsim::Point *head, hostsim::Point *tip, const std::string &name = "",
                            int layer = 0);
@@ -53,6 +56,7 @@ private:
     hostsim::Host host_;
     hostsim::Object *object_ = nullptr;
     float next_ = 0;
+    std::map<int, hostsim::Point *> labelled_;
 };
 
 // The two host generations, for tests whose path differs.

@@ -1,7 +1,6 @@
 // PMD_Bn_Init: numbering and links from the geometry alone.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <utility>
 
 #include "tests/bonetools/bone_fixture.h"
@@ -88,14 +87,10 @@ TEST_P(BoneInit, NoLinkClosesALoop) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         BoneHost b(GetParam());
-        std::map<int, hostsim::Point *> points;
-        auto point = [&](int label) {
-            auto it = points.find(label);
-            return it != points.end() ? it->second : points[label] = b.Pt(label, 0, 0);
-        };
         std::vector<hostsim::Polygon *> s;
         for (const auto &bone : c.bones)
-            s.push_back(b.Skel(point(bone.first), point(bone.second), "s" + std::to_string(s.size())));
+            s.push_back(b.Skel(b.Labelled(bone.first), b.Labelled(bone.second),
+                               "s" + std::to_string(s.size())));
         ASSERT_EQ(b.Run("PMD_Bn_Init"), 0);
         for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(b.Tag(s[i], kTagPMDB), c.pmdb[i]) << i;
         EXPECT_EQ(b.RefusedLinks(), c.refused);

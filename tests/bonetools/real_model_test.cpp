@@ -53,7 +53,8 @@ std::vector<std::string> OwnAncestors(const pmd::PmdModel &model) {
 std::map<std::string, int> Weights(const pmd::PmdModel &model, const pmd::PmdVertex &vertex) {
     std::map<std::string, int> out;
     out[NameOf(model, vertex.boneIndex[0])] += vertex.boneWeight;
-    if (vertex.boneWeight != 100) out[NameOf(model, vertex.boneIndex[1])] += 100 - vertex.boneWeight;
+    if (vertex.boneWeight != 100)
+        out[NameOf(model, vertex.boneIndex[1])] += 100 - vertex.boneWeight;
     return out;
 }
 
@@ -105,7 +106,8 @@ protected:
     }
     int Run(const std::string &command) {
         const int result = host_.RunCommand(command);
-        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << command << ": " << v;
+        for (const std::string &v : host_.ContractViolations())
+            ADD_FAILURE() << command << ": " << v;
         host_.ClearContractViolations();
         return result;
     }
@@ -124,7 +126,9 @@ protected:
         const pmd::PmdModel &a = file_.model;
         ASSERT_EQ(b.boneCount, a.boneCount - deleted.size());
         const std::map<std::string, int> now = IndexByName(b);
-        auto left = [&](long i) { return i >= 0 && i < a.boneCount && !deleted.count(NameOf(a, i)); };
+        auto left = [&](long i) {
+            return i >= 0 && i < a.boneCount && !deleted.count(NameOf(a, i));
+        };
         for (int i = 0; i < a.boneCount; ++i) {
             const pmd::PmdBone &was = a.bones[i];
             if (deleted.count(Name(was))) continue;
@@ -156,7 +160,8 @@ protected:
         }
 
         std::map<std::string, const pmd::PmdIkChain *> ikAfter;
-        for (int k = 0; k < b.ikCount; ++k) ikAfter[NameOf(b, b.ikChains[k].head.root)] = &b.ikChains[k];
+        for (int k = 0; k < b.ikCount; ++k)
+            ikAfter[NameOf(b, b.ikChains[k].head.root)] = &b.ikChains[k];
         int kept = 0;
         for (int k = 0; k < a.ikCount; ++k) {
             const pmd::PmdIkChain &was = a.ikChains[k];
@@ -165,7 +170,8 @@ protected:
             ++kept;
             ASSERT_EQ(ikAfter.count(NameOf(a, was.head.root)), 1u);
             const pmd::PmdIkChain &is = *ikAfter[NameOf(a, was.head.root)];
-            EXPECT_EQ(NameOf(b, is.head.tip), left(was.head.tip) ? NameOf(a, was.head.tip) : NameOf(b, 0));
+            EXPECT_EQ(NameOf(b, is.head.tip),
+                      left(was.head.tip) ? NameOf(a, was.head.tip) : NameOf(b, 0));
             EXPECT_EQ(Value(is.head.param1), Value(was.head.param1));
             EXPECT_FLOAT_EQ(Value(is.head.param2), Value(was.head.param2));
             std::vector<std::string> expected, actual;
@@ -246,7 +252,8 @@ TEST_P(RealModel, DeletingBonesThenRefineKeepsTheRest) {
         const std::map<std::string, int> now = IndexByName(read.model);
         EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"左腕捩連"))].refer), 50);
         EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"左目"))].refer), 15);
-        EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"横クローク5_1"))].refer), 65486);
+        EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"横クローク5_1"))].refer),
+                  65486);
     }
 }
 

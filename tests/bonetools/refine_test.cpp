@@ -1,8 +1,8 @@
 // PMD_Bn_Refine: renumbering after deletions, additions, copies and swaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "tests/bonetools/bone_fixture.h"
 
@@ -54,9 +54,9 @@ struct Expected {
 struct SkeletonCase {
     const char *what;
     std::vector<Bone> bones;
-    std::vector<int> deleted;       // positions in bones
-    std::vector<Expected> after;    // the survivors, in scan order
-    std::string refused;            // second line of the info box, "" for none
+    std::vector<int> deleted;     // positions in bones
+    std::vector<Expected> after;  // the survivors, in scan order
+    std::string refused;          // second line of the info box, "" for none
 };
 
 const SkeletonCase kSkeletons[] = {
@@ -69,22 +69,52 @@ const SkeletonCase kSkeletons[] = {
      {{"-1 1 0 0"}, {"0 0 7 0"}, {"0 1 9 50"}, {"0 1 0 0"}},
      ""},
     {"numbered bones without tip bone keep every type",
-     {{0, 1, "0000", "-1 0 0 0"}, {2, 3, "0001", "0 0 1 0"}, {4, 5, "0002", "0 0 2 0"},
-      {6, 7, "0003", "0 0 3 0"}, {8, 9, "0004", "0 0 4 2"}, {10, 11, "0005", "0 0 5 1"},
-      {12, 13, "0006", "0 0 6 2"}, {14, 15, "0007", "0 0 7 0"}, {16, 17, "0008", "0 0 8 0"},
+     {{0, 1, "0000", "-1 0 0 0"},
+      {2, 3, "0001", "0 0 1 0"},
+      {4, 5, "0002", "0 0 2 0"},
+      {6, 7, "0003", "0 0 3 0"},
+      {8, 9, "0004", "0 0 4 2"},
+      {10, 11, "0005", "0 0 5 1"},
+      {12, 13, "0006", "0 0 6 2"},
+      {14, 15, "0007", "0 0 7 0"},
+      {16, 17, "0008", "0 0 8 0"},
       {18, 19, "0009", "0 0 9 40"}},
      {},
-     {{"-1 0 0 0"}, {"0 0 1 0"}, {"0 0 2 0"}, {"0 0 3 0"}, {"0 0 4 2"}, {"0 0 5 1"},
-      {"0 0 6 2"}, {"0 0 7 0"}, {"0 0 8 0"}, {"0 0 9 40"}},
+     {{"-1 0 0 0"},
+      {"0 0 1 0"},
+      {"0 0 2 0"},
+      {"0 0 3 0"},
+      {"0 0 4 2"},
+      {"0 0 5 1"},
+      {"0 0 6 2"},
+      {"0 0 7 0"},
+      {"0 0 8 0"},
+      {"0 0 9 40"}},
      ""},
     {"new bones without tip bone are hidden, but for IK goals, controllers and file types",
-     {{0, 1, "0000", "-1 0 0 0"}, {2, 3, nullptr, "0 0 0 0"}, {4, 5, nullptr, "0 0 1 0"},
-      {6, 7, nullptr, "0 0 2 0"}, {8, 9, nullptr, "0 0 3 0"}, {10, 11, nullptr, "0 0 4 3"},
-      {12, 13, nullptr, "0 0 5 1"}, {14, 15, nullptr, "0 0 6 3"}, {16, 17, nullptr, "0 0 8 0"},
-      {18, 19, nullptr, "0 0 9 40"}, {20, 21, nullptr, nullptr}},
+     {{0, 1, "0000", "-1 0 0 0"},
+      {2, 3, nullptr, "0 0 0 0"},
+      {4, 5, nullptr, "0 0 1 0"},
+      {6, 7, nullptr, "0 0 2 0"},
+      {8, 9, nullptr, "0 0 3 0"},
+      {10, 11, nullptr, "0 0 4 3"},
+      {12, 13, nullptr, "0 0 5 1"},
+      {14, 15, nullptr, "0 0 6 3"},
+      {16, 17, nullptr, "0 0 8 0"},
+      {18, 19, nullptr, "0 0 9 40"},
+      {20, 21, nullptr, nullptr}},
      {},
-     {{"-1 0 0 0"}, {"0 0 7 0"}, {"0 0 7 0"}, {"0 0 2 0"}, {"0 0 7 0"}, {"0 0 7 3"},
-      {"0 0 7 1"}, {"0 0 6 3"}, {"0 0 8 0"}, {"0 0 9 40"}, {"-1 0 7 0"}},
+     {{"-1 0 0 0"},
+      {"0 0 7 0"},
+      {"0 0 7 0"},
+      {"0 0 2 0"},
+      {"0 0 7 0"},
+      {"0 0 7 3"},
+      {"0 0 7 1"},
+      {"0 0 6 3"},
+      {"0 0 8 0"},
+      {"0 0 9 40"},
+      {"-1 0 7 0"}},
      ""},
     {"a type-9 ratio is no bone: above the bone count, or equal to a removed index",
      {{0, 1, "0000", "-1 0 0 0"},
@@ -100,9 +130,9 @@ const SkeletonCase kSkeletons[] = {
      {{0, 1, "0000", "-1 1 0 0"},
       {1, 2, "0001", "0 2 0 0"},
       {2, 3, "0002", "1 0 7 0"},
-      {3, 4, nullptr, nullptr},    // from the end bone's tip
-      {1, 5, nullptr, nullptr},    // from the joint of bones 0 and 1
-      {6, 2, nullptr, nullptr}},   // ending at bone 2's head
+      {3, 4, nullptr, nullptr},   // from the end bone's tip
+      {1, 5, nullptr, nullptr},   // from the joint of bones 0 and 1
+      {6, 2, nullptr, nullptr}},  // ending at bone 2's head
      {},
      {{"-1 1 0 0"}, {"0 2 0 0"}, {"1 0 7 0"}, {"2 0 7 0"}, {"0 0 7 0"}, {"-1 2 0 0"}},
      ""},
@@ -120,8 +150,8 @@ const SkeletonCase kSkeletons[] = {
      {{"-1 2 0 0"}, {"2 0 7 0"}, {"0 1 0 0"}},
      ""},
     {"a geometry link that would close a loop is not made",
-     {{0, 1, "0000", "1 0 0 0"},   // its tip is bone 1's head, its parent bone 1
-      {1, 2, "0001", "2 0 0 0"},   // its parent is deleted: geometry would give bone 0
+     {{0, 1, "0000", "1 0 0 0"},  // its tip is bone 1's head, its parent bone 1
+      {1, 2, "0001", "2 0 0 0"},  // its parent is deleted: geometry would give bone 0
       {5, 6, "0002", "-1 0 7 0"}},
      {2},
      {{"1 0 0 0"}, {"-1 0 0 0"}},
@@ -140,16 +170,11 @@ TEST_P(BoneRefine, SmallSkeletons) {
     for (const SkeletonCase &c : kSkeletons) {
         SCOPED_TRACE(c.what);
         BoneHost b(GetParam());
-        std::map<int, hostsim::Point *> points;
-        auto point = [&](int label) {
-            auto it = points.find(label);
-            if (it != points.end()) return it->second;
-            return points[label] = b.Pt(static_cast<float>(label), 0, 0);
-        };
         std::vector<hostsim::Polygon *> s;
         for (std::size_t i = 0; i < c.bones.size(); ++i) {
             const Bone &bone = c.bones[i];
-            s.push_back(b.Skel(point(bone.head), point(bone.tip), "s" + std::to_string(i)));
+            s.push_back(
+                b.Skel(b.Labelled(bone.head), b.Labelled(bone.tip), "s" + std::to_string(i)));
             if (bone.pmdx) b.SetTag(s.back(), kTagPMDX, bone.pmdx);
             if (bone.pmdb) b.SetTag(s.back(), kTagPMDB, bone.pmdb);
             if (bone.pmdk) b.SetTag(s.back(), kTagPMDK, bone.pmdk);
@@ -157,7 +182,8 @@ TEST_P(BoneRefine, SmallSkeletons) {
         }
         std::vector<hostsim::Polygon *> survivors;
         for (std::size_t i = 0; i < s.size(); ++i) {
-            if (std::find(c.deleted.begin(), c.deleted.end(), static_cast<int>(i)) != c.deleted.end())
+            if (std::find(c.deleted.begin(), c.deleted.end(), static_cast<int>(i)) !=
+                c.deleted.end())
                 b.object().RemovePolygon(s[i]);
             else
                 survivors.push_back(s[i]);
@@ -222,27 +248,33 @@ TEST_P(BoneRefine, OneDeletionInTheMiddle) {
 }
 
 TEST_P(BoneRefine, ColoursFollowTheRolesThatChange) {
+    // "PMDB" and "COLR" before and after, kNone for none; bone 3 is deleted.
+    struct Case {
+        const char *pmdb, *colour, *pmdbAfter, *colourAfter;
+    };
+    const Case cases[] = {
+        {"-1 1 7 0", kNone, "-1 1 7 0", kNone},     // hidden, with a tip bone: left uncoloured
+        {"0 2 0 0", "White", "0 2 0 0", "White"},   // a colour of the user's: the role stays
+        {"1 3 0 0", kNone, "1 0 0 0", "Black"},     // loses its tip bone
+        {"2 4 0 0", kNone, kNone, kNone},
+        {"3 0 7 0", "Black", "-1 0 7 0", "Black"},  // loses its parent, keeps its colour
+    };
     BoneHost b(GetParam());
     auto s = Numbered(b, 5, true);
-    b.SetTag(s[0], kTagPMDB, "-1 1 7 0");  // hidden, with a tip bone: left uncoloured
-    b.SetTag(s[1], kTagPMDB, "0 2 0 0");
-    b.SetTag(s[1], kTagCOLR, "White");     // a colour of the user's: the role stays
-    b.SetTag(s[2], kTagPMDB, "1 3 0 0");   // loses its tip bone
-    b.SetTag(s[3], kTagPMDB, "2 4 0 0");
-    b.SetTag(s[4], kTagPMDB, "3 0 7 0");   // loses its parent, keeps its colour
-    b.SetTag(s[4], kTagCOLR, "Black");
+    for (int i = 0; i < 5; ++i) {
+        b.SetTag(s[i], kTagPMDB, cases[i].pmdb);
+        if (cases[i].colour != kNone) b.SetTag(s[i], kTagCOLR, cases[i].colour);
+    }
     hostsim::Polygon *added = b.Skel("added");  // new: coloured as an end bone
     hostsim::Polygon *follower = b.Skel(b.Pt(9, 9, 9), s[1]->points[0], "follower");
     b.SetTag(follower, kTagPMDB, "-1 0 9 0");  // new, with a tip bone: no colour for type 9
     b.SetTag(follower, kTagCOLR, "Blue");
     b.object().RemovePolygon(s[3]);
     ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
-    EXPECT_EQ(b.Tag(s[0], kTagCOLR), kNone);
-    EXPECT_EQ(b.Tag(s[1], kTagCOLR), "White");
-    EXPECT_EQ(b.Tag(s[2], kTagPMDB), "1 0 0 0");
-    EXPECT_EQ(b.Tag(s[2], kTagCOLR), "Black");
-    EXPECT_EQ(b.Tag(s[4], kTagPMDB), "-1 0 7 0");
-    EXPECT_EQ(b.Tag(s[4], kTagCOLR), "Black");
+    for (int i : {0, 1, 2, 4}) {
+        EXPECT_EQ(b.Tag(s[i], kTagPMDB), cases[i].pmdbAfter) << i;
+        EXPECT_EQ(b.Tag(s[i], kTagCOLR), cases[i].colourAfter) << i;
+    }
     EXPECT_EQ(b.Tag(added, kTagPMDB), "-1 0 7 0");
     EXPECT_EQ(b.Tag(added, kTagCOLR), "Black");
     EXPECT_EQ(b.Tag(follower, kTagPMDB), "-1 1 9 0");
@@ -419,7 +451,8 @@ TEST_P(BoneRefine, ManyLoopsAreNamedInOneBox) {
     EXPECT_EQ(report.substr(report.size() - 5), ", ...");
     EXPECT_LT(report.size(), 200u);
     int infos = 0;
-    for (const hostsim::Message &m : b.host().Messages()) infos += m.kind == hostsim::MessageKind::Info;
+    for (const hostsim::Message &m : b.host().Messages())
+        infos += m.kind == hostsim::MessageKind::Info;
     EXPECT_EQ(infos, 1);
 }
 
