@@ -192,7 +192,7 @@ void SkelegonEnds(const MeshEditOp *edit, LWPolID polygon, int majorVersion, LWP
 
 int RefuseLoopLinks(int32_t *parent, const int32_t *fallback, uint8_t *link, int n) {
     if (n <= 0) return 0;
-    Table<uint8_t> state;  // 0 not seen in this pass, 1 on the current walk, 2 done
+    Table<uint8_t> state;  // 0 not seen, 1 on the current walk, 2 done
     Table<int32_t> walk;
     if (!state.Allocate(static_cast<std::size_t>(n)) || !walk.Allocate(static_cast<std::size_t>(n)))
         return -1;
@@ -205,12 +205,9 @@ int RefuseLoopLinks(int32_t *parent, const int32_t *fallback, uint8_t *link, int
         return -1;
     };
     int refused = 0;
-    // A fallback may close another loop: passes go on until one refuses nothing.
-    for (bool changed = true; changed;) {
-        changed = false;
-        std::fill(state.begin(), state.end(), uint8_t{0});
-        for (int32_t b = 0; b < n; ++b) {
-            if (state[b] != 0) continue;
+    for (int32_t b = 0; b < n; ++b) {
+        if (state[b] != 0) continue;
+        for (;;) {
             int length = 0;
             int32_t at = b;
             while (bone(at) && state[at] == 0) {
@@ -218,8 +215,8 @@ int RefuseLoopLinks(int32_t *parent, const int32_t *fallback, uint8_t *link, int
                 walk[length++] = at;
                 at = parent[at];
             }
+            int32_t chosen = -1;
             if (bone(at) && state[at] == 1) {  // at lies on a loop of this walk
-                int32_t chosen = -1;
                 long best = -1;
                 int32_t c = at;
                 do {
@@ -230,14 +227,18 @@ int RefuseLoopLinks(int32_t *parent, const int32_t *fallback, uint8_t *link, int
                     }
                     c = parent[c];
                 } while (c != at);
-                if (chosen >= 0) {
-                    parent[chosen] = fallback[chosen];
-                    link[chosen] = kLinkRefused;
-                    ++refused;
-                    changed = true;
-                }
             }
-            for (int k = 0; k < length; ++k) state[walk[k]] = 2;
+            if (chosen < 0) {
+                // Every bone walked leads to a root, to bones walked before,
+                // or into a loop of kept links.
+                for (int k = 0; k < length; ++k) state[walk[k]] = 2;
+                break;
+            }
+            parent[chosen] = fallback[chosen];
+            link[chosen] = kLinkRefused;
+            ++refused;
+            // The fallback may close another loop: walk again from b.
+            for (int k = 0; k < length; ++k) state[walk[k]] = 0;
         }
     }
     return refused;
