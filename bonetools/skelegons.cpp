@@ -277,7 +277,7 @@ bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *paren
     if (RefuseLoopLinks(parent, fallback, link, n) < 0) return false;
     for (int j = 0; j < n; ++j)
         if (link[j] == kLinkRefused)
-            report->Add(edit->polyTag(edit->state, polygons[j], LWPTAG_BONE), j);
+            report->Add(edit->polyTag(edit->state, polygons[j], kTagBONE), j);
     return true;
 }
 

@@ -98,7 +98,7 @@ protected:
     }
     hostsim::Polygon *Skelegon(const std::string &name) {
         for (hostsim::Polygon *p : Skelegons()) {
-            const std::string *bone = p->Tag(LWPTAG_BONE);
+            const std::string *bone = p->Tag(pmd::kTagBONE);
             if (bone && *bone == name) return p;
         }
         ADD_FAILURE() << "no skelegon of that name";
