@@ -9,7 +9,8 @@
 #   x           DIR/m.x, a small DirectX text file
 #   dir         DIR/dir.pmd, an empty folder with a PMD name
 #   link        DIR/s.lwo, a second name (hard link) of DIR/s.pmd
-#   readonly    DIR/ro.pmd and DIR/ro.png, copies of the sample without write permission
+#   readonly    DIR/ro.pmd, DIR/ro.png and DIR/panels/PMD_Bn_Param.svg, copies of the
+#               sample without write permission
 #   unreadable  DIR/locked.pmd, a copy without read permission; pmdlab runs
 #               as an unprivileged user (skipped where it cannot)
 #   full        DIR/full, a small file system filled up (skipped where none
@@ -49,7 +50,10 @@ foreach(setup IN LISTS setups)
   elseif(setup STREQUAL "readonly")
     file(COPY_FILE "${DIR}/s.pmd" "${DIR}/ro.pmd")
     file(COPY_FILE "${DIR}/s.pmd" "${DIR}/ro.png")
-    file(CHMOD "${DIR}/ro.pmd" "${DIR}/ro.png" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+    file(MAKE_DIRECTORY "${DIR}/panels")
+    file(COPY_FILE "${DIR}/s.pmd" "${DIR}/panels/PMD_Bn_Param.svg")
+    file(CHMOD "${DIR}/ro.pmd" "${DIR}/ro.png" "${DIR}/panels/PMD_Bn_Param.svg"
+         PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
   elseif(setup STREQUAL "unreadable")
     if(CMAKE_HOST_WIN32 OR EMULATOR OR NOT SETPRIV)
       message("SKIP: no unprivileged user to run pmdlab as here")
