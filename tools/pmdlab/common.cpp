@@ -33,6 +33,14 @@ void RequireWritable(const std::string &output, const std::vector<std::string> &
     Fail(kExitFileError);
 }
 
+void LoadModuleOrFail(hostsim::Host &host, const std::string &module) {
+    const std::string path = module.empty() ? hostsim::DefaultModulePath() : module;
+    std::string error;
+    if (host.LoadModule(path, &error)) return;
+    Complain("cannot load the module " + path + ": " + error);
+    Fail(kExitFileError);
+}
+
 LoadedModel::~LoadedModel() { pmd::PmdFreeModel(&model); }
 
 bool LoadedModel::Read(const std::string &path) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/hostsim.h"
 #include "pmd/pmd_model.h"
 #include "tools/pmdlab/host_path.h"
 
@@ -37,6 +38,10 @@ void RequireReadable(const std::string &path);
 // Fails with exit status 2 when output may not be written: one of the
 // inputs (by file identity) without force, or a directory.
 void RequireWritable(const std::string &output, const std::vector<std::string> &inputs, bool force);
+
+// Loads the module file (the one next to pmdlab when module is empty) into
+// the simulated Modeler, or fails with exit status 2 after saying why.
+void LoadModuleOrFail(hostsim::Host &host, const std::string &module = std::string());
 
 // A model read from a file, released at the end of the scope.
 class LoadedModel {

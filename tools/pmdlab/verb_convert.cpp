@@ -30,12 +30,8 @@ void Run(const ConvertOptions &options) {
     RequireReadable(options.input);
     RequireWritable(options.output, {options.input}, options.force);
     hostsim::Host host;
+    LoadModuleOrFail(host, options.module);
     std::string error;
-    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
-    if (!host.LoadModule(module, &error)) {
-        Complain("cannot load the module " + module + ": " + error);
-        Fail(kExitFileError);
-    }
     host.SetHostVersion(options.major, 2000);
     // The PMD side is a path the module sees; the object file is hostsim's.
     if (direction == ConvertDirection::PmdToLwo) {

@@ -46,11 +46,8 @@ private:
 
 void Run(const PanelsOptions &options) {
     hostsim::Host host;
+    LoadModuleOrFail(host);
     std::string error;
-    if (!host.LoadModule(hostsim::DefaultModulePath(), &error)) {
-        Complain("cannot load the module: " + error);
-        Fail(kExitFileError);
-    }
     // The sample the bone panels open on lives in a folder of its own for
     // the run, so nothing of the user's is touched.
     const TempFolder scratch;

@@ -33,10 +33,7 @@ void Run(const RenderOptions &options) {
         }
     } else {
         // A PMD file as the module's loader lays it out in Modeler.
-        if (!host.LoadModule(hostsim::DefaultModulePath(), &error)) {
-            Complain("cannot load the module: " + error);
-            Fail(kExitFileError);
-        }
+        LoadModuleOrFail(host);
         const hostsim::ImportOutcome imported = host.ImportObject(HostPath(options.input));
         if (imported.result != LWOBJIM_OK || !host.scene().Current()) {
             Complain("cannot read " + options.input + ": " + ImportFailure(imported));

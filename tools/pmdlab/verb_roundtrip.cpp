@@ -51,12 +51,7 @@ void Run(const RoundtripOptions &options) {
     ReadOrFail(before, options.input);
     RequireWritable(options.output, {options.input}, options.force);
     hostsim::Host host;
-    std::string error;
-    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
-    if (!host.LoadModule(module, &error)) {
-        Complain("cannot load the module " + module + ": " + error);
-        Fail(kExitFileError);
-    }
+    LoadModuleOrFail(host, options.module);
     host.SetHostVersion(options.major, 0);
     const hostsim::ImportOutcome imported = host.ImportObject(HostPath(options.input));
     if (imported.result != 0) {

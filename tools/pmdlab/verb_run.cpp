@@ -66,12 +66,7 @@ void RunVerb(const RunOptions &options) {
         Fail(kExitFileError);
     }
     hostsim::Host host;
-    std::string error;
-    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
-    if (!host.LoadModule(module, &error)) {
-        Complain("cannot load the module " + module + ": " + error);
-        Fail(kExitFileError);
-    }
+    LoadModuleOrFail(host, options.module);
     host.SetHostVersion(options.major, 2000);
     ScriptRunner runner(host);
     runner.AddInput(options.script);
