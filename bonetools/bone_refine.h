@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/lwhost.h"
+#include "objconv/bone_tags.h"
 #include "pmd/pmd_model.h"
 
 namespace pmd {
@@ -21,6 +22,8 @@ struct RefineEntry {
     uint16_t *chain;  // chainLength entries, owned; null without chain
     bool hasIk;
     bool chainEmptied;  // every chain entry named a removed bone
+    IkListRecord *extras;  // the further records of "PMDL", owned; null without
+    int extraCount;
     int oldIndex;
     int newIndex;
 };

@@ -27,13 +27,15 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
     Morph("0_zero", t->points[2], 1.0f);
     Morph("7_seven", t->points[2], 1.0f);
     Morph("x_y", t->points[0], 1.0f);   // no digit
-    Morph("12_z", t->points[0], 1.0f);  // two digits
+    Morph("12_z", t->points[0], 1.0f);  // category 12, as the loader writes it
+    Morph("256_big", t->points[0], 1.0f);  // no category of the file
+    Morph("1234_z", t->points[0], 1.0f);
     Morph("a", t->points[0], 1.0f);
     Morph("3_" + std::string(25, 'm'), t->points[0], 1.0f);
     hostsim::Point *elsewhere = P(2, 0, 0, 0);
     Morph("4_notHere", elsewhere, 1.0f);  // no point of layer 1
     ASSERT_TRUE(Export());
-    ASSERT_EQ(M().skinCount, 6u);
+    ASSERT_EQ(M().skinCount, 7u);
     const pmd::PmdSkin *s = M().skins;
     EXPECT_EQ(SkinName(0), FilledName("base", 20));
     EXPECT_EQ(testsupport::Value(s[0].head.type), 0);
@@ -47,14 +49,17 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
         int type;
         std::vector<std::pair<uint32_t, float>> points;  // base entry, dy
     };
+    // By the whole map name: "12_z" sorts before "1_b". Every category
+    // comes back as the map names it.
     const Expected expected[] = {
-        {"zero", 4, {{2, 1.0f}}},
+        {"zero", 0, {{2, 1.0f}}},
+        {"z", 12, {{0, 1.0f}}},
         {"b", 1, {{1, 0.125f}, {3, 0.25f}}},
         {"a", 2, {{1, 0.5f}}},
         {std::string(19, 'm'), 3, {{0, 1.0f}}},
-        {"seven", 4, {{2, 1.0f}}},
+        {"seven", 7, {{2, 1.0f}}},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i + 1);
         const pmd::PmdSkin &skin = s[i + 1];
         EXPECT_EQ(SkinName(i + 1), FilledName(expected[i].name, 20));

@@ -116,7 +116,7 @@ TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     const Weight weights[] = {
         {0, "b0", {1.0f}}, {0, "b1", {}},      // 100: the second bone untouched
         {1, "b0", {0.0f}}, {1, "b1", {1.0f}},  // 0
-        {2, "b2", {Percent(40)}},              // same bone twice: the second value stays
+        {2, "b2", {1.0f}},                     // same bone twice: all of the weight
         {3, "b1", {1.5f}}, {3, "b2", {-0.5f}}, // above 100
         {4, "b0", {Percent(70)}}, {4, "b1", {Percent(30)}},
     };
