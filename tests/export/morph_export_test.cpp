@@ -97,6 +97,36 @@ TEST_F(MorphTest, DisplayLayersNameSkinsByTypeAndName) {
     EXPECT_EQ(M().skinDisplay[2], 2);
 }
 
+// Names that fill their 20 bytes are cut when written; the display layers
+// named by the whole names still find them, and no cut leaves half a
+// double-byte character behind.
+TEST_F(MorphTest, DisplayEntriesFindNamesThatFillTheirField) {
+    const std::string full(20, 'f');
+    const std::string half = std::string(18, 'h') + Sjis(u8"表");  // byte 19 starts a character
+    Morph("0_" + full, t->points[0], 1.0f);
+    Morph("2_" + half, t->points[1], 1.0f);
+    Skelegon(full);
+    Skelegon(half);
+    NamedLayer(4, "0_" + full);
+    NamedLayer(5, "2_" + half);
+    NamedLayer(6, "--Group");
+    NamedLayer(7, half);
+    NamedLayer(8, full);
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().skinCount, 3u);
+    EXPECT_EQ(SkinName(1), FilledName(full.substr(0, 19), 20));
+    EXPECT_EQ(testsupport::Value(M().skins[1].head.type), 0);
+    EXPECT_EQ(SkinName(2), FilledName(std::string(18, 'h'), 20));
+    EXPECT_EQ(testsupport::Value(M().skins[2].head.type), 2);
+    ASSERT_EQ(M().skinDisplayCount, 2u);
+    EXPECT_EQ(M().skinDisplay[0], 1);
+    EXPECT_EQ(M().skinDisplay[1], 2);
+    EXPECT_EQ(Field(M().bones[1].name, 20), FilledName(std::string(18, 'h'), 20));
+    ASSERT_EQ(M().boneDisplayCount, 2u);
+    EXPECT_EQ(testsupport::Value(M().boneDisplay[0].bone), 1);
+    EXPECT_EQ(testsupport::Value(M().boneDisplay[1].bone), 0);
+}
+
 TEST_F(MorphTest, MoreThan255DisplayEntriesKeepTheFirst255) {
     Morph("1_b", t->points[1], 1.0f);
     Morph("2_a", t->points[1], 1.0f);
@@ -133,6 +163,15 @@ TEST_F(ExportTest, BoneGroupsFromHeaderAndMemberLayers) {
         EXPECT_EQ(testsupport::Value(M().boneDisplay[i].bone), bones[i]) << i;
         EXPECT_EQ(testsupport::Value(M().boneDisplay[i].group), groups[i]) << i;
     }
+}
+
+TEST_F(ExportTest, GroupNamesAreCutBetweenCharacters) {
+    Skelegon("b");
+    NamedLayer(4, "--" + std::string(47, 'g') + Sjis(u8"表"));
+    NamedLayer(5, "b");
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().boneGroupCount, 1u);
+    EXPECT_EQ(Field(M().boneGroups[0].name, 50), FilledName(std::string(47, 'g') + "\n", 50));
 }
 
 TEST_F(ExportTest, MoreThan255BoneGroupsKeepTheFirst255) {
