@@ -340,10 +340,10 @@ TEST(IkListTexts, LinesComeBackAsWritten) {
         pmd::IkListRecord read{};
         ASSERT_TRUE(pmd::NextIkListRecord(&at, &read));
         EXPECT_EQ(read.position, r.position);
-        EXPECT_EQ(testsupport::Value(read.head.root), r.head.root);
-        EXPECT_EQ(testsupport::Value(read.head.tip), r.head.tip);
-        EXPECT_EQ(testsupport::Value(read.head.param1), r.head.param1);
-        EXPECT_EQ(testsupport::Value(read.head.param2), r.head.param2);
+        EXPECT_EQ(testsupport::Value(read.head.root), testsupport::Value(r.head.root));
+        EXPECT_EQ(testsupport::Value(read.head.tip), testsupport::Value(r.head.tip));
+        EXPECT_EQ(testsupport::Value(read.head.param1), testsupport::Value(r.head.param1));
+        EXPECT_EQ(testsupport::Value(read.head.param2), testsupport::Value(r.head.param2));
         ASSERT_EQ(read.head.chainLength, r.chain.size());
         EXPECT_EQ(std::vector<uint16_t>(read.chain, read.chain + read.head.chainLength), r.chain);
     }
