@@ -13,10 +13,12 @@ namespace pmd {
 
 void DefineSurfaces(const ImportContext &ctx) {
     LWObjectImport *req = ctx.request;
+    // The host only reads the chunk; its declaration is not const.
+    void *fixedColour = const_cast<uint8_t *>(kFixedColourChunk);
     req->surface(req->data, kSurfaceBone, nullptr, static_cast<int>(kFixedColourChunkSize),
-                 kFixedColourChunk);
+                 fixedColour);
     req->surface(req->data, kSurfaceDefault, nullptr, static_cast<int>(kFixedColourChunkSize),
-                 kFixedColourChunk);
+                 fixedColour);
     uint8_t chunk[kSurfaceChunkSize];
     char name[kSurfaceNameSize];
     for (uint32_t i = 0; i < ctx.model->surfaceCount; ++i) {
@@ -29,12 +31,12 @@ void DefineSurfaces(const ImportContext &ctx) {
 namespace {
 
 // The "Texture" map of the finished object, or null.
-LWVMapID FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
+void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
     const int object = FindCurrentObject(query, objects);
     if (object < 0) return nullptr;
     LWMeshInfo *mesh = objects->layerMesh(object, 0);
     if (!mesh) return nullptr;
-    LWVMapID map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
+    void *map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
     if (mesh->destroy) mesh->destroy(mesh);
     return map;
 }
@@ -123,7 +125,7 @@ void BuildTextureRecord(ImportContext &ctx) {
 void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query) {
     const PmdModel &model = *ctx.model;
-    const LWVMapID uvMap = FindUvMap(objects, query);
+    void *const uvMap = FindUvMap(objects, query);
     if (model.surfaceCount == 0 || ctx.textures.empty()) return;
     const char *filename = ctx.request->filename;
     char surfName[kSurfaceNameSize];
@@ -138,7 +140,7 @@ void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
         LWTLayerID layer = ctx.textureFuncs->layerAdd(texture, TLT_IMAGE);
         if (!layer) continue;
         int projection = TXPRJ_UVMAP;
-        LWVMapID map = uvMap;
+        void *map = uvMap;
         ctx.textureFuncs->setParam(layer, TXTAG_IMAGE, &image);
         ctx.textureFuncs->setParam(layer, TXTAG_PROJ, &projection);
         ctx.textureFuncs->setParam(layer, TXTAG_VMAP, &map);

@@ -20,6 +20,10 @@ constexpr LWID kTagCOLR = LWID_('C', 'O', 'L', 'R');  // skelegon colour
 // further records of the file on the same controller.
 constexpr LWID kTagPMDO = LWID_('P', 'M', 'D', 'O');
 constexpr LWID kTagPMDL = LWID_('P', 'M', 'D', 'L');
+// Skelegon tags Modeler's own skelegon tools keep.
+constexpr LWID kTagBONE = LWID_('B', 'O', 'N', 'E');  // skelegon (bone) name
+constexpr LWID kTagBNUP = LWID_('B', 'N', 'U', 'P');  // bone up vector
+constexpr LWID kTagBNWT = LWID_('B', 'N', 'W', 'T');  // bone weight-map name
 
 // Skelegon colours.
 extern const char kColourBlue[];   // "Blue"
