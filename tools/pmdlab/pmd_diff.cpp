@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "objconv/object_layout.h"
 #include "platform/sjis.h"
 
 namespace pmdlab {
@@ -14,10 +15,11 @@ namespace {
 
 using namespace pmd;
 
+// A name up to its terminator, cut to keep bytes as the export cuts names:
+// whole characters only.
 std::string Name(const char *field, std::size_t width, std::size_t keep) {
-    std::size_t n = 0;
-    while (n < width && n < keep && field[n]) ++n;
-    return std::string(field, n);
+    const std::size_t n = FieldLength(field, width);
+    return std::string(field, SjisCutLength(field, n, keep));
 }
 
 // Names shown as a user reads them; bytes that are no Shift-JIS text stay
@@ -181,9 +183,8 @@ private:
             Int("surfaces", at, "toonIndex", toonA, toonB);
             Int("surfaces", at, "edgeFlag", edgeA, edgeB);
             Int("surfaces", at, "faceVertexCount", x.faceVertexCount, y.faceVertexCount);
-            // A texture the loader could not open comes back without a name.
-            if (!(norm_ && (x.textureName[0] == 0 || y.textureName[0] == 0)))
-                Text("surfaces", at, "textureName", x.textureName, y.textureName, 20, 19);
+            // Kept whole as the file had it.
+            Text("surfaces", at, "textureName", x.textureName, y.textureName, 20, 20);
         }
     }
 
@@ -201,17 +202,12 @@ private:
         }
     }
 
-    // The records as the object keeps them: on the root's skelegon, so a
-    // later record of the same root replaces an earlier one, in bone order.
+    // The records as the object keeps them: on the root's skelegon, in file
+    // order; one whose root is no bone has no skelegon to ride on.
     std::vector<const PmdIkChain *> IkRecords(const PmdModel &m, bool asLoaded) const {
         std::vector<const PmdIkChain *> records;
-        for (uint16_t i = 0; i < m.ikCount; ++i) records.push_back(&m.ikChains[i]);
-        if (!asLoaded) return records;
-        std::map<uint16_t, const PmdIkChain *> byRoot;
-        for (const PmdIkChain *r : records)
-            if (r->head.root < m.boneCount) byRoot[r->head.root] = r;
-        records.clear();
-        for (const auto &entry : byRoot) records.push_back(entry.second);
+        for (uint16_t i = 0; i < m.ikCount; ++i)
+            if (!asLoaded || m.ikChains[i].head.root < m.boneCount) records.push_back(&m.ikChains[i]);
         return records;
     }
 
@@ -260,15 +256,14 @@ private:
 
     struct Morph {
         std::string key;   // "type_name" as the object's map
-        std::string order; // "type_name" of the type the export gives: the canonical order
         uint8_t type;
         std::string name;
         std::map<uint32_t, std::vector<float>> offsets;  // vertex -> offset
     };
 
     // The morphs a model's skins make in the object and bring back in an
-    // export, ordered by the name of the map the export's type gives (the
-    // loader's map name second): a model and its export give the same list.
+    // export, ordered by their map names: a model and its export give the
+    // same list.
     std::vector<Morph> Morphs(const PmdModel &m, bool asLoaded, std::string *problem) const {
         std::vector<Morph> morphs;
         if (m.skinCount == 0) return morphs;
@@ -278,13 +273,8 @@ private:
             Morph morph;
             morph.name = Name(skin.head.name, 20, 20);
             morph.type = skin.head.type;
-            if (asLoaded) {
-                if (skin.head.type >= 10) continue;  // not one digit: never exported
-                morph.name = Name(skin.head.name, 20, 19);
-                if (skin.head.type < 1 || skin.head.type > 4) morph.type = 4;
-            }
-            morph.key = std::to_string(asLoaded ? skin.head.type : morph.type) + "_" + morph.name;
-            morph.order = std::to_string(morph.type) + "_" + morph.name;
+            if (asLoaded) morph.name = Name(skin.head.name, 20, 19);
+            morph.key = std::to_string(morph.type) + "_" + morph.name;
             for (uint32_t k = 0; k < skin.head.pointCount; ++k) {
                 const uint32_t at = skin.points[k].index;
                 if (at >= base.head.pointCount) {
@@ -298,9 +288,8 @@ private:
             morphs.push_back(std::move(morph));
         }
         if (asLoaded)
-            std::stable_sort(morphs.begin(), morphs.end(), [](const Morph &x, const Morph &y) {
-                return x.order != y.order ? x.order < y.order : x.key < y.key;
-            });
+            std::stable_sort(morphs.begin(), morphs.end(),
+                             [](const Morph &x, const Morph &y) { return x.key < y.key; });
         return morphs;
     }
 
@@ -312,16 +301,16 @@ private:
         return moved;
     }
 
-    // The display list as the morphs it names; the exporter matches a
-    // display layer by digit, so only types 1-4 with short names survive.
+    // The display list as the morphs it names (by category and cut name); an
+    // entry naming the base or a morph that moves nothing has no morph to
+    // name after the trip.
     static std::vector<std::string> DisplayedMorphs(const PmdModel &m, const std::vector<Morph> &morphs) {
         std::vector<std::string> shown;
         for (uint8_t i = 0; i < m.skinDisplayCount; ++i) {
             const uint16_t s = m.skinDisplay[i];
             if (s == 0 || s >= m.skinCount) continue;
             const PmdSkinHead &h = m.skins[s].head;
-            const std::string name = Name(h.name, 20, 20);
-            if (h.type < 1 || h.type > 4 || name.size() > 19) continue;
+            const std::string name = Name(h.name, 20, 19);
             bool present = false;
             for (const Morph &morph : morphs) present |= morph.type == h.type && morph.name == name;
             if (present) shown.push_back(std::to_string(h.type) + "_" + name);
@@ -369,8 +358,7 @@ private:
         if (!norm) return std::string(g.name, sizeof g.name);
         std::string name = Name(g.name, sizeof g.name, sizeof g.name);
         if (!name.empty() && name.back() == '\n') name.pop_back();
-        if (name.size() > 48) name.resize(48);
-        return name;
+        return name.substr(0, SjisCutLength(name.data(), name.size(), 48));
     }
 
     void BoneGroups() {
@@ -391,7 +379,8 @@ private:
             long bone = d.bone;
             if (norm_) {
                 if (d.group < 1 || d.group > m.boneGroupCount || d.bone >= m.boneCount) continue;
-                const std::string name = Name(m.bones[d.bone].name, 20, 20);
+                // A bone layer finds the first bone of its name, both cut.
+                const std::string name = Name(m.bones[d.bone].name, 20, 19);
                 for (uint16_t b = 0; b < m.boneCount; ++b)
                     if (Name(m.bones[b].name, 20, 19) == name) {
                         bone = b;

@@ -21,9 +21,10 @@ struct RoundtripOptions {
     bool force = false;
 };
 
-// Texture names the trip changes, and why: the loader did not find the
-// image, or it lies outside the folder the export went to. The input is
-// the model as read before the export, which may have replaced its file.
+// Texture names the trip changes. The loader keeps each field for the
+// export, so a change means the object lost the record or its image. The
+// input is the model as read before the export, which may have replaced
+// its file.
 void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
     LoadedModel out;
     if (!out.Read(options.output)) return;
@@ -38,8 +39,7 @@ void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
         if (was == is) continue;
         const std::string what = "surface " + std::to_string(i) + ": texture \"" + was + "\" ";
         if (is.empty())
-            Note(what + "was not found next to " + options.input +
-                 " or in the images folder; written without one");
+            Note(what + "written without one");
         else
             Note(what + "written as \"" + is + "\": the image lies outside the folder of " +
                  options.output);
