@@ -39,6 +39,7 @@ struct Polygon {
     TagMap tags;  // by tag type
     bool selected = false;
     bool removed = false;
+    uint32_t number = 0;    // position in its object's pool
 
     const std::string *Tag(LWID tagType) const {
         auto it = tags.find(tagType);

@@ -195,6 +195,34 @@ TEST_F(ExportTest, NormalsWithoutTheMapInBothHostGenerations) {
     }
 }
 
+// From version 9 the host's point normals are written, and they need not
+// be the exporter's own sum of face normals.
+TEST_F(ExportTest, VersionNineWritesTheHostsPointNormals) {
+    // At o: a face +z with a 45 degree corner, a face +y with a right angle.
+    hostsim::Point *o = P(1, 0, 0, 0), *x = P(1, 1, 0, 0), *xy = P(1, 1, 1, 0), *z = P(1, 0, 0, 1);
+    Face({o, x, xy}, "s");
+    Face({o, z, x}, "s");
+    const float h = static_cast<float>(1.0 / std::sqrt(2.0));
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        host.SetHostVersion(major, 2000);
+        std::vector<float> expected = {0, h, h};  // the sum of the two unit face normals
+        if (major >= 9) {
+            auto *objects = static_cast<LWObjectFuncs *>(hostsim::Host::Global()("Scene Objects 4", 0));
+            LWMeshInfo *mesh = objects->layerMesh(0, 1);
+            ASSERT_NE(mesh, nullptr);
+            LWFVector n = {0, 0, 0};
+            ASSERT_EQ(mesh->pntBaseNormal(mesh, nullptr, reinterpret_cast<LWPntID>(o), n), 1);
+            mesh->destroy(mesh);
+            EXPECT_GT(std::fabs(n[2] - h), 0.1f);  // the case tells the two apart
+            expected.assign(n, n + 3);
+        }
+        ASSERT_TRUE(Export());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(testsupport::Value(M().vertices[0].normal[k]), expected[k], 1e-6) << k;
+    }
+}
+
 TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
     struct Case {
         const char *what;

@@ -470,13 +470,21 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(host.VertexMapQuestions(), before + 4);
 }
 
+// The host's own normals: polygon normals over all corners (Newell), point
+// normals weighted by each polygon's angle at the point, so they differ from
+// an unweighted sum of face normals built from three corners.
 TEST_F(MeshInfoTest, PointNormalsFromVersionNine) {
     const Pos o = {0, 0, 0}, x = {2, 0, 0}, y = {0, 2, 0}, z = {0, 0, 1};
-    Add({o, x, y});        // face normal +z (area 2)
-    Add({o, z, x});        // face normal +y (area 1): unit normals weigh alike
-    Add({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}});  // quad: +z from p1 and the last point
-    Add({{7, 0, 0}, {7, 1, 0}, {8, 0, 0}});              // swapped winding: -z
-    Add({{9, 9, 9}, {9, 9, 10}});                         // two points: no normal
+    Polygon *wide = Add({o, x, y});   // +z; angles 90, 45, 45 degrees
+    Polygon *narrow = Add({o, z, x}); // +y; angles 90, atan 2, atan 0.5
+    wide->tags[LWPTAG_SURF] = "wide";
+    narrow->tags[LWPTAG_SURF] = "narrow";
+    object->AddSurface("wide")->floats[SURF_SMAN] = {1.6};    // just over 90 degrees
+    object->AddSurface("narrow")->floats[SURF_SMAN] = {0.5};
+    Polygon *quad = Add({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}});
+    Add({{7, 0, 0}, {7, 1, 0}, {8, 0, 0}});                    // swapped winding: -z
+    Add({{10, 0, 0}, {11, 0, 0}, {11, 1, 1}, {10, 1, 0}});     // not planar
+    Add({{9, 9, 9}, {9, 9, 10}});                               // two points: no normal
     host.SetHostVersion(8, 0);
     LWMeshInfo *old = Mesh();
     EXPECT_EQ(old->pntBaseNormal, nullptr);
@@ -485,22 +493,50 @@ TEST_F(MeshInfoTest, PointNormalsFromVersionNine) {
     host.SetHostVersion(9, 0);
     LWMeshInfo *mesh = Mesh();
     ASSERT_NE(mesh->pntBaseNormal, nullptr);
-    const float h = static_cast<float>(1.0 / std::sqrt(2.0));
+    const double h = 1.0 / std::sqrt(2.0);
+    const double a = std::atan(0.5), q = std::atan(1.0);  // the angles at x
+    const double ax = std::sqrt(a * a + q * q);
+    const double s6 = std::sqrt(6.0);
+    const LWPolID none = nullptr;
+    auto id = [](Polygon *p) { return reinterpret_cast<LWPolID>(p); };
     struct Case {
+        const char *what;
+        LWPolID polygon;
         Pos point;
-        int written;
-        Pos normal;
+        int result;
+        std::array<double, 3> normal;  // NaN: not to be read
     };
+    const double nan = std::nan("");
     const std::vector<Case> cases = {
-        {o, 1, {0, h, h}},   {x, 1, {0, h, h}},    {y, 1, {0, 0, 1}},   {z, 1, {0, 1, 0}},
-        {{6, 1, 0}, 1, {0, 0, 1}}, {{8, 0, 0}, 1, {0, 0, -1}}, {{9, 9, 9}, 0, {7, 7, 7}},
+        {"equal angles", none, o, 1, {0, h, h}},
+        {"weighted by angle", none, x, 1, {0, a / ax, q / ax}},
+        {"one polygon", none, y, 1, {0, 0, 1}},
+        {"one polygon, other side", none, z, 1, {0, 1, 0}},
+        {"quad corner", none, {6, 1, 0}, 1, {0, 0, 1}},
+        {"clockwise the other way", none, {8, 0, 0}, 1, {0, 0, -1}},
+        {"every corner of a bent quad", none, {11, 1, 1}, 1, {-1 / s6, -1 / s6, 2 / s6}},
+        {"only a line", none, {9, 9, 9}, 0, {nan, nan, nan}},
+        {"smoothed with the polygon beside it", id(wide), o, 1, {0, h, h}},
+        {"smoothed, weighted", id(wide), x, 1, {0, a / ax, q / ax}},
+        {"beyond the smoothing angle", id(narrow), o, 1, {0, 1, 0}},
+        {"a surface that does not smooth", id(quad), {6, 1, 0}, 2, {0, 0, 1}},
+        {"a polygon without the point", id(quad), o, 0, {nan, nan, nan}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.point[0] << "," << c.point[1] << "," << c.point[2]);
+        SCOPED_TRACE(c.what);
         LWFVector n = {7, 7, 7};
-        EXPECT_EQ(mesh->pntBaseNormal(mesh, nullptr, Id(c.point), n), c.written);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], c.normal[i], 1e-6);
+        EXPECT_EQ(mesh->pntBaseNormal(mesh, c.polygon, Id(c.point), n), c.result);
+        for (int i = 0; i < 3; ++i) {
+            if (std::isnan(c.normal[i])) EXPECT_TRUE(std::isnan(n[i]));
+            else EXPECT_NEAR(n[i], c.normal[i], 1e-6);
+        }
     }
+    // A point of another layer has no normal in this one.
+    Point *elsewhere = object->AddPoint(1, x.data());
+    object->AddPolygon(1, LWPOLTYPE_FACE,
+                       {elsewhere, object->AddPoint(1, o.data()), object->AddPoint(1, y.data())});
+    LWFVector n = {0, 0, 0};
+    EXPECT_EQ(mesh->pntBaseNormal(mesh, none, reinterpret_cast<LWPntID>(elsewhere), n), 0);
     mesh->destroy(mesh);
 }
 
