@@ -186,6 +186,19 @@ public:
     };
     const std::vector<CommandRecord> &Commands() const;
 
+    // The order of the module's calls into the host, for tests that pin it:
+    // the import request's calls ("import.layer", "import.polygon", ...),
+    // mesh edits ("edit.begin", "edit.polTag", "edit.done", ...), commands
+    // ("command.execute"), mesh infos, panels and image loads. Kept only
+    // while switched on: an export asks the host millions of questions.
+    struct Call {
+        std::string what;
+        std::string detail;
+    };
+    void KeepCallLog(bool on);
+    const std::vector<Call> &CallLog() const;
+    void ClearCallLog();
+
     // Contract breaches seen after activations (open edits, mesh infos or
     // panels not destroyed, ...); empty when the module kept it.
     const std::vector<std::string> &ContractViolations() const;

@@ -64,6 +64,7 @@ int Execute(void *data, LWCommandCode code, int argc, const DynaValue *argv, Elt
         return CSERR_OPFAILURE;
     }
     record.name = table[static_cast<std::size_t>(code - 1)].first;
+    LogCall(*impl, "command.execute", [&] { return record.name; });
     // Recorded before running so that commands the handler runs come after.
     std::size_t at = impl->commands.size();
     impl->commands.push_back(record);

@@ -304,6 +304,7 @@ LWPntID AddPointOp(EDStateRef ref, const double *xyz) {
                           static_cast<float>(xyz[2])};
     Point *p = s->object->AddPoint(Layer0(*s), pos);
     s->addedPoints.push_back(p);
+    LogCall(*s->impl, "edit.addPoint", [&] { return std::to_string(p->number); });
     return IdOf(p);
 }
 
@@ -323,6 +324,7 @@ LWPolID AddFace(EDStateRef ref, const char *surface, int numPoints, const LWPntI
     Polygon *poly = s->object->AddPolygon(layer, LWPOLTYPE_FACE, corners);
     if (surface) poly->tags[LWPTAG_SURF] = surface;
     s->addedPolygons.push_back(poly);
+    LogCall(*s->impl, "edit.addFace", [&] { return std::to_string(poly->number); });
     return IdOf(poly);
 }
 
@@ -332,6 +334,9 @@ EDError PolTag(EDStateRef ref, LWPolID id, LWID tagType, const char *tag) {
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     if (!p) return EDERR_BADARGS;
     if (p->layer != Layer0(*s)) return EDERR_BADLAYER;  // only the primary layer changes
+    LogCall(*s->impl, "edit.polTag", [&] {
+        return std::to_string(p->number) + " " + CodeText(tagType) + " " + (tag ? tag : "(null)");
+    });
     Change c(Change::Tag);
     c.polygon = p;
     c.tagType = tagType;
@@ -364,6 +369,9 @@ EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim
     Point *p = s ? PointOf(*s, id) : nullptr;
     if (!p || !name || (values && dim <= 0)) return EDERR_BADARGS;
     if (p->layer != Layer0(*s)) return EDERR_BADLAYER;  // only the primary layer changes
+    LogCall(*s->impl, "edit.pntVMap", [&] {
+        return std::to_string(p->number) + " " + CodeText(type) + " " + name + (values ? "" : " (null)");
+    });
     VMap *map = s->object->FindVMap(type, name);
     if (!map) {
         if (!values) return EDERR_NONE;  // nothing to remove
@@ -394,6 +402,8 @@ EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim
 template <class Element>
 EDError SelectElement(EditState *s, Element *e, int select, Change::Kind kind) {
     if (!e) return EDERR_BADARGS;
+    LogCall(*s->impl, kind == Change::PointSelect ? "edit.pntSelect" : "edit.polSelect",
+            [&] { return std::to_string(e->number) + " " + std::to_string(select); });
     Change c(kind);
     if constexpr (std::is_same_v<Element, Point>) c.point = e; else c.polygon = e;
     c.had = e->selected;
@@ -558,6 +568,8 @@ void Close(EditState *s) {
 void Done(EDStateRef ref, EDError result, int selm) {
     EditState *s = Live(ref, "done");
     if (!s) return;
+    LogCall(*s->impl, "edit.done",
+            [&] { return std::to_string(result) + " " + std::to_string(selm); });
     if (result == EDERR_NONE) Commit(*s, selm);
     else Discard(*s);
     Close(s);
@@ -596,6 +608,7 @@ void TakeSelection(EditState &s, EltOpSelect select) {
 
 MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     impl.editSelections.push_back(select);
+    LogCall(impl, "edit.begin", [&] { return std::to_string(select); });
     if (!MayBegin(impl, select)) return nullptr;
     if (impl.failEditBegin > 0 && --impl.failEditBegin == 0) return nullptr;
     Object *object = impl.scene.Current();

@@ -40,6 +40,7 @@ void Destroy(LWMeshInfo *mesh) {
     if (!mesh) return;
     MeshInfoState *state = State(mesh);
     if (state->impl) {
+        LogCall(*state->impl, "mesh.destroy", [&] { return std::to_string(state->layer); });
         state->impl->vertexMapQuestions += state->questions;
         state->impl->liveMeshInfos.erase(state);
         state->impl->leakedMeshInfos.erase(state);
@@ -315,6 +316,7 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     Object *object = ObjectAt(obj);
     if (!object || !object->FindLayer(layer)) return nullptr;
     Host::Impl *impl = CurrentHost();
+    LogCall(*impl, "mesh.layerMesh", [&] { return std::to_string(obj) + " " + std::to_string(layer); });
     auto *state = new MeshInfoState;
     state->impl = impl;
     state->object = object;

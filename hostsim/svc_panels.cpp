@@ -178,6 +178,7 @@ LWPanelID Create(const char *title, void *) {
     Host::Impl *impl = CurrentHost();
     if (!impl) return nullptr;
     if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
+    LogCall(*impl, "panel.create", [&] { return std::string(title ? title : ""); });
     auto *p = new PanelState;
     p->impl = impl;
     p->record = impl->panels.size();
@@ -191,6 +192,7 @@ LWPanelID Create(const char *title, void *) {
 void Destroy(LWPanelID id) {
     PanelState *p = Live(id, "destroy");
     if (!p) return;
+    LogCall(*p->impl, "panel.destroy", [&] { return p->Record().title; });
     p->Record().destroyed = true;
     p->impl->livePanels.erase(p);
     delete p;
@@ -309,6 +311,7 @@ int Open(LWPanelID id, int flags) {
     PanelState *p = Live(id, "open");
     if (!p) return 0;
     Host::Impl *impl = p->impl;
+    LogCall(*impl, "panel.open", [&] { return p->Record().title; });
     p->Record().openFlags = flags;
     p->Record().opened = true;
     p->closeRequested = false;
