@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/bonetools/bone_fixture.h"
+#include "tests/support/host_normal.h"
 
 namespace bonetest {
 namespace {
@@ -123,13 +124,8 @@ TEST_P(PointNormal, SetWritesTheHostsNormalsFromVersionNine) {
     const std::vector<float> faceSum = {0, h, h};  // the unweighted sum of the two faces
     std::vector<float> expected = faceSum;
     if (GetParam() >= 9) {
-        auto *objects = static_cast<LWObjectFuncs *>(hostsim::Host::Global()("Scene Objects 4", 0));
-        LWMeshInfo *mesh = objects->layerMesh(0, 0);
-        ASSERT_NE(mesh, nullptr);
-        LWFVector n = {0, 0, 0};
-        ASSERT_EQ(mesh->pntBaseNormal(mesh, nullptr, reinterpret_cast<LWPntID>(o), n), 1);
-        mesh->destroy(mesh);
-        expected.assign(n, n + 3);
+        expected = testsupport::HostPointNormal(0, 0, o);
+        ASSERT_EQ(expected.size(), 3u);
         // The case tells the two apart.
         EXPECT_GT(std::fabs(expected[2] - faceSum[2]), 0.1f);
     }

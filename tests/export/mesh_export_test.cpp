@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/export/export_fixture.h"
+#include "tests/support/host_normal.h"
 
 namespace exporttest {
 namespace {
@@ -208,14 +209,9 @@ TEST_F(ExportTest, VersionNineWritesTheHostsPointNormals) {
         host.SetHostVersion(major, 2000);
         std::vector<float> expected = {0, h, h};  // the sum of the two unit face normals
         if (major >= 9) {
-            auto *objects = static_cast<LWObjectFuncs *>(hostsim::Host::Global()("Scene Objects 4", 0));
-            LWMeshInfo *mesh = objects->layerMesh(0, 1);
-            ASSERT_NE(mesh, nullptr);
-            LWFVector n = {0, 0, 0};
-            ASSERT_EQ(mesh->pntBaseNormal(mesh, nullptr, reinterpret_cast<LWPntID>(o), n), 1);
-            mesh->destroy(mesh);
-            EXPECT_GT(std::fabs(n[2] - h), 0.1f);  // the case tells the two apart
-            expected.assign(n, n + 3);
+            expected = testsupport::HostPointNormal(0, 1, o);
+            ASSERT_EQ(expected.size(), 3u);
+            EXPECT_GT(std::fabs(expected[2] - h), 0.1f);  // the case tells the two apart
         }
         ASSERT_TRUE(Export());
         for (int k = 0; k < 3; ++k)
