@@ -1,5 +1,6 @@
 // The PMD loader through the simulated Modeler: what it declines, the mesh,
 // the skelegons and their tags, morphs, marker layers and layer 0.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -247,7 +248,12 @@ TEST_F(LoaderTest, CallsComeInTheOrderTheHostNeeds) {
     m.boneDisplay = {{1, 1}};
     ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("t.bmp")));
     host_.KeepCallLog(true);
-    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    std::string path = dir_.File("m.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, testpmd::Bytes(m)));
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler names it there
+#endif
+    ASSERT_EQ(host_.ImportObject(path).result, LWOBJIM_OK);
     const auto &log = host_.CallLog();
     ASSERT_FALSE(log.empty());
 
