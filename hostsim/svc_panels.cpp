@@ -109,6 +109,37 @@ void CopyText(const std::string &text, LWValue *value) {
     value->str.buf[n] = 0;
 }
 
+// The value record a control of this kind reads and writes: a host knows
+// its controls, whatever type the module puts into the record.
+LWType ValueKind(const ControlRecord &c) {
+    static const char *const floats[] = {"FloatControl", "FloatInfoControl", "DistControl",
+                                         "DistInfoControl", "PercentControl", "AngleControl"};
+    static const char *const texts[] = {"EditControl", "InfoControl", "StringControl",
+                                        "FileControl", "LoadControl", "SaveControl",
+                                        "DirControl", "FileButtonControl"};
+    static const char *const none[] = {"TextControl", "ButtonControl", "BorderControl",
+                                       "CanvasControl", "AreaControl", "OpenGLControl"};
+    for (const char *t : floats)
+        if (c.type == t) return LWT_FLOAT;
+    for (const char *t : texts)
+        if (c.type == t) return LWT_STRING;
+    for (const char *t : none)
+        if (c.type == t) return LWT_NULL;
+    return LWT_INTEGER;  // numbers, toggles, choices, pop-ups
+}
+
+// Whether get(CTL_VALUE) writes only the arm of its kind or the whole
+// record is not documented: the whole record is written, so a module that
+// hands in less than an LWValue is caught.
+void WriteWhole(LWValue *to, const LWValue &from) { std::memcpy(to, &from, sizeof from); }
+
+// The module's record, read whole for the same reason.
+LWValue ReadWhole(const LWValue *from) {
+    LWValue value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
 // ---- LWControl ----
 
 void ControlDraw(LWControl *control, DrMode mode) {
@@ -121,21 +152,42 @@ void ControlGet(LWControl *control, cTag tag, LWValue *value) {
     if (!control || !value) return;
     auto *c = static_cast<ControlState *>(control->priv_data);
     ControlRecord &r = c->Record();
+    LWValue out;
+    std::memset(&out, 0, sizeof out);
+    auto integer = [&](int v) {
+        out.intv.type = LWT_INTEGER;
+        out.intv.value = v;
+        WriteWhole(value, out);
+    };
     switch (tag) {
     case CTL_VALUE:
-        switch (value->type) {
-        case LWT_STRING: CopyText(r.value.kind == ControlValue::Text ? r.value.s : "", value); break;
+        switch (ValueKind(r)) {
+        case LWT_STRING: {
+            const LWValue in = ReadWhole(value);
+            out.str = in.str;  // the module's buffer and its size
+            out.str.type = LWT_STRING;
+            WriteWhole(value, out);
+            CopyText(r.value.kind == ControlValue::Text ? r.value.s : "", value);
+            break;
+        }
         case LWT_FLOAT:
-        case LWT_DISTANCE:
-        case LWT_PERCENT: value->flt.value = AsFloat(r.value); break;
-        default: value->intv.value = AsInt(r.value); break;
+            out.flt.type = LWT_FLOAT;
+            out.flt.value = AsFloat(r.value);
+            WriteWhole(value, out);
+            break;
+        case LWT_INTEGER: integer(AsInt(r.value)); break;
+        default: break;  // a control without a value
         }
         break;
-    case CTL_X: value->intv.value = r.x; break;
-    case CTL_Y: value->intv.value = r.y; break;
-    case CTL_W: value->intv.value = r.width; break;
-    case CTL_H: value->intv.value = r.height; break;
-    case CTL_USERDATA: value->ptr.ptr = r.userData; break;
+    case CTL_X: integer(r.x); break;
+    case CTL_Y: integer(r.y); break;
+    case CTL_W: integer(r.width); break;
+    case CTL_H: integer(r.height); break;
+    case CTL_USERDATA:
+        out.ptr.type = LWT_NULL;
+        out.ptr.ptr = r.userData;
+        WriteWhole(value, out);
+        break;
     case CTL_LABEL:
         if (value->type == LWT_STRING) CopyText(r.label, value);
         else value->ptr.ptr = const_cast<char *>(r.label.c_str());
@@ -144,19 +196,21 @@ void ControlGet(LWControl *control, cTag tag, LWValue *value) {
     }
 }
 
-void ControlSet(LWControl *control, cTag tag, LWValue *value) {
-    if (!control || !value) return;
+void ControlSet(LWControl *control, cTag tag, LWValue *given) {
+    if (!control || !given) return;
     auto *c = static_cast<ControlState *>(control->priv_data);
     ControlRecord &r = c->Record();
+    const LWValue whole = ReadWhole(given);
+    const LWValue *value = &whole;
     switch (tag) {
     case CTL_VALUE:
-        // Kept as the module set it, even a choice outside the control's items.
-        switch (value->type) {
+        // Kept as the module set it, even a choice outside the control's
+        // items; read as the control's kind.
+        switch (ValueKind(r)) {
         case LWT_STRING: r.value = ControlValue::OfText(TextOf(value->str.buf, value->str.bufLen)); break;
-        case LWT_FLOAT:
-        case LWT_DISTANCE:
-        case LWT_PERCENT: r.value = ControlValue::OfFloat(value->flt.value); break;
-        default: r.value = ControlValue::OfInt(value->intv.value); break;
+        case LWT_FLOAT: r.value = ControlValue::OfFloat(value->flt.value); break;
+        case LWT_INTEGER: r.value = ControlValue::OfInt(value->intv.value); break;
+        default: break;
         }
         break;
     case CTL_X: r.x = value->intv.value; r.xSet = true; break;

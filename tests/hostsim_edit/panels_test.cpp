@@ -1,4 +1,5 @@
 // Panels: controls, callbacks and the user's answers from the script.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -176,16 +177,35 @@ TEST_F(PanelTest, RecordsTheDescriptionsAndWhatTheModuleSet) {
     EXPECT_TRUE(impl().livePanels.empty());
 }
 
-TEST_F(PanelTest, ControlValuesReadBackInTheTypeAsked) {
+// A control's value is read and written as the record of the control's
+// kind, whatever type the module puts into it; get writes the whole record.
+TEST_F(PanelTest, ControlValuesAreRecordsOfTheControlsKind) {
     Build();
+    LWPanControlDesc d{};
+    d.type = LWT_FLOAT;
+    LWControl *angle = Add("FloatControl", d, "Angle");
     LWValue f{};
     f.flt.type = LWT_FLOAT;
     f.flt.value = 0.125;
+    angle->set(angle, CTL_VALUE, &f);
+    LWValue back;
+    std::memset(&back, 0x5A, sizeof back);
+    back.flt.type = LWT_INTEGER;  // the type asked for does not matter
+    angle->get(angle, CTL_VALUE, &back);
+    EXPECT_EQ(back.flt.type, LWT_FLOAT);
+    EXPECT_EQ(back.flt.value, 0.125);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&back);
+    EXPECT_EQ(std::count(bytes + 16, bytes + sizeof back, 0x5A), 0);  // every byte written
+    // A float handed to an integer control is read from the integer's place.
     value->set(value, CTL_VALUE, &f);
-    LWValue back{};
+    EXPECT_EQ(GetInt(value), 0);
+    SetInt(value, CTL_VALUE, 7);
+    std::memset(&back, 0x5A, sizeof back);
     back.flt.type = LWT_FLOAT;
     value->get(value, CTL_VALUE, &back);
-    EXPECT_EQ(back.flt.value, 0.125);
+    EXPECT_EQ(back.intv.type, LWT_INTEGER);
+    EXPECT_EQ(back.intv.value, 7);
+    EXPECT_EQ(std::count(bytes + 8, bytes + sizeof back, 0x5A), 0);
     EXPECT_EQ(GetText(name, 63), "Texture");
     EXPECT_EQ(GetText(name, 4), "Tex");  // cut to the buffer, NUL included
     EXPECT_EQ(GetText(info, 10), "");    // never set: empty
@@ -195,7 +215,8 @@ TEST_F(PanelTest, ControlValuesReadBackInTheTypeAsked) {
     EXPECT_EQ(GetInt(type), 9);
     EXPECT_EQ(funcs->nextControl(panel, nullptr), type);
     EXPECT_EQ(funcs->nextControl(panel, type), value);
-    EXPECT_EQ(funcs->nextControl(panel, toggle), nullptr);
+    EXPECT_EQ(funcs->nextControl(panel, toggle), angle);
+    EXPECT_EQ(funcs->nextControl(panel, angle), nullptr);
     void *data = nullptr;
     funcs->set(panel, PAN_USERDATA, funcs);
     funcs->get(panel, PAN_USERDATA, &data);
