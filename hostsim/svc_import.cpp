@@ -88,7 +88,7 @@ void ClearLayer(Object &object, Layer &layer) {
     layer.points.clear();
 }
 
-void SetLayer(void *data, int16_t layerIndex, const char *name) {
+void SetLayer(void *data, int layerIndex, const char *name) {
     Object *object = Building(data, "layer");
     if (!object) return;
     ImportSession *session = Session(data);
@@ -237,7 +237,7 @@ void PolTag(void *data, LWPolID polygon, LWID tagType, const char *tag) {
     }
 }
 
-void DefineSurface(void *data, const char *name, const char *, int chunkSize, const void *chunk) {
+void DefineSurface(void *data, const char *name, const char *, int chunkSize, void *chunk) {
     Object *object = Building(data, "surface");
     if (!object) return;
     ImportSession &session = *Session(data);
@@ -280,6 +280,7 @@ std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &
     request->polygon = AddPolygon;
     request->polTag = PolTag;
     request->surface = DefineSurface;
+    CompleteTable(*request, impl.Major());
     return session;
 }
 
