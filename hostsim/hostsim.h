@@ -38,7 +38,9 @@ struct ControlValue {
 };
 
 // The user's answer to the next panel: control values by label (applied
-// before the panel's keys), keys pressed, then OK or Cancel.
+// before the panel's keys), keys pressed (the host's codes: ASCII for
+// alphanumerics, LWDK_* for the others; Enter and Escape close the panel
+// unless it asked for every key), then OK or Cancel.
 struct PanelAnswer {
     bool ok = true;
     std::map<std::string, ControlValue> values;

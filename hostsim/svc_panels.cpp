@@ -366,6 +366,14 @@ void ApplyValues(PanelState *p, const PanelAnswer &answer) {
         if (!used.count(entry.first)) p->Record().ignoredAnswers.push_back(entry.first);
 }
 
+// 1 for the keys that continue a panel, 0 for the one that cancels it, -1
+// for any other. No escape code is defined: Escape is taken to arrive as its
+// ASCII code, as other keys without one do.
+int ClosingKey(LWDualKey key) {
+    if (key == LWDK_RETURN || key == LWDK_PAD_ENTER) return 1;
+    return key == 27 ? 0 : -1;
+}
+
 int Open(LWPanelID id, int flags) {
     PanelState *p = Live(id, "open");
     if (!p) return 0;
@@ -383,13 +391,27 @@ int Open(LWPanelID id, int flags) {
     impl->panelAnswers.pop_front();
     ApplyValues(p, answer);
     int result = answer.ok ? 1 : 0;
+    const bool passAll = (flags & PANF_PASSALLKEYS) != 0;
     p->inKeys = true;
     for (int key : answer.keys) {
-        if (p->keyFn)
-            p->Record().keyResults.push_back(p->keyFn(id, p->userData, static_cast<LWDualKey>(key)));
+        const LWDualKey code = static_cast<LWDualKey>(key);
+        const int closing = ClosingKey(code);
+        // Enter and Escape reach the hook only with PANF_PASSALLKEYS.
+        int handled = 0;
+        if ((closing < 0 || passAll) && p->keyFn) {
+            handled = p->keyFn(id, p->userData, code);
+            p->Record().keyResults.push_back(handled);
+        }
         if (p->closeRequested) {
             p->Record().closedByKey = true;
             result = 1;
+            break;
+        }
+        // Otherwise the host closes the panel on them, as Continue and
+        // Cancel; with PANF_PASSALLKEYS only when the hook says it did not
+        // process the key (what a host does then is not documented).
+        if (closing >= 0 && !handled) {
+            result = closing;
             break;
         }
     }

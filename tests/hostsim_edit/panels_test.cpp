@@ -149,7 +149,8 @@ protected:
         funcs->set(panel, PAN_H, &h);
         funcs->set(panel, PAN_Y, &y);
     }
-    int Open() { return funcs->open(panel, PANF_BLOCKING | PANF_CANCEL); }
+    static constexpr int kPanelFlags = PANF_BLOCKING | PANF_CANCEL;
+    int Open() { return funcs->open(panel, kPanelFlags); }
     const hostsim::PanelRecord &Record() { return host.Panels().back(); }
 
     LWPanelFuncs *funcs = nullptr;
@@ -320,31 +321,44 @@ TEST_F(PanelTest, TheUserCannotPickOutsideAChoiceOrTypeIntoAGhostedField) {
     }
 }
 
-TEST_F(PanelTest, KeysReachTheKeyCallbackAndReturnClosesAsOk) {
+// Keys reach the key hook, and what it returns is kept; Enter and Escape
+// close the panel as Continue and Cancel and reach the hook only with
+// PANF_PASSALLKEYS (then the host closes on them when the hook leaves them).
+TEST_F(PanelTest, KeysReachTheKeyCallbackAndEnterOrEscapeClose) {
+    constexpr int kEscape = 27;
+    constexpr int kPass = PANF_BLOCKING | PANF_CANCEL | PANF_PASSALLKEYS;
     struct Case {
+        int flags;
         bool ok;
         std::vector<int> keys;
         int result;
         std::vector<int> delivered;
         std::vector<int> handled;  // the hook's results
-        bool byKey;
+        bool byKey;                // the hook closed the panel
     } cases[] = {
-        {false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab, LWDK_RETURN}, {1, 1}, true},
-        {false, {'a'}, 0, {'a'}, {0}, false},
-        {true, {}, 1, {}, {}, false},
+        {kPanelFlags, false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab}, {1}, false},
+        {kPanelFlags, false, {LWDK_PAD_ENTER}, 1, {}, {}, false},
+        {kPanelFlags, true, {kEscape, 'a'}, 0, {}, {}, false},
+        {kPass, false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab, LWDK_RETURN}, {1, 1}, true},
+        {kPass, true, {'a', kEscape}, 0, {'a', kEscape}, {0, 0}, false},
+        {kPass, false, {LWDK_PAD_ENTER}, 1, {LWDK_PAD_ENTER}, {0}, false},
+        {kPanelFlags, false, {'a'}, 0, {'a'}, {0}, false},
+        {kPanelFlags, true, {}, 1, {}, {}, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << (c.keys.empty() ? -1 : c.keys[0]));
         Build();
         ctx.keys.clear();
         PanelAnswer a;
         a.ok = c.ok;
         a.keys = c.keys;
         host.QueuePanelAnswer(a);
-        EXPECT_EQ(Open(), c.result);
+        EXPECT_EQ(funcs->open(panel, c.flags), c.result);
         EXPECT_EQ(ctx.keys, c.delivered);
         funcs->destroy(panel);
         EXPECT_EQ(Record().closedByKey, c.byKey);
         EXPECT_EQ(Record().keyResults, c.handled);
+        EXPECT_EQ(Record().result, c.result);
         EXPECT_EQ(Record().controls[2].activated, c.keys.size() > 0 && c.keys[0] == kTab);
     }
 }
