@@ -424,6 +424,42 @@ TEST_F(EditTest, AddedElementsGoToTheFirstForegroundLayer) {
     EXPECT_EQ(points[2]->pos[2], 6.0f);
 }
 
+// With two foreground layers the first is the primary one: only there can
+// geometry be made or changed; the other is read as usual.
+TEST_F(EditTest, OnlyThePrimaryLayerChanges) {
+    host.scene().foreground = {0, 1};
+    MeshEditOp *e = Begin();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->layerNum, 0);
+    float n[3] = {0, 0, 1};
+    EXPECT_EQ(e->polTag(e->state, Id(back), LWPTAG_PMDX, "1"), EDERR_BADLAYER);
+    EXPECT_EQ(e->pntVMap(e->state, Id(distant), LWVMAP_NORM, "PMDNormal", 3, n), EDERR_BADLAYER);
+    const LWPntID corners[3] = {Id(p[0]), Id(p[1]), Id(distant)};
+    EXPECT_EQ(e->addFace(e->state, nullptr, 3, corners), nullptr);
+    EXPECT_STREQ(e->polyTag(e->state, Id(back), LWPTAG_PMDX), nullptr);
+    EXPECT_EQ(e->polTag(e->state, Id(tri[0]), LWPTAG_PMDX, "1"), EDERR_NONE);
+    EXPECT_EQ(e->pntVMap(e->state, Id(p[0]), LWVMAP_NORM, "PMDNormal", 3, n), EDERR_NONE);
+    EXPECT_EQ(e->polyCount(e->state, OPLYR_FG, EDCOUNT_ALL), 5);
+    e->done(e->state, EDERR_NONE, 0);
+    EXPECT_EQ(back->Tag(LWPTAG_PMDX), nullptr);
+    EXPECT_EQ(obj->FindVMap(LWVMAP_NORM, "PMDNormal")->values.count(distant), 0u);
+    EXPECT_EQ(*tri[0]->Tag(LWPTAG_PMDX), "1");
+    EXPECT_TRUE(impl().violations.empty());
+}
+
+// A selection code the host does not have begins no edit.
+TEST_F(EditTest, UnknownSelectionCodesBeginNoEdit) {
+    for (int select : {3, 7, -1, 3 | OPSEL_MODIFY}) {
+        SCOPED_TRACE(select);
+        host.ClearContractViolations();
+        EXPECT_EQ(Begin(select), nullptr);
+        EXPECT_EQ(impl().openEdits, 0);
+        ASSERT_EQ(impl().violations.size(), 1u);
+        EXPECT_EQ(impl().violations[0], "editBegin called with selection " + std::to_string(select));
+    }
+    host.ClearContractViolations();
+}
+
 TEST_F(EditTest, PointMapsSetSelectAndRead) {
     MeshEditOp *e = Begin(OPSEL_USER);
     EXPECT_EQ(e->pointVSet(e->state, nullptr, LWVMAP_NORM, "PMDNormal"), nullptr);
