@@ -193,8 +193,11 @@ public:
 
     // The order of the module's calls into the host, for tests that pin it:
     // the import request's calls ("import.layer", "import.polygon", ...),
-    // mesh edits ("edit.begin", "edit.polTag", "edit.done", ...), commands
-    // ("command.execute"), mesh infos, panels and image loads. Kept only
+    // mesh edits ("edit.begin", "edit.polTag", "edit.done", ...) with the
+    // scans and queries that differ by host generation ("edit.polyScan",
+    // "edit.fastPolyScan" with its selected-only flag, "edit.polyType",
+    // "mesh.pntBaseNormal", ...), commands ("command.execute"), mesh infos,
+    // panels and image loads. Kept only
     // while switched on: an export asks the host millions of questions.
     struct Call {
         std::string what;
