@@ -66,6 +66,7 @@ struct ControlRecord {
     ControlValue value;
     DrMode drawState = DR_RENDER;
     void *userData = nullptr;
+    bool userDataSet = false;  // CTL_USERDATA was set (even to null)
     LWCtlEventHook event = nullptr;
     bool activated = false;  // CTL_ACTIVATE was set
 };
