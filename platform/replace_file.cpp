@@ -107,6 +107,45 @@ bool CopyInto(const char *from, const char *to) {
 
 }  // namespace
 
+std::FILE *CreateNewFile(const char *path, bool *taken) {
+    if (taken) *taken = false;
+    char native[kMaxPath];
+    if (!NativePath(path, native, sizeof native)) return nullptr;
+#if defined(_WIN32)
+    HANDLE h = CreateFileA(native, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        CloseHandle(h);
+        DeleteFileA(native);
+        return nullptr;
+    }
+    std::FILE *file = _fdopen(fd, "wb");
+    if (!file) {
+        _close(fd);
+        DeleteFileA(native);
+    }
+#else
+    // O_EXCL: a name that exists, a link too (dangling or not), is refused.
+    const int fd = open(native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (taken) *taken = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(native);
+    }
+#endif
+    return file;
+}
+
 FileReplacement::~FileReplacement() { Discard(); }
 
 void FileReplacement::Discard() {
@@ -166,42 +205,10 @@ ReplaceStatus FileReplacement::Begin(const char *target) {
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
         std::snprintf(temp_ + dir, sizeof temp_ - dir, "~%08x.tmp",
                       static_cast<unsigned>(TemporaryNumber(attempt)));
-#if defined(_WIN32)
-        HANDLE h = CreateFileA(temp_, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            break;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
-        if (fd < 0) {
-            CloseHandle(h);
-            DeleteFileA(temp_);
-            break;
-        }
-#else
-        const int fd = open(temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            break;
-        }
-#endif
-#if defined(_WIN32)
-        file_ = _fdopen(fd, "wb");
-#else
-        file_ = fdopen(fd, "wb");
-#endif
-        if (!file_) {
-#if defined(_WIN32)
-            _close(fd);
-#else
-            close(fd);
-#endif
-            std::remove(temp_);
-            break;
-        }
-        return ReplaceStatus::kOk;
+        bool taken = false;
+        file_ = CreateNewFile(temp_, &taken);
+        if (file_) return ReplaceStatus::kOk;
+        if (!taken) break;  // not a name in the way: the folder refuses
     }
     temp_[0] = 0;
     return ReplaceStatus::kCannotCreate;

@@ -22,6 +22,11 @@ bool RenameOver(const char *from, const char *to);
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const char *path);
 
+// Creates a new file for writing; null when it cannot, with taken set when
+// the name exists (a symbolic link too, dangling or not, which is never
+// followed).
+std::FILE *CreateNewFile(const char *path, bool *taken = nullptr);
+
 enum class ReplaceStatus {
     kOk = 0,
     kRefused,       // the target is read-only, or not a regular file

@@ -40,6 +40,28 @@ private:
     std::string path_;
 };
 
+// A fresh directory on a file system of its own that holds only `bytes`
+// (a tmpfs mounted for the test, unmounted at the end), for full-disk tests.
+// Where none can be mounted (not root, no tmpfs, Windows) it is not ready
+// and why() says so: the test skips with that message.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool ready() const { return mounted_; }
+    const std::string &why() const { return why_; }
+    std::string File(const std::string &name) const;
+    // Writes filler files until the disk takes no more byte.
+    void Fill();
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 }  // namespace testsupport
 
 #endif
