@@ -7,9 +7,6 @@
 namespace pmd {
 namespace {
 
-// A bone count is 16 bits in the file.
-constexpr std::size_t kMaxBones = 65535;
-
 struct SkelegonList {
     LWMeshInfo *mesh;
     Table<LWPolID> ids;

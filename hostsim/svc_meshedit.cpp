@@ -395,7 +395,13 @@ int PointVGet(EDStateRef ref, LWPntID id, float *values) {
     if (!p || !s->readMap) return 0;
     auto it = s->readMap->values.find(p);
     if (it == s->readMap->values.end()) return 0;
-    if (values) std::copy(it->second.begin(), it->second.end(), values);
+    // As the host does: the map's whole dimension, whatever buffer it is given.
+    const std::size_t dim = s->readMap->dim > 0 ? static_cast<std::size_t>(s->readMap->dim) : 0;
+    const std::size_t stored = std::min(it->second.size(), dim);
+    if (values) {
+        std::copy(it->second.begin(), it->second.begin() + stored, values);
+        std::fill(values + stored, values + dim, 0.0f);
+    }
     return 1;
 }
 

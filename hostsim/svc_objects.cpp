@@ -102,8 +102,13 @@ int ValueOf(const VMap *vmap, LWPntID id, float *values) {
     if (!vmap || !id) return 0;
     const FloatValues *found = vmap->values.Find(AsPoint(id));
     if (!found) return 0;
-    const std::size_t n = std::min(found->size(), static_cast<std::size_t>(vmap->dim));
-    if (values) std::copy(found->begin(), found->begin() + n, values);
+    // The map's whole dimension, as the host writes it.
+    const std::size_t dim = vmap->dim > 0 ? static_cast<std::size_t>(vmap->dim) : 0;
+    const std::size_t n = std::min(found->size(), dim);
+    if (values) {
+        std::copy(found->begin(), found->begin() + n, values);
+        std::fill(values + n, values + dim, 0.0f);
+    }
     return 1;
 }
 
