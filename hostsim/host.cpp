@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hostsim/impl.h"
+#include "platform/files.h"
 
 namespace hostsim {
 
@@ -42,15 +43,17 @@ void ReportMisalignedBuffer(const char *operation) {
 }
 
 std::FILE *OpenHostFile(const std::string &path, const char *mode) {
-#if defined(_WIN32)
-    return std::fopen(path.c_str(), mode);
-#else
-    std::string converted = path;
-    for (char &c : converted)
-        if (c == '\\') c = '/';
-    return std::fopen(converted.c_str(), mode);
-#endif
+    return platform::OpenFile(path.c_str(), mode);
 }
+
+std::size_t FolderLength(const std::string &path) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); i += platform::ShiftJisCharLength(path.c_str() + i))
+        if (path[i] == '/' || path[i] == '\\') end = i + 1;
+    return end;
+}
+
+std::string FileNameOf(const std::string &path) { return path.substr(FolderLength(path)); }
 
 void *Host::Impl::Service(const std::string &name) const {
     if (removed.count(name)) return nullptr;

@@ -164,8 +164,15 @@ void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size
 // Frees every mesh info still allocated (live or leaked); svc_objects.cpp.
 void FreeMeshInfos(Host::Impl &impl);
 
-// fopen of a path named the Windows way: on POSIX backslashes open as '/'.
+// fopen of a path named the Windows way: on POSIX backslashes open as '/'
+// (the second byte of a Shift-JIS character stays).
 std::FILE *OpenHostFile(const std::string &path, const char *mode);
+
+// Length of a path's folder, up to and including its last '/' or '\\'; a
+// Shift-JIS second byte is no separator (the host's texts are Shift-JIS).
+std::size_t FolderLength(const std::string &path);
+// The path after its folder.
+std::string FileNameOf(const std::string &path);
 
 }  // namespace hostsim
 

@@ -29,8 +29,7 @@ LWImageID Load(const char *path) {
     std::fclose(file);
     auto image = std::make_unique<Image>();
     const std::string full = path;
-    const std::size_t cut = full.find_last_of("/\\");
-    image->name = cut == std::string::npos ? full : full.substr(cut + 1);
+    image->name = FileNameOf(full);
     image->path = full;
     image->index = impl->scene.images.size();
     impl->scene.images.push_back(std::move(image));

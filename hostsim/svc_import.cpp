@@ -17,9 +17,7 @@ Object *Building(void *data) {
 }
 
 std::string BaseNameWithoutExtension(const std::string &path) {
-    std::size_t start = path.find_last_of("/\\");
-    start = start == std::string::npos ? 0 : start + 1;
-    std::string base = path.substr(start);
+    std::string base = FileNameOf(path);
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     return base;

@@ -65,6 +65,23 @@ bool IsRegularFile(std::FILE *file) {
 #endif
 }
 
+bool NamesRegularFile(const char *path, bool *exists) {
+    if (exists) *exists = false;
+    char native[kMaxPath];
+    if (!NativePath(path, native, sizeof native)) return false;
+#if defined(_WIN32)
+    struct _stat64 info;
+    if (_stat64(native, &info) != 0) return false;
+    if (exists) *exists = true;
+    return (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    if (stat(native, &info) != 0) return false;
+    if (exists) *exists = true;
+    return S_ISREG(info.st_mode);
+#endif
+}
+
 std::size_t DirectoryPartLength(const char *path) {
     if (!path) return 0;
     std::size_t end = 0;
@@ -102,11 +119,16 @@ bool Canonical(const char *path, char *out, std::size_t room) {
         joined[at++] = '/';
     }
     const std::size_t length = std::strlen(path);
-    if (at + length >= sizeof joined) return false;
+    if (at + length >= sizeof joined || room < 4) return false;
     std::memcpy(joined + at, path, length + 1);
-    // Parts one by one; ".." takes back the last one written.
-    std::size_t written = 0;
-    for (std::size_t i = 0; joined[i];) {
+    // Parts one by one after the root; ".." takes back the last one written.
+    std::size_t written = 0, root = 0;
+    if (drive) {
+        out[0] = path[0];
+        out[1] = ':';
+        written = root = 2;
+    }
+    for (std::size_t i = root; joined[i];) {
         while (IsSeparator(joined[i])) ++i;
         if (!joined[i]) break;
         std::size_t end = i;
@@ -114,8 +136,8 @@ bool Canonical(const char *path, char *out, std::size_t room) {
         const std::size_t part = end - i;
         if (part == 1 && joined[i] == '.') {
         } else if (part == 2 && joined[i] == '.' && joined[i + 1] == '.') {
-            while (written > 0 && out[written - 1] != '/') --written;
-            if (written > 0) --written;
+            while (written > root && out[written - 1] != '/') --written;
+            if (written > root) --written;
         } else {
             if (written + 1 + part >= room) return false;
             out[written++] = '/';
@@ -124,7 +146,7 @@ bool Canonical(const char *path, char *out, std::size_t room) {
         }
         i = end;
     }
-    if (written == 0) out[written++] = '/';
+    if (written == root) out[written++] = '/';
     out[written] = 0;
     return true;
 #endif
@@ -189,6 +211,10 @@ bool Spell(const char *file, const char *target, Spelling *s) {
 }
 
 }  // namespace
+
+bool AbsolutePath(const char *path, char *out, std::size_t room) {
+    return path && *path && out && room > 0 && Canonical(path, out, room);
+}
 
 bool PathBelowDirectoryOf(const char *file, const char *target, char *rest, std::size_t room) {
     if (!file || !target || !*file || !*target || !rest || room == 0) return false;

@@ -22,6 +22,9 @@ bool NativePath(const char *path, char *native, std::size_t room);
 
 // True for an open regular file: not a directory, a device or a pipe.
 bool IsRegularFile(std::FILE *file);
+// The same for a path, before opening it (opening a pipe waits for a
+// writer); exists, when given, tells whether it names anything.
+bool NamesRegularFile(const char *path, bool *exists = nullptr);
 
 // Bytes of the Shift-JIS character at text: 2 for a lead byte followed by
 // one that can follow it, otherwise 1.
@@ -37,6 +40,11 @@ std::size_t PathCharLength(const char *text);
 // Length of the directory part of a path: up to and including its last
 // separator ('\\' on Windows; '\\' or '/' elsewhere). 0 when it has none.
 std::size_t DirectoryPartLength(const char *path);
+
+// The absolute, canonical spelling of path (from the current directory, "."
+// and ".." parts and doubled separators gone, the system's separator) into
+// room bytes. False when it does not fit.
+bool AbsolutePath(const char *path, char *out, std::size_t room);
 
 // Where file lies below the directory that holds target: its rest after
 // that directory, with '/' between the parts, into room bytes. Both are made
