@@ -177,7 +177,7 @@ int PointNormal(GlobalFunc *global, LWModCommand *command) {
     // Without the message service the layer check cannot tell the user.
     if (!messages) return AFUNC_BADGLOBAL;
     const int layer = GetSingleFgLayer(query, messages);
-    if (layer < 0) return AFUNC_OK;
+    if (layer < 0 || !ForegroundLayerExists(global, query, messages)) return AFUNC_OK;
     const int object = FindCurrentObject(query, objects);
     const int major = HostMajorVersion(global);
 
