@@ -37,6 +37,10 @@ const ServerRecord *FindServer(const Host::Impl &impl, const std::string &classN
 
 Host::Impl *CurrentHost() { return g_current; }
 
+void NoteBoundaryFailure() {
+    if (g_current) ++g_current->boundaryFailures;
+}
+
 void ReportMisalignedBuffer(const char *operation) {
     if (Host::Impl *impl = CurrentHost())
         impl->violations.push_back(std::string(operation) + ": buffer at a misaligned address");
@@ -172,13 +176,14 @@ ImportOutcome Host::ImportObject(const std::string &filename) {
     return outcome;
 }
 
-GlobalFunc *Host::Global() { return &GlobalEntry; }
+GlobalFunc *Host::Global() { return HOST_ENTRY(GlobalEntry); }
 
 void Host::RemoveService(const std::string &name) { impl_->removed.insert(name); }
 void Host::RestoreService(const std::string &name) { impl_->removed.erase(name); }
 const std::vector<std::string> &Host::AskedServices() const { return impl_->askedServices; }
 void Host::ClearAskedServices() { impl_->askedServices.clear(); }
 uint64_t Host::VertexMapQuestions() const { return impl_->vertexMapQuestions; }
+uint64_t Host::BoundaryFailures() const { return impl_->boundaryFailures; }
 void Host::SetSystemId(uint32_t value) { impl_->systemId = value; }
 void Host::SetProductInfo(uint32_t value) { impl_->productInfo = value; }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct Host::Impl {
     std::set<std::string> removed;
     std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
     uint64_t vertexMapQuestions = 0;
+    uint64_t boundaryFailures = 0;  // failures caught at the host boundary
     uint32_t systemId = LWSYS_MODELER;
     uint32_t productInfo = 0;
     std::string imagesDirectory;
@@ -97,6 +99,48 @@ struct Host::Impl {
 
 // The host currently answering GlobalFunc (one session at a time).
 Host::Impl *CurrentHost();
+
+// A host never throws into a module: every entry point of the service
+// tables runs through Entry, and what escapes from inside (chiefly running
+// out of memory in a container) is counted and answered with the failure
+// value of its kind (null, 0, nothing; EDERR_NOMEMORY for edit operations
+// by EntryOr), so the module's own handling and messages take over.
+void NoteBoundaryFailure();
+template <class R>
+R FailureValue() {
+    if constexpr (std::is_void_v<R>) return;
+    else if constexpr (std::is_pointer_v<R>) return nullptr;
+    else return R();
+}
+template <auto F, auto Failure>
+struct EntryOr;
+template <class R, class... A, R (*F)(A...), auto Failure>
+struct EntryOr<F, Failure> {
+    static R Call(A... args) noexcept {
+        try {
+            return F(args...);
+        } catch (...) {
+            NoteBoundaryFailure();
+            if constexpr (std::is_void_v<R>) return;
+            else return static_cast<R>(Failure);
+        }
+    }
+};
+template <auto F>
+struct Entry;
+template <class R, class... A, R (*F)(A...)>
+struct Entry<F> {
+    static R Call(A... args) noexcept {
+        try {
+            return F(args...);
+        } catch (...) {
+            NoteBoundaryFailure();
+            return FailureValue<R>();
+        }
+    }
+};
+#define HOST_ENTRY(f) (&::hostsim::Entry<&f>::Call)
+#define HOST_EDIT_ENTRY(f) (&::hostsim::EntryOr<&f, EDERR_NOMEMORY>::Call)
 
 // The host reads and writes the module's coordinate and value buffers as
 // arrays of their element type: one at an address unfit for it is a breach

@@ -94,8 +94,8 @@ int Simple(const char *title, char *name, char *path, char *fullName, int bufLen
 }  // namespace
 
 void InstallFileRequestServices(Host::Impl &impl) {
-    impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(&Activate);
-    impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(&Simple);
+    impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(HOST_ENTRY(Activate));
+    impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(HOST_ENTRY(Simple));
 }
 
 }  // namespace hostsim

@@ -39,7 +39,9 @@ LWImageID Load(const char *path) {
 const char *Name(LWImageID id) { return id ? AsImage(id)->name.c_str() : nullptr; }
 const char *Filename(LWImageID id, int) { return id ? AsImage(id)->path.c_str() : nullptr; }
 
-LWImageList g_images = {First, Next, Load, Name, Filename};
+LWImageList g_images = {
+    HOST_ENTRY(First), HOST_ENTRY(Next), HOST_ENTRY(Load), HOST_ENTRY(Name), HOST_ENTRY(Filename)
+};
 
 const char *DirInfo(const char *kind) {
     Host::Impl *impl = CurrentHost();
@@ -52,7 +54,7 @@ const char *DirInfo(const char *kind) {
 
 void InstallImageServices(Host::Impl &impl) {
     impl.services[LWIMAGELIST_GLOBAL] = &g_images;
-    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(&DirInfo);
+    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(HOST_ENTRY(DirInfo));
 }
 
 }  // namespace hostsim

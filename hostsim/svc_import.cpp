@@ -159,16 +159,16 @@ std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &
     session->request = request;
     session->filename = filename;
     request->data = session.get();
-    request->done = Done;
-    request->layer = SetLayer;
-    request->pivot = Pivot;
-    request->parent = Parent;
-    request->point = AddPoint;
-    request->vmap = SelectVMap;
-    request->vmapVal = VMapValue;
-    request->polygon = AddPolygon;
-    request->polTag = PolTag;
-    request->surface = DefineSurface;
+    request->done = HOST_ENTRY(Done);
+    request->layer = HOST_ENTRY(SetLayer);
+    request->pivot = HOST_ENTRY(Pivot);
+    request->parent = HOST_ENTRY(Parent);
+    request->point = HOST_ENTRY(AddPoint);
+    request->vmap = HOST_ENTRY(SelectVMap);
+    request->vmapVal = HOST_ENTRY(VMapValue);
+    request->polygon = HOST_ENTRY(AddPolygon);
+    request->polTag = HOST_ENTRY(PolTag);
+    request->surface = HOST_ENTRY(DefineSurface);
     return session;
 }
 

@@ -20,7 +20,9 @@ void Info(const char *text, const char *second) { Record(MessageKind::Info, text
 void Error(const char *text, const char *second) { Record(MessageKind::Error, text, second); }
 void Warning(const char *text, const char *second) { Record(MessageKind::Warning, text, second); }
 
-LWMessageFuncs g_messages = {Info, Error, Warning};
+LWMessageFuncs g_messages = {
+    HOST_ENTRY(Info), HOST_ENTRY(Error), HOST_ENTRY(Warning)
+};
 
 }  // namespace
 

@@ -248,22 +248,22 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     state->layer = layer;
     LWMeshInfo &m = state->mesh;
     m.priv = state;
-    m.destroy = Destroy;
-    m.numPoints = NumPoints;
-    m.numPolygons = NumPolygons;
-    m.scanPoints = ScanPoints;
-    m.scanPolys = ScanPolys;
-    m.pntBasePos = PntBasePos;
-    m.pntVLookup = PntVLookup;
-    m.pntVSelect = PntVSelect;
-    m.pntVGet = PntVGet;
-    m.polType = PolType;
-    m.polSize = PolSize;
-    m.polVertex = PolVertex;
-    m.polTag = PolTag;
-    m.pntVIDGet = PntVIDGet;
+    m.destroy = HOST_ENTRY(Destroy);
+    m.numPoints = HOST_ENTRY(NumPoints);
+    m.numPolygons = HOST_ENTRY(NumPolygons);
+    m.scanPoints = HOST_ENTRY(ScanPoints);
+    m.scanPolys = HOST_ENTRY(ScanPolys);
+    m.pntBasePos = HOST_ENTRY(PntBasePos);
+    m.pntVLookup = HOST_ENTRY(PntVLookup);
+    m.pntVSelect = HOST_ENTRY(PntVSelect);
+    m.pntVGet = HOST_ENTRY(PntVGet);
+    m.polType = HOST_ENTRY(PolType);
+    m.polSize = HOST_ENTRY(PolSize);
+    m.polVertex = HOST_ENTRY(PolVertex);
+    m.polTag = HOST_ENTRY(PolTag);
+    m.pntVIDGet = HOST_ENTRY(PntVIDGet);
     // Older hosts have no normal query.
-    m.pntBaseNormal = LWINF_GETMAJOR(impl->productInfo) >= 9 ? PntBaseNormal : nullptr;
+    m.pntBaseNormal = LWINF_GETMAJOR(impl->productInfo) >= 9 ? HOST_ENTRY(PntBaseNormal) : nullptr;
     impl->liveMeshInfos.insert(state);
     return &state->mesh;
 }
@@ -297,8 +297,11 @@ int VMapDim(LWID type, int index) {
     return vmap ? vmap->dim : 0;
 }
 
-LWObjectFuncs g_objects = {NumObjects, Filename, UserName,  RefName, MaxLayers, LayerExists,
-                           LayerMesh,  NumVMaps, VMapName,  VMapDim, LayerName};
+LWObjectFuncs g_objects = {
+    HOST_ENTRY(NumObjects), HOST_ENTRY(Filename), HOST_ENTRY(UserName), HOST_ENTRY(RefName),
+    HOST_ENTRY(MaxLayers), HOST_ENTRY(LayerExists), HOST_ENTRY(LayerMesh), HOST_ENTRY(NumVMaps),
+    HOST_ENTRY(VMapName), HOST_ENTRY(VMapDim), HOST_ENTRY(LayerName)
+};
 
 }  // namespace
 

@@ -227,9 +227,9 @@ LWControl *AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc, co
     ControlState &c = p->controls.back();
     c.panel = p;
     c.index = record.controls.size() - 1;
-    c.control.draw = ControlDraw;
-    c.control.get = ControlGet;
-    c.control.set = ControlSet;
+    c.control.draw = HOST_ENTRY(ControlDraw);
+    c.control.get = HOST_ENTRY(ControlGet);
+    c.control.set = HOST_ENTRY(ControlSet);
     c.control.priv_data = &c;
     return &c.control;
 }
@@ -351,16 +351,16 @@ void Close(LWPanelID id) {
 void InstallPanelService(Host::Impl &impl) {
     g_funcs = LWPanelFuncs{};
     g_funcs.version = 1.0f;
-    g_funcs.create = Create;
-    g_funcs.destroy = Destroy;
-    g_funcs.open = Open;
-    g_funcs.handle = Handle;
-    g_funcs.draw = Draw;
-    g_funcs.close = Close;
-    g_funcs.get = Get;
-    g_funcs.set = Set;
-    g_funcs.addControl = AddControl;
-    g_funcs.nextControl = NextControl;
+    g_funcs.create = HOST_ENTRY(Create);
+    g_funcs.destroy = HOST_ENTRY(Destroy);
+    g_funcs.open = HOST_ENTRY(Open);
+    g_funcs.handle = HOST_ENTRY(Handle);
+    g_funcs.draw = HOST_ENTRY(Draw);
+    g_funcs.close = HOST_ENTRY(Close);
+    g_funcs.get = HOST_ENTRY(Get);
+    g_funcs.set = HOST_ENTRY(Set);
+    g_funcs.addControl = HOST_ENTRY(AddControl);
+    g_funcs.nextControl = HOST_ENTRY(NextControl);
     impl.services[LWPANELFUNCS_GLOBAL] = &g_funcs;
 }
 

@@ -47,7 +47,9 @@ int Mode(int setting) {
     return impl->scene.selectionMode;
 }
 
-LWStateQueryFuncs g_query = {NumLayers, LayerList, ObjectName, Mode};
+LWStateQueryFuncs g_query = {
+    HOST_ENTRY(NumLayers), HOST_ENTRY(LayerList), HOST_ENTRY(ObjectName), HOST_ENTRY(Mode)
+};
 
 }  // namespace
 

@@ -132,8 +132,12 @@ void SetColorVMap(LWSurfaceID id, const char *vmapName, LWID vmapType) {
     surface->colorVMapType = vmapName ? vmapType : 0;
 }
 
-LWSurfaceFuncs g_surfaces = {First,  Next,   ByName, Count,  ByObject, Name,   SceneObject,
-                             GetInt, GetFlt, GetEnv, GetTex, GetImg,   Create, SetColorVMap};
+LWSurfaceFuncs g_surfaces = {
+    HOST_ENTRY(First), HOST_ENTRY(Next), HOST_ENTRY(ByName), HOST_ENTRY(Count),
+    HOST_ENTRY(ByObject), HOST_ENTRY(Name), HOST_ENTRY(SceneObject), HOST_ENTRY(GetInt),
+    HOST_ENTRY(GetFlt), HOST_ENTRY(GetEnv), HOST_ENTRY(GetTex), HOST_ENTRY(GetImg),
+    HOST_ENTRY(Create), HOST_ENTRY(SetColorVMap)
+};
 
 }  // namespace
 

@@ -77,8 +77,10 @@ double LayerEval(LWTLayerID id, LWMicropol *, double *color) {
     return proc ? 1.0 : 0.0;
 }
 
-LWTextureFuncs g_textures = {LayerAdd,  SetParam,  GetParam,  FirstLayer,
-                             LastLayer, NextLayer, LayerType, LayerEval};
+LWTextureFuncs g_textures = {
+    HOST_ENTRY(LayerAdd), HOST_ENTRY(SetParam), HOST_ENTRY(GetParam), HOST_ENTRY(FirstLayer),
+    HOST_ENTRY(LastLayer), HOST_ENTRY(NextLayer), HOST_ENTRY(LayerType), HOST_ENTRY(LayerEval)
+};
 
 }  // namespace
 

@@ -97,7 +97,8 @@ std::size_t DirectoryPartLength(const char *path) {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// Windows spells paths with its own call; only POSIX splits them here.
+[[maybe_unused]] bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The absolute, canonical spelling of path: from the current directory,
 // with "." and ".." parts and doubled separators gone, one kind of
