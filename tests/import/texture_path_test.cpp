@@ -12,25 +12,12 @@
 #include "platform/files.h"
 #include "tests/support/test_support.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace {
 
 // "ソ" and "表" in Shift-JIS: both end with the byte of a backslash.
 const char kSo[] = "\x83\x5C";
 const char kHyo[] = "\x95\x5C";
-
-// Whether paths split as Shift-JIS here: always on POSIX (the host's texts
-// are Shift-JIS), on Windows with code page 932.
-bool ShiftJisPaths() {
-#if defined(_WIN32)
-    return GetACP() == 932;
-#else
-    return true;
-#endif
-}
 
 struct DirectoryCase {
     std::string path;
@@ -49,7 +36,7 @@ TEST(TexturePaths, DirectoryPartOfTheLoadedFile) {
     for (const DirectoryCase &c : cases) {
         SCOPED_TRACE(c.path);
 #if defined(_WIN32)
-        if (!ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
+        if (!testsupport::ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
         EXPECT_EQ(platform::DirectoryPartLength(c.path.c_str()), c.windows);
 #else
         EXPECT_EQ(platform::DirectoryPartLength(c.path.c_str()), c.posix);
@@ -142,7 +129,7 @@ TEST(TexturePaths, FoldersMeetThroughALink) {
 #endif
 
 TEST(TexturePaths, DoubleByteCharactersKeepTheirSecondByte) {
-    if (!ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
+    if (!testsupport::ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
     char path[] = "tex\\\x95\x5C.png";
     platform::UseForwardSlashes(path);
     EXPECT_STREQ(path, "tex/\x95\x5C.png");

@@ -18,10 +18,6 @@
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/pmd_diff.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,14 +25,6 @@ using testsupport::TempDir;
 
 // "ソード" in Shift-JIS: the second byte of "ソ" is 0x5C.
 const std::string kSword = "\x83\x5C\x81\x5B\x83\x68";
-
-bool ShiftJisPaths() {
-#if defined(_WIN32)
-    return GetACP() == 932;
-#else
-    return true;
-#endif
-}
 
 std::string Field(const char *field, std::size_t width) {
     return std::string(field, std::find(field, field + width, '\0'));
@@ -77,6 +65,15 @@ struct Session {
         if (!doc.Read(out) || doc.model.surfaceCount == 0) return "(no export)";
         return Field(doc.model.surfaces[0].textureName, sizeof doc.model.surfaces[0].textureName);
     }
+    // The current object saved as path and loaded again: its one image, or null.
+    const hostsim::Image *ThroughObjectFile(const std::string &path) {
+        std::string error;
+        EXPECT_TRUE(hostsim::SaveLwo2(host.scene(), *host.scene().Current(), path, &error)) << error;
+        EXPECT_TRUE(hostsim::LoadLwo2(loaded, path, &error)) << error;
+        EXPECT_EQ(loaded.images.size(), 1u);
+        return loaded.images.size() == 1 ? loaded.images[0].get() : nullptr;
+    }
+    hostsim::Scene loaded;
 };
 
 // The current directory for one scope.
@@ -101,18 +98,14 @@ TEST(HostilePaths, RelativeLoadAbsoluteExportKeepsTheSubFolder) {
     ASSERT_TRUE(s.Import(relative));
     EXPECT_EQ(s.ExportedTexture(dir.File("back.pmd")), "tex/face.bmp");
 
-    std::string error;
-    ASSERT_TRUE(hostsim::SaveLwo2(s.host.scene(), *s.host.scene().Current(), dir.File("o.lwo"), &error))
-        << error;
-    hostsim::Scene loaded;
-    ASSERT_TRUE(hostsim::LoadLwo2(loaded, dir.File("o.lwo"), &error)) << error;
-    ASSERT_EQ(loaded.images.size(), 1u);
-    EXPECT_EQ(fs::path(loaded.images[0]->path), fs::path(dir.File("tex/face.bmp")));
+    const hostsim::Image *image = s.ThroughObjectFile(dir.File("o.lwo"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(fs::path(image->path), fs::path(dir.File("tex/face.bmp")));
 }
 
 // "tex/ソード.png" is found beside the model and keeps its whole name.
 TEST(HostilePaths, ShiftJisSecondByteIsNoSeparator) {
-    if (!ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
+    if (!testsupport::ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
     TempDir dir;
     const std::string texture = "tex/" + kSword + ".png";
     const std::string model = WriteModel(dir, texture, "model.pmd");
@@ -122,13 +115,9 @@ TEST(HostilePaths, ShiftJisSecondByteIsNoSeparator) {
     EXPECT_EQ(s.host.scene().images[0]->name, kSword + ".png");
     EXPECT_EQ(s.ExportedTexture(dir.File("back.pmd")), texture);
 
-    std::string error;
-    ASSERT_TRUE(hostsim::SaveLwo2(s.host.scene(), *s.host.scene().Current(), dir.File("o.lwo"), &error))
-        << error;
-    hostsim::Scene loaded;
-    ASSERT_TRUE(hostsim::LoadLwo2(loaded, dir.File("o.lwo"), &error)) << error;
-    ASSERT_EQ(loaded.images.size(), 1u);
-    EXPECT_EQ(loaded.images[0]->name, kSword + ".png");
+    const hostsim::Image *image = s.ThroughObjectFile(dir.File("o.lwo"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->name, kSword + ".png");
 }
 
 // A bone without a name keeps the weights of its vertices through an object file.

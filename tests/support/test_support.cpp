@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <random>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mount.h>
 #include <unistd.h>
 #include <cerrno>
@@ -21,6 +23,14 @@ std::string SharedFixture(const std::string &relative) {
 }
 
 std::string Sjis(const std::string &utf8) { return platform::Utf8ToSjis(utf8); }
+
+bool ShiftJisPaths() {
+#if defined(_WIN32)
+    return GetACP() == 932;
+#else
+    return true;
+#endif
+}
 
 std::vector<unsigned char> ReadFileBytes(const std::string &path) {
     std::vector<unsigned char> bytes;

@@ -15,6 +15,10 @@ std::string SharedFixture(const std::string &relative);
 // module's literals (iconv or the Win32 code-page functions).
 std::string Sjis(const std::string &utf8);
 
+// Whether paths split as Shift-JIS here: always on POSIX (the host's texts
+// are Shift-JIS), on Windows with code page 932 (a Japanese system).
+bool ShiftJisPaths();
+
 std::vector<unsigned char> ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool FileExists(const std::string &path);
