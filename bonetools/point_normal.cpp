@@ -42,7 +42,7 @@ struct NormalScan {
 
 // The values "PMDNormal" holds per point; 0 when there is no such map.
 int NormalMapDimension(LWMeshInfo *mesh) {
-    const LWVMapID map = mesh->pntVLookup(mesh, LWVMAP_NORM, kMapNormal);
+    void *const map = mesh->pntVLookup(mesh, LWVMAP_NORM, kMapNormal);
     const int dim = map ? mesh->pntVSelect(mesh, map) : 0;
     return dim > 0 ? dim : 0;
 }

@@ -43,7 +43,7 @@ constexpr int kMaxPoints = 65536;
 constexpr int kPathLength = kLastDirLength;
 constexpr int kStopScan = 4;
 
-int StopAtNonTriangle(void *data, LWPolID polygon) {
+size_t StopAtNonTriangle(void *data, LWPolID polygon) {
     auto *mesh = static_cast<LWMeshInfo *>(data);
     return mesh->polSize(mesh, polygon) != 3 ? kStopScan : 0;
 }
@@ -54,13 +54,13 @@ struct SkelegonCount {
 };
 
 // Stops once there are more skelegons than bones fit.
-int CountSkelegon(void *data, LWPolID polygon) {
+size_t CountSkelegon(void *data, LWPolID polygon) {
     auto *counted = static_cast<SkelegonCount *>(data);
     if (counted->mesh->polType(counted->mesh, polygon) == LWPOLTYPE_BONE) ++counted->count;
     return static_cast<std::size_t>(counted->count) > kMaxBones ? kStopScan : 0;
 }
 
-int TakeFirstPolygon(void *data, LWPolID polygon) {
+size_t TakeFirstPolygon(void *data, LWPolID polygon) {
     *static_cast<LWPolID *>(data) = polygon;
     return kStopScan;
 }

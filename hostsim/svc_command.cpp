@@ -76,6 +76,7 @@ LWModCommand MakeModCommand(Host::Impl &impl) {
     cmd.lookup = HOST_ENTRY(Lookup);
     cmd.execute = HOST_ENTRY(Execute);
     cmd.editBegin = HOST_ENTRY(EditBegin);
+    CompleteTable(cmd, impl.Major());
     return cmd;
 }
 

@@ -94,8 +94,11 @@ int Simple(const char *title, char *name, char *path, char *fullName, int bufLen
 }  // namespace
 
 void InstallFileRequestServices(Host::Impl &impl) {
-    impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(HOST_ENTRY(Activate));
-    impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(HOST_ENTRY(Simple));
+    // The host's signatures, checked.
+    LWFileActivateFunc *activate = HOST_ENTRY(Activate);
+    LWFileReqFunc *simple = HOST_ENTRY(Simple);
+    impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(activate);
+    impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(simple);
 }
 
 }  // namespace hostsim

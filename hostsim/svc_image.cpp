@@ -37,11 +37,18 @@ LWImageID Load(const char *path) {
 }
 
 const char *Name(LWImageID id) { return id ? AsImage(id)->name.c_str() : nullptr; }
-const char *Filename(LWImageID id, int) { return id ? AsImage(id)->path.c_str() : nullptr; }
+const char *Filename(LWImageID id, LWFrame) { return id ? AsImage(id)->path.c_str() : nullptr; }
 
-LWImageList g_images = {
-    HOST_ENTRY(First), HOST_ENTRY(Next), HOST_ENTRY(Load), HOST_ENTRY(Name), HOST_ENTRY(Filename)
-};
+const LWImageList g_answered = [] {
+    LWImageList f{};
+    f.first = HOST_ENTRY(First);
+    f.next = HOST_ENTRY(Next);
+    f.load = HOST_ENTRY(Load);
+    f.name = HOST_ENTRY(Name);
+    f.filename = HOST_ENTRY(Filename);
+    return f;
+}();
+LWImageList g_images;
 
 const char *DirInfo(const char *kind) {
     Host::Impl *impl = CurrentHost();
@@ -53,8 +60,9 @@ const char *DirInfo(const char *kind) {
 }  // namespace
 
 void InstallImageServices(Host::Impl &impl) {
-    impl.services[LWIMAGELIST_GLOBAL] = &g_images;
-    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(HOST_ENTRY(DirInfo));
+    InstallTable(impl, LWIMAGELIST_GLOBAL, g_answered, g_images);
+    LWDirInfoFunc *dirInfo = HOST_ENTRY(DirInfo);  // the host's signature, checked
+    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(dirInfo);
 }
 
 }  // namespace hostsim

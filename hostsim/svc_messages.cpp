@@ -20,12 +20,20 @@ void Info(const char *text, const char *second) { Record(MessageKind::Info, text
 void Error(const char *text, const char *second) { Record(MessageKind::Error, text, second); }
 void Warning(const char *text, const char *second) { Record(MessageKind::Warning, text, second); }
 
-LWMessageFuncs g_messages = {
-    HOST_ENTRY(Info), HOST_ENTRY(Error), HOST_ENTRY(Warning)
-};
+// The questions are traps: the module asks none.
+const LWMessageFuncs g_answered = [] {
+    LWMessageFuncs f{};
+    f.info = HOST_ENTRY(Info);
+    f.error = HOST_ENTRY(Error);
+    f.warning = HOST_ENTRY(Warning);
+    return f;
+}();
+LWMessageFuncs g_messages;
 
 }  // namespace
 
-void InstallMessageService(Host::Impl &impl) { impl.services[LWMESSAGEFUNCS_GLOBAL] = &g_messages; }
+void InstallMessageService(Host::Impl &impl) {
+    InstallTable(impl, LWMESSAGEFUNCS_GLOBAL, g_answered, g_messages);
+}
 
 }  // namespace hostsim

@@ -47,12 +47,20 @@ int Mode(int setting) {
     return impl->scene.selectionMode;
 }
 
-LWStateQueryFuncs g_query = {
-    HOST_ENTRY(NumLayers), HOST_ENTRY(LayerList), HOST_ENTRY(ObjectName), HOST_ENTRY(Mode)
-};
+const LWStateQueryFuncs g_answered = [] {
+    LWStateQueryFuncs f{};
+    f.numLayers = HOST_ENTRY(NumLayers);
+    f.layerList = HOST_ENTRY(LayerList);
+    f.object = HOST_ENTRY(ObjectName);
+    f.mode = HOST_ENTRY(Mode);
+    return f;
+}();
+LWStateQueryFuncs g_query;
 
 }  // namespace
 
-void InstallStateQueryService(Host::Impl &impl) { impl.services[LWSTATEQUERYFUNCS_GLOBAL] = &g_query; }
+void InstallStateQueryService(Host::Impl &impl) {
+    InstallTable(impl, LWSTATEQUERYFUNCS_GLOBAL, g_answered, g_query);
+}
 
 }  // namespace hostsim

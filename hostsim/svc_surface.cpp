@@ -56,12 +56,6 @@ LWSurfaceID *ByName(const char *name, const char *objName) {
     return Finish(list);
 }
 
-int Count(const char *objName) {
-    int n = 0;
-    ForObjects(objName, [&](Object &object) { n += static_cast<int>(object.surfaces.size()); });
-    return n;
-}
-
 LWSurfaceID *ByObject(const char *objName) {
     Host::Impl *impl = CurrentHost();
     if (!impl) return nullptr;
@@ -99,7 +93,7 @@ double *GetFlt(LWSurfaceID id, const char *channel) {
     return it->second.data();
 }
 
-void *GetEnv(LWSurfaceID, const char *) { return nullptr; }
+LWEnvelopeID GetEnv(LWSurfaceID, const char *) { return nullptr; }
 
 LWTextureID GetTex(LWSurfaceID id, const char *channel) {
     Surface *surface = AsSurface(id);
@@ -125,22 +119,36 @@ LWSurfaceID Create(const char *objName, const char *surfName) {
     return Id(made);
 }
 
-void SetColorVMap(LWSurfaceID id, const char *vmapName, LWID vmapType) {
+void SetColorVMap(LWSurfaceID id, const char *vmapName, int vmapType) {
     Surface *surface = AsSurface(id);
     if (!surface) return;
     surface->colorVMapName = vmapName ? vmapName : "";
-    surface->colorVMapType = vmapName ? vmapType : 0;
+    surface->colorVMapType = vmapName ? static_cast<LWID>(vmapType) : 0;
 }
 
-LWSurfaceFuncs g_surfaces = {
-    HOST_ENTRY(First), HOST_ENTRY(Next), HOST_ENTRY(ByName), HOST_ENTRY(Count),
-    HOST_ENTRY(ByObject), HOST_ENTRY(Name), HOST_ENTRY(SceneObject), HOST_ENTRY(GetInt),
-    HOST_ENTRY(GetFlt), HOST_ENTRY(GetEnv), HOST_ENTRY(GetTex), HOST_ENTRY(GetImg),
-    HOST_ENTRY(Create), HOST_ENTRY(SetColorVMap)
-};
+const LWSurfaceFuncs g_answered = [] {
+    LWSurfaceFuncs f{};
+    f.create = HOST_ENTRY(Create);
+    f.first = HOST_ENTRY(First);
+    f.next = HOST_ENTRY(Next);
+    f.byName = HOST_ENTRY(ByName);
+    f.byObject = HOST_ENTRY(ByObject);
+    f.name = HOST_ENTRY(Name);
+    f.sceneObject = HOST_ENTRY(SceneObject);
+    f.getInt = HOST_ENTRY(GetInt);
+    f.getFlt = HOST_ENTRY(GetFlt);
+    f.getEnv = HOST_ENTRY(GetEnv);
+    f.getTex = HOST_ENTRY(GetTex);
+    f.getImg = HOST_ENTRY(GetImg);
+    f.setColorVMap = HOST_ENTRY(SetColorVMap);
+    return f;
+}();
+LWSurfaceFuncs g_surfaces;
 
 }  // namespace
 
-void InstallSurfaceService(Host::Impl &impl) { impl.services[LWSURFACEFUNCS_GLOBAL] = &g_surfaces; }
+void InstallSurfaceService(Host::Impl &impl) {
+    InstallTable(impl, LWSURFACEFUNCS_GLOBAL, g_answered, g_surfaces);
+}
 
 }  // namespace hostsim
