@@ -77,8 +77,14 @@ std::string ClipName(const std::string &image, const std::string &objectPath) {
     char rest[platform::kMaxPath];
     if (platform::PathBelowDirectoryOf(image.c_str(), objectPath.c_str(), rest, sizeof rest))
         return rest;
+    // A name from the root keeps its spelling; a relative one is made absolute.
+    const bool rooted = (!image.empty() && (image[0] == '/' || image[0] == '\\')) ||
+                        (image.size() >= 2 && std::isalpha(static_cast<unsigned char>(image[0])) &&
+                         image[1] == ':');
     char absolute[platform::kMaxPath];
-    std::string name = platform::AbsolutePath(image.c_str(), absolute, sizeof absolute) ? absolute : image;
+    std::string name = !rooted && platform::AbsolutePath(image.c_str(), absolute, sizeof absolute)
+                           ? std::string(absolute)
+                           : image;
     if (name.size() >= 3 && name[1] == ':' && (name[2] == '/' || name[2] == '\\')) name.erase(2, 1);
     for (std::size_t i = 0; i < name.size(); i += platform::ShiftJisCharLength(name.c_str() + i))
         if (name[i] == '\\') name[i] = '/';

@@ -84,6 +84,9 @@ void SelectVMap(void *data, LWID type, int dim, const char *name) {
     Object *object = Building(data);
     if (!object) return;
     const char *text = name ? name : "";
+    // A selection that fails (no memory for the map) leaves none selected:
+    // the values that follow go nowhere rather than into the map before.
+    Session(data)->vmap = nullptr;
     // Loaders select maps once per value: keep that cheap. The text at an
     // address may have changed since, so a recent map still has to match it.
     ImportSession *session = Session(data);

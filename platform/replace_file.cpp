@@ -197,8 +197,11 @@ ReplaceStatus FileReplacement::Begin(const char *target) {
     }
 #endif
 
-    // "~XXXXXXXX.tmp" in the target's folder.
-    const std::size_t dir = DirectoryPartLength(target_);
+    // "~XXXXXXXX.tmp" in the target's folder (Windows takes '/' as a
+    // separator too).
+    std::size_t dir = 0;
+    for (std::size_t i = 0; target_[i]; i += PathCharLength(target_ + i))
+        if (target_[i] == '\\' || target_[i] == '/') dir = i + 1;
     static const char kPattern[] = "~00000000.tmp";
     if (dir + sizeof kPattern > sizeof temp_) return ReplaceStatus::kCannotCreate;
     std::memcpy(temp_, target_, dir);

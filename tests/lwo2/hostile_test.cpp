@@ -41,7 +41,9 @@ std::string WriteModel(const TempDir &dir, const std::string &texture, const std
     const std::string path = dir.File(name);
     EXPECT_EQ(pmd::PmdWriteFile(path.c_str(), &header, &model), 0);
     pmd::PmdFreeModel(&model);
-    fs::create_directories(fs::path(dir.File(texture)).parent_path());
+    // Its folder's name is plain: the system's own path type may not read
+    // Shift-JIS bytes, the C library does.
+    fs::create_directories(dir.File(texture.substr(0, texture.find('/'))));
     EXPECT_TRUE(testsupport::WriteFileBytes(dir.File(texture), {'B', 'M'}));
     return path;
 }
