@@ -133,7 +133,11 @@ public:
     }
 
     T &Add() {
-        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new Storage[kBlock]);
+        if (size_ == blocks_.size() * kBlock) {
+            // Owned before the list grows: a list that cannot grow frees it.
+            std::unique_ptr<Storage[]> block(new Storage[kBlock]);
+            blocks_.push_back(std::move(block));
+        }
         T *made = new (&blocks_[size_ / kBlock][size_ % kBlock]) T;  // its members initialise themselves
         ++size_;
         return *made;

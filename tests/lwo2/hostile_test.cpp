@@ -31,8 +31,9 @@ std::string Field(const char *field, std::size_t width) {
 }
 
 // The sample model with its first surface textured by `texture`, and a file
-// of that name below dir.
-std::string WriteModel(const TempDir &dir, const std::string &texture, const std::string &name) {
+// of that name below dir (imageMade says whether the system took its name).
+std::string WriteModel(const TempDir &dir, const std::string &texture, const std::string &name,
+                       bool *imageMade = nullptr) {
     pmd::PmdHeader header;
     pmd::PmdModel model{};
     EXPECT_TRUE(pmd::MakeSampleModel(&header, &model));
@@ -44,7 +45,9 @@ std::string WriteModel(const TempDir &dir, const std::string &texture, const std
     // Its folder's name is plain: the system's own path type may not read
     // Shift-JIS bytes, the C library does.
     fs::create_directories(dir.File(texture.substr(0, texture.find('/'))));
-    EXPECT_TRUE(testsupport::WriteFileBytes(dir.File(texture), {'B', 'M'}));
+    const bool made = testsupport::WriteFileBytes(dir.File(texture), {'B', 'M'});
+    if (imageMade) *imageMade = made;
+    else EXPECT_TRUE(made);
     return path;
 }
 
@@ -110,7 +113,13 @@ TEST(HostilePaths, ShiftJisSecondByteIsNoSeparator) {
     if (!testsupport::ShiftJisPaths()) GTEST_SKIP() << "the system code page is not 932";
     TempDir dir;
     const std::string texture = "tex/" + kSword + ".png";
-    const std::string model = WriteModel(dir, texture, "model.pmd");
+    bool imageMade = false;
+    const std::string model = WriteModel(dir, texture, "model.pmd", &imageMade);
+#if defined(_WIN32)
+    // Under wine the C library may split the name at the 0x5C byte itself.
+    if (!imageMade) GTEST_SKIP() << "the C library here cannot create a file named tex/ソード.png";
+#endif
+    ASSERT_TRUE(imageMade);
     Session s;
     ASSERT_TRUE(s.Import(model));
     ASSERT_EQ(s.host.scene().images.size(), 1u) << "the texture was not found";
