@@ -506,6 +506,9 @@ std::unordered_map<Host::Impl *, std::vector<std::unique_ptr<EditState>>> &Ended
 }
 
 void Close(EditState *s) {
+    // Kept by the ended list first: should that list not grow, the edit
+    // stays open (and owned) rather than lost.
+    EndedEdits()[s->impl].emplace_back(s);
     OpenEdits().erase(s);
     --s->impl->openEdits;
     s->log = {};
@@ -515,7 +518,6 @@ void Close(EditState *s) {
     s->pointInfos = {};
     s->polyInfos = {};
     s->readMap = nullptr;
-    EndedEdits()[s->impl].emplace_back(s);
 }
 
 void Done(EDStateRef ref, EDError result, int selm) {
@@ -533,7 +535,9 @@ MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     if (impl.failEditBegin > 0 && --impl.failEditBegin == 0) return nullptr;
     Object *object = impl.scene.Current();
     if (!object) return nullptr;
-    auto *s = new EditState;
+    // Owned here until the list of open edits holds it.
+    std::unique_ptr<EditState> owned(new EditState);
+    EditState *s = owned.get();
     s->impl = &impl;
     s->object = object;
     MeshEditOp &op = s->op;
@@ -564,6 +568,7 @@ MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     // fastPointScan on, and nothing after pntVPMap.
     CompleteTable(op, impl.Major());
     OpenEdits()[s] = &impl;
+    owned.release();
     ++impl.openEdits;
     return &op;
 }

@@ -242,7 +242,9 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     Object *object = ObjectAt(obj);
     if (!object || !object->FindLayer(layer)) return nullptr;
     Host::Impl *impl = CurrentHost();
-    auto *state = new MeshInfoState;
+    // Owned here until the host's list holds it (that may run out of memory).
+    std::unique_ptr<MeshInfoState> owned(new MeshInfoState);
+    MeshInfoState *state = owned.get();
     state->impl = impl;
     state->object = object;
     state->layer = layer;
@@ -265,6 +267,7 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     m.pntBaseNormal = HOST_ENTRY(PntBaseNormal);
     CompleteTable(m, impl->Major());  // a host 8 has no normal query
     impl->liveMeshInfos.insert(state);
+    owned.release();
     return &state->mesh;
 }
 

@@ -182,13 +182,16 @@ LWPanelID Create(char *title, void *) {
     Host::Impl *impl = CurrentHost();
     if (!impl) return nullptr;
     if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
-    auto *p = new PanelState;
+    // Owned here until the list of live panels holds it.
+    std::unique_ptr<PanelState> owned(new PanelState);
+    PanelState *p = owned.get();
     p->impl = impl;
     p->record = impl->panels.size();
     PanelRecord record;
     record.title = title ? title : "";
     impl->panels.push_back(std::move(record));
     impl->livePanels.insert(p);
+    owned.release();
     return reinterpret_cast<LWPanelID>(p);
 }
 
