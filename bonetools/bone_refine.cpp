@@ -31,12 +31,46 @@ public:
         for (RefineEntry &entry : entries_) {
             Release(entry.chain);
             entry.chain = nullptr;
+            Release(entry.extras);
+            entry.extras = nullptr;
         }
     }
 
 private:
     Table<RefineEntry> &entries_;
 };
+
+// Whether the command's colour goes on the skelegon: a colour the loader or
+// another tool gave a bone whose role is as it was stays.
+bool Recolour(const RefineEntry &entry) {
+    return !IsNumbered(entry) || entry.bone.type != entry.readType ||
+           (entry.bone.tip == 0) != (entry.readTip == 0);
+}
+
+// The further records back into "PMDL", text having room for all of them.
+void WriteIkList(const MeshEditOp *op, const RefineEntry &entry, char *text) {
+    std::size_t length = 0;
+    for (int k = 0; k < entry.extraCount; ++k) {
+        const IkListRecord &record = entry.extras[k];
+        if (length) text[length++] = '\n';
+        length += FormatIkListLine(text + length, record.position, &record.head, record.chain,
+                                   record.head.chainLength);
+    }
+    op->polTag(op->state, entry.polygon, kTagPMDL, text);
+}
+
+// The "PMDL" records of a controller; false when out of memory.
+bool ReadIkList(const MeshEditOp *op, RefineEntry *entry, LWPolID polygon) {
+    const char *text = op->polyTag(op->state, polygon, kTagPMDL);
+    const std::size_t lines = CountIkListLines(text);
+    if (lines == 0) return true;
+    entry->extras = static_cast<IkListRecord *>(AllocZeroed(lines, sizeof(IkListRecord)));
+    if (!entry->extras) return false;
+    while (entry->extraCount < static_cast<int>(lines) &&
+           NextIkListRecord(&text, &entry->extras[entry->extraCount]))
+        ++entry->extraCount;
+    return true;
+}
 
 int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     BoneCommandStart start;
@@ -50,16 +84,24 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     const int n = op->polyCount(op->state, OPLYR_FG, EDCOUNT_ALL);
     if (n <= 0) return AFUNC_OK;
 
+    // Every table is taken before the first tag is written.
     Table<RefineEntry> entries;
     Table<BoneEnds> ends;
     Table<int> successor;
-    if (!entries.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n)) {
+    Table<int> predecessor;
+    Table<int32_t> parent;
+    Table<int32_t> fallback;
+    Table<uint8_t> link;
+    Table<LWPolID> polygons;
+    if (!entries.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n) ||
+        !predecessor.Allocate(n) || !parent.Allocate(n) || !fallback.Allocate(n) ||
+        !link.Allocate(n) || !polygons.Allocate(n)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
     EntryChains chains(entries);
 
-    RefineScan scan{op, entries.data(), 0, 0, n, false};
+    RefineScan scan{op, entries.data(), -1, 0, n, false};
     if (UseFastScan(op, start.majorVersion))
         op->fastPolyScan(op->state, AddRefineEntryFast, &scan, OPLYR_FG, 0);
     else
@@ -71,30 +113,60 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     }
     if (m == 0) return AFUNC_OK;
 
-    // Re-link by geometry; end points are asked once per skelegon.
-    for (int i = 0; i < m; ++i)
+    // The geometry fills what the tags cannot give: the links of new
+    // skelegons and those that named a removed bone. End points are asked
+    // once per skelegon.
+    for (int i = 0; i < m; ++i) {
+        polygons[i] = entries[i].polygon;
         SkelegonEnds(op, entries[i].polygon, start.majorVersion, &ends[i].head, &ends[i].tip);
-    if (!FindTipSuccessors(ends.data(), m, successor.data())) {
+    }
+    if (!FindTipSuccessors(ends.data(), m, successor.data()) ||
+        !FindTipPredecessors(ends.data(), m, predecessor.data())) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
     for (int i = 0; i < m; ++i) {
-        const int found = successor[i];
-        PmdBone &bone = entries[i].bone;
-        if (found >= 0) {
-            bone.tip = static_cast<uint16_t>(entries[found].newIndex);
-            entries[found].bone.parent = static_cast<int16_t>(entries[i].newIndex);
-        } else {
-            bone.tip = 0;
-            // IK goals and controllers keep their roles: a controller is
-            // usually an end bone, and as type 7 its IK data would be lost
-            // on the next run.
-            if (bone.type != 6 && bone.type != 2) bone.type = 7;
+        RefineEntry &entry = entries[i];
+        PmdBone &bone = entry.bone;
+        if (!IsNumbered(entry) || entry.tipCleared) {
+            const int found = successor[i];
+            bone.tip = found >= 0 ? static_cast<uint16_t>(entries[found].newIndex) : 0;
+            // A new end bone is hidden, as PMD_Bn_Init makes it; IK goals
+            // and controllers keep their roles, and the types above 7 that
+            // only files give are written back as they came.
+            if (found < 0 && !IsNumbered(entry) && bone.type != 6 && bone.type != 2 &&
+                bone.type <= 7)
+                bone.type = 7;
         }
+        parent[i] = bone.parent;
+        fallback[i] = bone.parent;
+        if ((!IsNumbered(entry) || entry.parentCleared) && predecessor[i] >= 0) {
+            parent[i] = entries[predecessor[i]].newIndex;
+            link[i] = kLinkMade;
+        }
+    }
+    RefusedLinks refused;
+    if (!RefuseLoops(op, polygons.data(), parent.data(), fallback.data(), link.data(), m,
+                     &refused)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
+
+    // Room for the longest "PMDL" text, taken before anything is written.
+    std::size_t listRoom = 0;
+    for (int i = 0; i < m; ++i) {
+        const std::size_t room = static_cast<std::size_t>(entries[i].extraCount) * (kIkListLineSize + 1);
+        if (room > listRoom) listRoom = room;
+    }
+    Table<char> listText;
+    if (!listText.Allocate(listRoom)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
     }
 
     for (int i = 0; i < m; ++i) {
-        const RefineEntry &entry = entries[i];
+        RefineEntry &entry = entries[i];
+        entry.bone.parent = static_cast<int16_t>(parent[i]);
         WriteBoneIndexTag(op, static_cast<uint32_t>(entry.newIndex), entry.polygon);
         WriteBoneTag(op, &entry.bone, entry.polygon);
         if (!entry.hasIk) {
@@ -102,16 +174,24 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
                 op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
         } else {
             WriteIkTag(op, &entry.ik, entry.polygon);
-            if (entry.ik.chainLength != 0)
-                WriteChainTag(op, entry.chain, entry.polygon, 0, entry.ik.chainLength);
-            else if (entry.chainEmptied && HasTag(op, entry.polygon, kTagPMDI))
+            if (entry.ik.chainLength != 0) {
+                if (!WriteChainTag(op, entry.chain, entry.polygon, 0, entry.ik.chainLength)) {
+                    // "PMDK" is written already: the whole edit goes.
+                    start.messages->error(kNoMemoryText, nullptr);
+                    return AFUNC_OK;
+                }
+            } else if (entry.chainEmptied && HasTag(op, entry.polygon, kTagPMDI)) {
                 op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
+            }
+            if (entry.extraCount > 0) WriteIkList(op, entry, listText.data());
         }
     }
     for (int i = 0; i < m; ++i)
-        op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));
+        if (Recolour(entries[i]))
+            op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));
 
     edit.Commit(EDSELM_CLEARCURRENT);
+    refused.Show(start.messages);
     return AFUNC_OK;
 }
 
@@ -130,9 +210,16 @@ void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon) {
         entry->oldIndex = old < entry->newIndex ? kNewEntry : old;
     }
     entry->hasIk = false;
-    if (ReadBoneTag(op, &entry->bone, polygon) != 0) return;
+    entry->hasBoneTag = ReadBoneTag(op, &entry->bone, polygon) == 0;
+    entry->readTip = entry->bone.tip;
+    entry->readType = entry->bone.type;
+    if (!entry->hasBoneTag) return;
     if (entry->bone.type != 2 || ReadIkTag(op, &entry->ik, polygon) != 0) return;
     entry->hasIk = true;
+    if (!ReadIkList(op, entry, polygon)) {
+        scan->outOfMemory = true;
+        return;
+    }
     if (entry->ik.chainLength == 0) return;
     entry->chain = static_cast<uint16_t *>(AllocZeroed(entry->ik.chainLength, sizeof(uint16_t)));
     if (!entry->chain) {
@@ -163,6 +250,7 @@ EDError AddRefineEntryFast(void *data, LWPolID polygon) {
 }
 
 bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
+    // No "PMDX" at all (a layer never numbered): no value is marked removed.
     const int values = largestOld + 1;
     Table<uint8_t> removed;
     Table<int32_t> moved;  // old index -> new index of the entry that kept it
@@ -186,39 +274,56 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
     // bone deleted from the end.
     auto gone = [&](int value) { return value > largestOld ? value >= m : removed[value] != 0; };
 
+    // An IK record without its removed bones; true when its whole chain went.
+    auto clearIk = [&](PmdIkChainHead &ik, uint16_t *chain) {
+        if (gone(ik.tip)) ik.tip = 0;
+        if (ik.chainLength == 0) return false;
+        int kept = 0;
+        for (int k = 0; k < ik.chainLength; ++k)
+            if (!gone(chain[k])) chain[kept++] = chain[k];
+        ik.chainLength = static_cast<uint8_t>(kept);
+        return kept == 0;
+    };
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
-        if (entry.bone.parent >= 0 && gone(entry.bone.parent)) entry.bone.parent = -1;
-        if (gone(entry.bone.refer)) entry.bone.refer = 0;
-        if (!entry.hasIk) continue;
-        if (gone(entry.ik.tip)) entry.ik.tip = 0;
-        if (entry.ik.chainLength != 0) {
-            int kept = 0;
-            for (int k = 0; k < entry.ik.chainLength; ++k)
-                if (!gone(entry.chain[k])) entry.chain[kept++] = entry.chain[k];
-            if (kept == 0) entry.chainEmptied = true;
-            entry.ik.chainLength = static_cast<uint8_t>(kept);
+        if (entry.bone.parent >= 0 && gone(entry.bone.parent)) {
+            entry.bone.parent = -1;
+            entry.parentCleared = true;
         }
+        // tip 0 is "none", not bone 0.
+        if (entry.bone.tip != 0 && gone(entry.bone.tip)) {
+            entry.bone.tip = 0;
+            entry.tipCleared = true;
+        }
+        if (ReferNamesBone(entry.bone.type) && gone(entry.bone.refer)) entry.bone.refer = 0;
+        if (!entry.hasIk) continue;
+        if (clearIk(entry.ik, entry.chain)) entry.chainEmptied = true;
+        for (int k = 0; k < entry.extraCount; ++k) clearIk(entry.extras[k].head, entry.extras[k].chain);
     }
 
     auto remap = [&](int value) {
         if (value < 0 || value >= values || moved[value] < 0) return value;
         return static_cast<int>(moved[value]);
     };
+    auto remapIk = [&](const RefineEntry &entry, PmdIkChainHead &ik, uint16_t *chain) {
+        // A controller's root names itself: it follows its own renumbering.
+        if (entry.oldIndex != kNewEntry && ik.root == entry.oldIndex)
+            ik.root = static_cast<uint16_t>(entry.newIndex);
+        else
+            ik.root = static_cast<uint16_t>(remap(ik.root));
+        ik.tip = static_cast<uint16_t>(remap(ik.tip));
+        for (int k = 0; k < ik.chainLength; ++k) chain[k] = static_cast<uint16_t>(remap(chain[k]));
+    };
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
-        // A controller's root names itself: it follows its own renumbering.
-        if (entry.hasIk && entry.oldIndex != kNewEntry && entry.ik.root == entry.oldIndex)
-            entry.ik.root = static_cast<uint16_t>(entry.newIndex);
-        else if (entry.hasIk)
-            entry.ik.root = static_cast<uint16_t>(remap(entry.ik.root));
         if (entry.bone.parent >= 0)
             entry.bone.parent = static_cast<int16_t>(remap(entry.bone.parent));
-        entry.bone.refer = static_cast<uint16_t>(remap(entry.bone.refer));
+        entry.bone.tip = static_cast<uint16_t>(remap(entry.bone.tip));
+        if (ReferNamesBone(entry.bone.type))
+            entry.bone.refer = static_cast<uint16_t>(remap(entry.bone.refer));
         if (!entry.hasIk) continue;
-        entry.ik.tip = static_cast<uint16_t>(remap(entry.ik.tip));
-        for (int k = 0; k < entry.ik.chainLength; ++k)
-            entry.chain[k] = static_cast<uint16_t>(remap(entry.chain[k]));
+        remapIk(entry, entry.ik, entry.chain);
+        for (int k = 0; k < entry.extraCount; ++k) remapIk(entry, entry.extras[k].head, entry.extras[k].chain);
     }
     return true;
 }

@@ -23,12 +23,16 @@ long g_failAt = 0;  // the n-th allocation from arming fails; 0: none
 long g_seen = 0;
 long g_thrown = 0;
 
+// Null where the failure falls; whoever asked decides what follows.
+void *TryAllocate(std::size_t size) {
+    if (g_failAt > 0 && ++g_seen == g_failAt) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+
 void *Allocate(std::size_t size) {
-    if (g_failAt > 0 && ++g_seen == g_failAt) {
-        ++g_thrown;
-        throw std::bad_alloc();
-    }
-    if (void *p = std::malloc(size ? size : 1)) return p;
+    const bool failing = g_failAt > 0 && g_seen + 1 == g_failAt;
+    if (void *p = TryAllocate(size)) return p;
+    if (failing) ++g_thrown;
     throw std::bad_alloc();
 }
 
@@ -36,6 +40,11 @@ void *Allocate(std::size_t size) {
 
 void *operator new(std::size_t size) { return Allocate(size); }
 void *operator new[](std::size_t size) { return Allocate(size); }
+// The forms that answer null throw nothing: nothing to catch at the boundary.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return TryAllocate(size); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return TryAllocate(size); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }

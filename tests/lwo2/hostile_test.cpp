@@ -45,7 +45,7 @@ std::string WriteModel(const TempDir &dir, const std::string &texture, const std
     // Its folder's name is plain: the system's own path type may not read
     // Shift-JIS bytes, the C library does.
     fs::create_directories(dir.File(texture.substr(0, texture.find('/'))));
-    const bool made = testsupport::WriteFileBytes(dir.File(texture), {'B', 'M'});
+    const bool made = testsupport::WriteImageFile(dir.File(texture));
     if (imageMade) *imageMade = made;
     else EXPECT_TRUE(made);
     return path;
