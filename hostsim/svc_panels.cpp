@@ -219,7 +219,10 @@ void ControlSet(LWControlID control, cTag tag, LWValue *given) {
         break;
     case CTL_X: r.x = value->intv.value; r.xSet = true; break;
     case CTL_Y: r.y = value->intv.value; r.ySet = true; break;
-    case CTL_USERDATA: r.userData = value->ptr.ptr; break;
+    case CTL_USERDATA:
+        r.userData = value->ptr.ptr;
+        r.userDataSet = true;
+        break;
     case CTL_USEREVENT: r.event = reinterpret_cast<LWCtlEventHook>(value->ptr.ptr); break;
     case CTL_ACTIVATE: r.activated = true; break;
     case CTL_LABEL:
@@ -237,13 +240,16 @@ LWPanelID Create(char *title, void *) {
     if (!impl) return nullptr;
     if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
     LogCall(*impl, "panel.create", [&] { return std::string(title ? title : ""); });
-    auto *p = new PanelState;
+    // Owned here until the list of live panels holds it.
+    std::unique_ptr<PanelState> owned(new PanelState);
+    PanelState *p = owned.get();
     p->impl = impl;
     p->record = impl->panels.size();
     PanelRecord record;
     record.title = title ? title : "";
     impl->panels.push_back(std::move(record));
     impl->livePanels.insert(p);
+    owned.release();
     return reinterpret_cast<LWPanelID>(p);
 }
 
@@ -287,9 +293,9 @@ LWControl *AddControl(LWPanelID id, char *type, LWPanControlDesc *desc, char *la
     ControlState &c = p->controls.back();
     c.panel = p;
     c.index = record.controls.size() - 1;
-    c.control.draw = ControlDraw;
-    c.control.get = ControlGet;
-    c.control.set = ControlSet;
+    c.control.draw = HOST_ENTRY(ControlDraw);
+    c.control.get = HOST_ENTRY(ControlGet);
+    c.control.set = HOST_ENTRY(ControlSet);
     c.control.priv_data = &c;
     CompleteTable(c.control, p->impl->Major());
     return &c.control;
@@ -381,6 +387,12 @@ int Open(LWPanelID id, int flags) {
     LogCall(*impl, "panel.open", [&] { return p->Record().title; });
     p->Record().openFlags = flags;
     p->Record().opened = true;
+    // The vendor asks for CTL_USERDATA on every control before the panel
+    // opens: setting it has side effects some controls rely on.
+    for (const ControlRecord &c : p->Record().controls)
+        if (!c.userDataSet)
+            impl->violations.push_back("panel \"" + p->Record().title + "\" opened with " + c.type +
+                                       " \"" + c.label + "\" whose CTL_USERDATA was never set");
     p->closeRequested = false;
     if (p->openFn) p->openFn(id, p->userData);
     if (impl->panelAnswers.empty()) {  // nobody answers: the user cancels
@@ -433,16 +445,16 @@ void Close(LWPanelID id) {
 
 const LWPanelFuncs g_answered = [] {
     LWPanelFuncs f{};
-    f.create = Create;
-    f.destroy = Destroy;
-    f.open = Open;
-    f.handle = Handle;
-    f.draw = Draw;
-    f.close = Close;
-    f.get = Get;
-    f.set = Set;
-    f.addControl = AddControl;
-    f.nextControl = NextControl;
+    f.create = HOST_ENTRY(Create);
+    f.destroy = HOST_ENTRY(Destroy);
+    f.open = HOST_ENTRY(Open);
+    f.handle = HOST_ENTRY(Handle);
+    f.draw = HOST_ENTRY(Draw);
+    f.close = HOST_ENTRY(Close);
+    f.get = HOST_ENTRY(Get);
+    f.set = HOST_ENTRY(Set);
+    f.addControl = HOST_ENTRY(AddControl);
+    f.nextControl = HOST_ENTRY(NextControl);
     return f;
 }();
 

@@ -7,25 +7,53 @@
 
 namespace platform {
 
-// fopen; on POSIX backslashes in the path open as '/'.
+// Room for the longest path the file layer takes, with its NUL (PATH_MAX on
+// Linux; far beyond what Windows opens).
+constexpr std::size_t kMaxPath = 4096;
+
+// fopen; on POSIX backslashes in the path open as '/'. Null also for a path
+// longer than kMaxPath - 1.
 std::FILE *OpenFile(const char *path, const char *mode);
+
+// The path as the system opens it, into room bytes: on POSIX backslashes
+// become '/' (the second bytes of double-byte characters stay). False when
+// it does not fit.
+bool NativePath(const char *path, char *native, std::size_t room);
+
+// True for an open regular file: not a directory, a device or a pipe.
+bool IsRegularFile(std::FILE *file);
+// The same for a path, before opening it (opening a pipe waits for a
+// writer); exists, when given, tells whether it names anything.
+bool NamesRegularFile(const char *path, bool *exists = nullptr);
+
+// Bytes of the Shift-JIS character at text: 2 for a lead byte followed by
+// one that can follow it, otherwise 1.
+std::size_t ShiftJisCharLength(const char *text);
 
 // Bytes of the character a path has at text (not at its end). On Windows
 // paths are in the system's code page; in code page 932 the second byte of
 // a double-byte character may be 0x5C and is no backslash. Elsewhere they
-// are UTF-8, whose longer characters never hold a separator byte: 1.
+// are taken as Shift-JIS, as the host's texts are (a separator byte never
+// follows a lead byte there, so UTF-8 names split the same).
 std::size_t PathCharLength(const char *text);
 
 // Length of the directory part of a path: up to and including its last
 // separator ('\\' on Windows; '\\' or '/' elsewhere). 0 when it has none.
 std::size_t DirectoryPartLength(const char *path);
 
-// The rest of file below the directory that holds target, or null when file
-// lies elsewhere: file starts with target's directory part ('\\' and '/'
-// match each other; a leading "./" is skipped on both) and no ".." part
-// climbs out. A target without a directory part lies in the current
-// directory, below which every relative file lies.
-const char *PathBelowDirectoryOf(const char *file, const char *target);
+// The absolute, canonical spelling of path (from the current directory, "."
+// and ".." parts and doubled separators gone, the system's separator) into
+// room bytes. False when it does not fit.
+bool AbsolutePath(const char *path, char *out, std::size_t room);
+
+// Where file lies below the directory that holds target: its rest after
+// that directory, with '/' between the parts, into room bytes. Both are made
+// absolute (from the current directory) and canonical first ("." and ".."
+// parts and doubled separators gone; on POSIX links resolved where that
+// makes them meet), so spellings of one folder meet; on Windows letters
+// compare without case. False when file lies elsewhere, is that directory
+// itself, or the rest does not fit.
+bool PathBelowDirectoryOf(const char *file, const char *target, char *rest, std::size_t room);
 
 // Every backslash to '/' (the second byte of a double-byte character stays).
 void UseForwardSlashes(char *path);
