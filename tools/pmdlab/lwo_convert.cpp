@@ -7,6 +7,7 @@
 #include "platform/sjis.h"
 #include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/glosses.h"
+#include "tools/pmdlab/host_path.h"
 
 namespace pmdlab {
 namespace {
@@ -98,7 +99,7 @@ std::string ImportFailure(const hostsim::ImportOutcome &outcome) {
 
 bool ConvertPmdToLwo(hostsim::Host &host, const std::string &in, const std::string &out,
                      std::string *error) {
-    const hostsim::ImportOutcome imported = host.ImportObject(in);
+    const hostsim::ImportOutcome imported = host.ImportObject(HostPath(in));
     const hostsim::Object *object = host.scene().Current();
     if (imported.result != LWOBJIM_OK || !object) {
         *error = "cannot read " + in + ": " + ImportFailure(imported);
@@ -127,7 +128,7 @@ bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::stri
                      std::string *error, bool *writeFailed) {
     if (writeFailed) *writeFailed = false;
     if (!hostsim::LoadLwo2(host.scene(), in, error)) return false;
-    const ExportReport report = ExportCurrentObject(host, out);
+    const ExportReport report = ExportCurrentObject(host, HostPath(out));
     if (report.done) return true;
     if (writeFailed) *writeFailed = report.writeFailed;
     *error = ExportFailure(report, out, FileSize(in));

@@ -44,7 +44,8 @@ std::string ExportFailure(const ExportReport &report, const std::string &path, u
 std::string ImportFailure(const hostsim::ImportOutcome &outcome);
 
 // Imports in with the module's loader and saves the object as out. The host
-// must have the module loaded. False with a reason naming the file.
+// must have the module loaded. False with a reason naming the file. The PMD
+// side is handed to the module as Modeler hands paths over (HostPath).
 bool ConvertPmdToLwo(hostsim::Host &host, const std::string &in, const std::string &out,
                      std::string *error);
 

@@ -33,15 +33,14 @@ void Run(const ConvertOptions &options) {
     LoadModuleOrFail(host, options.module);
     std::string error;
     host.SetHostVersion(options.major, 2000);
-    // The PMD side is a path the module sees; the object file is hostsim's.
     if (direction == ConvertDirection::PmdToLwo) {
-        if (!ConvertPmdToLwo(host, HostPath(options.input), options.output, &error)) {
+        if (!ConvertPmdToLwo(host, options.input, options.output, &error)) {
             Complain(error);
             Fail(kExitFileError);
         }
     } else {
         bool writeFailed = false;
-        if (!ConvertLwoToPmd(host, options.input, HostPath(options.output), &error, &writeFailed)) {
+        if (!ConvertLwoToPmd(host, options.input, options.output, &error, &writeFailed)) {
             Complain(error);
             // An object file hostsim cannot read is a file that cannot be read.
             Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
