@@ -1,4 +1,6 @@
 // Reading one line of an ".x" file and telling what it starts.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
@@ -36,7 +38,10 @@ int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size) {
         const char *read = source->lines->ReadLine(buffer, size, &text);
         length = TakeLine(read, buffer, text);
     }
-    if (length >= 0) source->consumed += static_cast<uint64_t>(length) + 1;
+    if (length >= 0) {
+        source->consumed += static_cast<uint64_t>(length) + 1;
+        source->depth += XBraceBalance(buffer, static_cast<std::size_t>(length));
+    }
     return length;
 }
 
@@ -60,8 +65,86 @@ const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *
         n = static_cast<int32_t>(text - 1);
     }
     source->consumed += static_cast<uint64_t>(n) + 1;
+    source->depth += XBraceBalance(line, static_cast<std::size_t>(n));
     *length = n;
     return line;
+}
+
+const char *XNextWholeLine(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
+                           int32_t *length) {
+    if (!source->lines || size <= 1) return XNextLine(source, buffer, size, length);
+    std::size_t stored = 0, text = 0;
+    char *piece = source->lines->NextLine(buffer, size, &stored, &text);
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    const auto complete = [&] { return stored < room || piece[stored - 1] == '\n'; };
+    if (!piece) {
+        buffer[0] = '\0';
+        *length = -1;
+        return buffer;
+    }
+    char *line = piece;
+    if (!complete()) {
+        // Pieces joined; the text ends at the first NUL, as in any line.
+        std::size_t used = 0;
+        std::size_t textEnd = SIZE_MAX;
+        for (;;) {
+            if (textEnd == SIZE_MAX && text < stored) textEnd = used + text;
+            if (spill->size() < used + stored + 1 &&
+                !spill->Resize(std::max(spill->size() * 2, used + stored + 1))) {
+                *length = -2;
+                return buffer;
+            }
+            std::memcpy(spill->data() + used, piece, stored);
+            used += stored;
+            if (complete()) break;
+            piece = source->lines->NextLine(buffer, size, &stored, &text);
+            if (!piece) break;
+        }
+        line = spill->data();
+        line[used] = '\0';
+        text = textEnd == SIZE_MAX ? used : textEnd;
+    }
+    int32_t n = 0;
+    if (text > 0) {
+        line[text - 1] = '\0';
+        n = text - 1 > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(text - 1);
+    }
+    source->consumed += static_cast<uint64_t>(n) + 1;
+    source->depth += XBraceBalance(line, static_cast<std::size_t>(n));
+    *length = n;
+    return line;
+}
+
+namespace {
+// Characters that can change the brace balance of a line.
+struct SpecialTable {
+    bool special[256] = {};
+    SpecialTable() {
+        for (unsigned char c : {'{', '}', '"', '/', '#'}) special[c] = true;
+    }
+};
+const SpecialTable kSpecial;
+}  // namespace
+
+int32_t XBraceBalance(const char *line, std::size_t length) {
+    int32_t balance = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = line[i];
+        if (!kSpecial.special[static_cast<unsigned char>(c)]) continue;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == '{') {
+            ++balance;
+        } else if (c == '}') {
+            --balance;
+        } else if (c == '#' || (c == '/' && i + 1 < length && line[i + 1] == '/')) {
+            break;  // a comment runs to the end of the line
+        }
+    }
+    return balance;
 }
 
 namespace {
@@ -72,17 +155,22 @@ bool WordIs(const char *word, std::size_t length, const char *expected) {
 
 XLineKind XClassifyLine(const char *line) {
     const char *word = line;
-    while (*word == ' ') ++word;
-    const char *space = std::strchr(word, ' ');
-    if (!space) return XLineKind::None;
-    const std::size_t length = static_cast<std::size_t>(space - word);
+    while (XIsSpace(*word)) ++word;
+    const char *end = word;
+    while (*end && !XIsSpace(*end)) ++end;
+    if (!*end) return XLineKind::None;
+    const std::size_t length = static_cast<std::size_t>(end - word);
     if (WordIs(word, length, "Mesh")) return XLineKind::Mesh;
-    if (WordIs(word, length, "Material"))
-        return space[1] == '{' ? XLineKind::InlineMaterial : XLineKind::NamedMaterial;
+    if (WordIs(word, length, "Material")) {
+        while (XIsSpace(*end)) ++end;
+        return *end == '{' ? XLineKind::InlineMaterial : XLineKind::NamedMaterial;
+    }
     if (WordIs(word, length, "MeshNormals")) return XLineKind::MeshNormals;
     if (WordIs(word, length, "MeshTextureCoords")) return XLineKind::TextureCoords;
     if (WordIs(word, length, "MeshMaterialList")) return XLineKind::MaterialList;
     if (WordIs(word, length, "MeshVertexColors")) return XLineKind::VertexColors;
+    if (WordIs(word, length, "Frame")) return XLineKind::Frame;
+    if (WordIs(word, length, "FrameTransformMatrix")) return XLineKind::FrameMatrix;
     if (WordIs(word, length, "Header") || WordIs(word, length, "template"))
         return XLineKind::SkipBlock;
     return XLineKind::None;

@@ -15,6 +15,7 @@ constexpr int kXBlockReadSize = 127;
 constexpr int kXMaterialReadSize = 287;
 constexpr int kXWordSize = 32;
 
+
 enum class XLineKind {
     None,
     Mesh,
@@ -24,6 +25,8 @@ enum class XLineKind {
     TextureCoords,
     MaterialList,
     VertexColors,
+    Frame,
+    FrameMatrix,
     SkipBlock,
 };
 

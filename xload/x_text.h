@@ -17,6 +17,8 @@ struct XLineSource {
     uint64_t consumed;  // bytes of lines read so far, CRs not counted
     // Lines from a block read ahead, when the reader owns the rest of the file.
     platform::TextLineReader *lines = nullptr;
+    // Braces opened and not yet closed by the lines read so far.
+    int64_t depth = 0;
 };
 
 // XReadLine, counting what it read.
@@ -24,7 +26,15 @@ int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size);
 // The same line and its length, which may be left in the line reader's
 // block instead of buffer; it stays until the next read.
 const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length);
+// A whole line however long (a face of many corners, a frame's matrix),
+// pieces joined in spill; otherwise as XNextLine. Null with -1 in *length
+// at end of file, or when spill cannot grow (*length -2).
+const char *XNextWholeLine(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
+                           int32_t *length);
 int32_t XReadMaterialBodyFrom(XLineSource *source, XMaterial *material);
+
+// Opening minus closing braces of a line, outside quoted texts and comments.
+int32_t XBraceBalance(const char *line, std::size_t length);
 
 inline bool XIsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -102,6 +112,9 @@ inline bool XScanUnsigned(const char *&p, uint32_t *out) {
     p = q;
     return true;
 }
+
+// Space or tab: what separates the words of a line.
+inline bool XIsSpace(char c) { return c == ' ' || c == '\t'; }
 
 // A separator of the format must follow a number directly.
 inline bool XMatch(const char *&p, char c) {
