@@ -45,93 +45,52 @@ int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size) {
     return length;
 }
 
-const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length) {
-    if (!source->lines || size <= 0) {
-        *length = XReadCounted(source, buffer, size);
-        return buffer;
-    }
-    std::size_t stored = 0, text = 0;
-    char *line = source->lines->NextLine(buffer, size, &stored, &text);
-    if (!line) {
-        buffer[0] = '\0';
-        *length = -1;
-        return buffer;
-    }
-    // As XReadLine: a line starting with a NUL is empty, else its last
-    // character goes.
-    int32_t n = 0;
-    if (text > 0) {
-        line[text - 1] = '\0';
-        n = static_cast<int32_t>(text - 1);
-    }
-    source->consumed += static_cast<uint64_t>(n) + 1;
-    source->depth += XBraceBalance(line, static_cast<std::size_t>(n));
-    *length = n;
-    return line;
-}
-
-const char *XNextWholeLine(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
-                           int32_t *length) {
-    if (!source->lines || size <= 1) return XNextLine(source, buffer, size, length);
-    std::size_t stored = 0, text = 0;
-    char *piece = source->lines->NextLine(buffer, size, &stored, &text);
-    const std::size_t room = static_cast<std::size_t>(size) - 1;
-    const auto complete = [&] { return stored < room || piece[stored - 1] == '\n'; };
-    if (!piece) {
-        buffer[0] = '\0';
-        *length = -1;
-        return buffer;
-    }
-    char *line = piece;
-    if (!complete()) {
-        // Pieces joined; the text ends at the first NUL, as in any line.
-        std::size_t used = 0;
-        std::size_t textEnd = SIZE_MAX;
-        for (;;) {
-            if (textEnd == SIZE_MAX && text < stored) textEnd = used + text;
-            if (spill->size() < used + stored + 1 &&
-                !spill->Resize(std::max(spill->size() * 2, used + stored + 1))) {
-                *length = -2;
-                return buffer;
-            }
-            std::memcpy(spill->data() + used, piece, stored);
-            used += stored;
-            if (complete()) break;
-            piece = source->lines->NextLine(buffer, size, &stored, &text);
-            if (!piece) break;
-        }
-        line = spill->data();
-        line[used] = '\0';
-        text = textEnd == SIZE_MAX ? used : textEnd;
-    }
-    int32_t n = 0;
-    if (text > 0) {
-        line[text - 1] = '\0';
-        n = text - 1 > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(text - 1);
-    }
-    source->consumed += static_cast<uint64_t>(n) + 1;
-    source->depth += XBraceBalance(line, static_cast<std::size_t>(n));
-    *length = n;
-    return line;
-}
-
 namespace {
-// Characters that can change the brace balance of a line.
-struct SpecialTable {
-    bool special[256] = {};
-    SpecialTable() {
-        for (unsigned char c : {'{', '}', '"', '/', '#'}) special[c] = true;
-    }
-};
-const SpecialTable kSpecial;
+const char *EndOfFile(char *buffer, int32_t *length) {
+    buffer[0] = '\0';
+    *length = -1;
+    return buffer;
+}
 }  // namespace
 
-int32_t XBraceBalance(const char *line, std::size_t length) {
+const char *XNextLineSlow(XLineSource *source, char *buffer, int32_t size, int32_t *length) {
+    if (source->lines && size > 1) return EndOfFile(buffer, length);  // the line reader has no more
+    *length = XReadLine(source->file, buffer, size);
+    if (*length >= 0) source->consumed += static_cast<uint64_t>(*length) + 1;
+    return buffer;
+}
+
+const char *XJoinPieces(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
+                        char *piece, std::size_t stored, std::size_t text, int32_t *length) {
+    if (!piece) return EndOfFile(buffer, length);
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    std::size_t used = 0;
+    std::size_t textEnd = SIZE_MAX;  // the text ends at the first NUL, as in any line
+    for (;;) {
+        if (textEnd == SIZE_MAX && text < stored) textEnd = used + text;
+        if (spill->size() < used + stored + 1 &&
+            !spill->Resize(std::max(spill->size() * 2, used + stored + 1))) {
+            *length = -2;
+            return buffer;
+        }
+        std::memcpy(spill->data() + used, piece, stored);
+        used += stored;
+        if (stored < room || piece[stored - 1] == '\n') break;
+        piece = source->lines->NextLine(buffer, size, &stored, &text);
+        if (!piece) break;
+    }
+    char *line = spill->data();
+    line[used] = '\0';
+    *length = XCutLine(source, line, textEnd == SIZE_MAX ? used : textEnd);
+    return line;
+}
+
+int32_t XBraceBalanceFrom(const char *line, std::size_t length) {
     int32_t balance = 0;
     bool quoted = false;
     for (std::size_t i = 0; i < length; ++i) {
         const char c = line[i];
-        if (!kSpecial.special[static_cast<unsigned char>(c)]) continue;
+        if (!XSpecial(c)) continue;
         if (c == '"') {
             quoted = !quoted;
         } else if (quoted) {

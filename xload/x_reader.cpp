@@ -46,6 +46,22 @@ private:
         line_ = XNextWholeLine(&source_, lineBuffer_, sizeof lineBuffer_, &spill_, &length);
         return length;
     }
+    // Entry lines of numbers: what the numbers took holds no brace, so only
+    // the rest of the line is counted (CountRest), once it is parsed.
+    int32_t ReadEntry() {
+        int32_t length = -1;
+        line_ = XNextLine(&source_, lineBuffer_, kXBlockReadSize, &length, false);
+        return length;
+    }
+    int32_t ReadWholeEntry() {
+        int32_t length = -1;
+        line_ = XNextWholeLine(&source_, lineBuffer_, sizeof lineBuffer_, &spill_, &length, false);
+        return length;
+    }
+    void CountRest(const char *parsed, int32_t length) {
+        const char *end = line_ + (length > 0 ? length : 0);
+        if (parsed < end) source_.depth += XBraceBalance(parsed, static_cast<std::size_t>(end - parsed));
+    }
     int64_t Depth() const { return source_.depth; }
     void LearnSize();
     // A count of entries the rest of the file could hold, each at least a
@@ -61,9 +77,11 @@ private:
     int32_t ReadMesh(int64_t before);
     int32_t ReadMeshBody(XMesh *mesh, int64_t level);
     int32_t ReadCount(int32_t *count, int32_t endStatus, int64_t level);
-    int32_t ReadVertices(XMesh *mesh, int32_t count, int64_t level);
-    int32_t ReadFaces(XMesh *mesh, int32_t count, int64_t level);
-    int32_t ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before);
+    // The loops over entry lines stay functions of their own: inlined into
+    // the rest, their cursors would live in memory instead of registers.
+    [[gnu::noinline]] int32_t ReadVertices(XMesh *mesh, int32_t count, int64_t level);
+    [[gnu::noinline]] int32_t ReadFaces(XMesh *mesh, int32_t count, int64_t level);
+    [[gnu::noinline]] int32_t ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before);
     int32_t ReadMaterialList(XMesh *mesh, int64_t before);
     int32_t Finish();
     int32_t ResolveReferences();
@@ -292,12 +310,13 @@ int32_t Reader::ReadVertices(XMesh *mesh, int32_t count, int64_t level) {
     if (!Reserve(&m.vertices, first, static_cast<std::size_t>(count))) return kXNoMemory;
     XVertex *vertex = m.vertices.data() + first;
     for (int32_t i = 0; i < count; ++i, ++vertex) {
-        Read();
-        if (Depth() < level) return kXMalformed;  // the mesh closed before its vertices
+        const int32_t length = ReadEntry();
         const char *p = line_;
         if (XScanFloat(p, &vertex->x) && XMatch(p, ';') && XScanFloat(p, &vertex->y) &&
             XMatch(p, ';'))
             XScanFloat(p, &vertex->z);
+        CountRest(p, length);
+        if (Depth() < level) return kXMalformed;  // the mesh closed before its vertices
     }
     mesh->vertexCount = count;
     m.vertexCount += count;
@@ -309,31 +328,36 @@ int32_t Reader::ReadFaces(XMesh *mesh, int32_t count, int64_t level) {
     if (!CountFits(count) || count > INT32_MAX - m.faceCount) return kXMalformed;
     const std::size_t first = static_cast<std::size_t>(m.faceCount);
     if (!Reserve(&m.faces, first, static_cast<std::size_t>(count))) return kXNoMemory;
+    // Room for triangles at once; larger faces make it grow.
+    const std::size_t triangles = static_cast<std::size_t>(count) <= SIZE_MAX / 3 ? 3 * static_cast<std::size_t>(count) : 0;
+    if (!Reserve(&m.corners, m.cornerCount, triangles)) return kXNoMemory;
     const uint32_t base = static_cast<uint32_t>(mesh->firstVertex);
     const uint32_t vertices = static_cast<uint32_t>(mesh->vertexCount);
     XFace *face = m.faces.data() + first;
     for (int32_t i = 0; i < count; ++i, ++face) {
-        const int32_t length = ReadWhole();
+        const int32_t length = ReadWholeEntry();
         if (length == -2) return kXNoMemory;
-        if (Depth() < level) return kXMalformed;  // the mesh closed before its faces
         face->materialIndex = kXNoMaterial;
         face->firstCorner = m.cornerCount;
         const char *p = line_;
-        if (!XScanUnsigned(p, &face->cornerCount) || !XMatch(p, ';')) continue;
-        // Every index takes at least a digit and a separator.
-        const std::size_t room = std::min<std::size_t>(face->cornerCount, length / 2 + 1);
-        if (room > UINT32_MAX - m.cornerCount || !Reserve(&m.corners, m.cornerCount, room))
-            return kXNoMemory;
-        uint32_t *corner = m.corners.data() + m.cornerCount;
-        uint32_t read = 0;
-        for (; read < room; ++read) {
-            uint32_t index = 0;
-            if (read > 0 && !XMatch(p, ',')) break;
-            if (!XScanUnsigned(p, &index)) break;
-            corner[read] = index < vertices ? base + index : kXNoVertex;
+        if (XScanUnsigned(p, &face->cornerCount) && XMatch(p, ';')) {
+            // Every index takes at least a digit and a separator.
+            const std::size_t room = std::min<std::size_t>(face->cornerCount, length / 2 + 1);
+            if (room > UINT32_MAX - m.cornerCount || !Reserve(&m.corners, m.cornerCount, room))
+                return kXNoMemory;
+            uint32_t *corner = m.corners.data() + m.cornerCount;
+            uint32_t read = 0;
+            for (; read < room; ++read) {
+                uint32_t index = 0;
+                if (read > 0 && !XMatch(p, ',')) break;
+                if (!XScanUnsigned(p, &index)) break;
+                corner[read] = index < vertices ? base + index : kXNoVertex;
+            }
+            face->cornersRead = read;
+            m.cornerCount += read;
         }
-        face->cornersRead = read;
-        m.cornerCount += read;
+        CountRest(p, length);
+        if (Depth() < level) return kXMalformed;  // the mesh closed before its faces
     }
     mesh->faceCount = count;
     m.faceCount += count;
@@ -350,8 +374,7 @@ int32_t Reader::ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before) {
         return normals ? SkipTo(level) : kXMalformed;
     XVertex *vertices = m.vertices.data() + mesh->firstVertex;
     for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-        Read();
-        if (Depth() < level) return normals ? kXOk : kXMalformed;
+        const int32_t length = ReadEntry();
         const char *p = line_;
         XVertex &vertex = vertices[i];
         if (normals) {
@@ -363,13 +386,15 @@ int32_t Reader::ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before) {
         } else {
             // The entry names its vertex; one naming none is passed over.
             uint32_t target = 0;
-            if (!XScanUnsigned(p, &target) || target >= static_cast<uint32_t>(mesh->vertexCount))
-                continue;
-            XVertex &colored = vertices[target];
-            float *channels[4] = {&colored.r, &colored.g, &colored.b, &colored.a};
-            for (float *channel : channels)
-                if (!XMatch(p, ';') || !XScanFloat(p, channel)) break;
+            if (XScanUnsigned(p, &target) && target < static_cast<uint32_t>(mesh->vertexCount)) {
+                XVertex &colored = vertices[target];
+                float *channels[4] = {&colored.r, &colored.g, &colored.b, &colored.a};
+                for (float *channel : channels)
+                    if (!XMatch(p, ';') || !XScanFloat(p, channel)) break;
+            }
         }
+        CountRest(p, length);
+        if (Depth() < level) return normals ? kXOk : kXMalformed;
     }
     const int32_t status = SkipTo(level);
     if (status != kXOk) return status;

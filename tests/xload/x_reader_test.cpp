@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/xload/x_samples.h"
 #include "xload/x_model.h"
 #include "xload/x_reader.h"
+#include "xload/x_text.h"
 
 namespace {
 
@@ -168,6 +170,86 @@ TEST(TextLineReader, GivesThePiecesOfTheLineReadingWhereverItsBlocksEnd) {
             ASSERT_GE(stored, text);
             EXPECT_EQ(std::string(left, textInPlace), std::string(want));
         }
+    }
+}
+
+// ---- number conversions --------------------------------------------------
+
+// Every decimal the fast arithmetic takes gives strtof's float, to the bit:
+// mantissas up to 2^24 with each number of decimals, signs and blanks.
+TEST(XScanFloat, GivesWhatStrtofGives) {
+    uint32_t seed = 2024;
+    std::vector<uint32_t> mantissas = {0, 1, 5, 9, 10, 99, 125, 16777215, 16777216, 16777217, 8388607, 8388609};
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        mantissas.push_back((seed >> 4) % (1u << 24));
+    }
+    int differ = 0;
+    for (int decimals = 0; decimals <= 11; ++decimals) {
+        for (uint32_t m : mantissas) {
+            std::string digits = std::to_string(m);
+            if (decimals > 0) {
+                if (digits.size() <= static_cast<std::size_t>(decimals))
+                    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+                digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+            }
+            for (const std::string &text : {digits, "-" + digits, " \t+" + digits + ";"}) {
+                const char *p = text.c_str();
+                float ours = -1.0f;
+                const bool read = XScanFloat(p, &ours);
+                char *end = nullptr;
+                const float theirs = std::strtof(text.c_str(), &end);
+                uint32_t a = 0, b = 0;
+                std::memcpy(&a, &ours, 4);
+                std::memcpy(&b, &theirs, 4);
+                if (!read || a != b || p != end) {
+                    if (++differ < 10) ADD_FAILURE() << text << ": " << ours << " against " << theirs;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    // What strtof alone reads, and what no conversion takes.
+    struct Case {
+        const char *text;
+        bool read;
+        float value;
+    } cases[] = {{"1e3", true, 1000.0f}, {"0x10", true, 16.0f}, {"123456789012345678901", true, 1.2345679e20f},
+                 {".5", true, 0.5f},     {"-.25;", true, -0.25f}, {"1.", true, 1.0f},
+                 {";", false, -1.0f},    {"", false, -1.0f},    {"-", false, -1.0f}};
+    for (const Case &c : cases) {
+        const char *p = c.text;
+        float value = -1.0f;
+        EXPECT_EQ(XScanFloat(p, &value), c.read) << c.text;
+        EXPECT_FLOAT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(XScanUnsigned, ReadsAsTheFormatDoes) {
+    struct Case {
+        const char *text;
+        bool read;
+        uint32_t value;
+        std::size_t used;
+    } cases[] = {
+        {"0,", true, 0, 1},
+        {"  17;", true, 17, 4},
+        {"+7", true, 7, 2},
+        {"-1", true, 0xFFFFFFFFu, 2},
+        {"4294967295", true, 0xFFFFFFFFu, 10},
+        {"4294967296", true, 0xFFFFFFFFu, 10},
+        {"99999999999999999999999", true, 0xFFFFFFFFu, 23},
+        {"000000000000000000042,", true, 42, 21},
+        {"x1", false, 99, 0},
+        {"-", false, 99, 0},
+        {"", false, 99, 0},
+    };
+    for (const Case &c : cases) {
+        const char *p = c.text;
+        uint32_t value = 99;
+        EXPECT_EQ(XScanUnsigned(p, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(static_cast<std::size_t>(p - c.text), c.used) << c.text;
     }
 }
 
