@@ -12,7 +12,7 @@ int32_t XBuildMesh(const LWModCommand *local, XModel *model) {
 
     for (std::size_t i = 0; i < model->vertices.size(); ++i) {
         const XVertex &v = model->vertices[i];
-        const double xyz[3] = {v.x, v.y, v.z};
+        double xyz[3] = {v.x, v.y, v.z};
         points[i] = edit->addPoint(state, xyz);
     }
     // Maps hold the points of the meshes that gave their values.
@@ -24,14 +24,14 @@ int32_t XBuildMesh(const LWModCommand *local, XModel *model) {
             for (std::size_t i = first; i < end; ++i) {
                 XVertex &v = model->vertices[i];
                 if (model->flags & kXFlipV) v.v = 1.0f - v.v;
-                const float uv[2] = {v.u, v.v};
+                float uv[2] = {v.u, v.v};
                 edit->pntVMap(state, points[i], LWVMAP_TXUV, model->options.uvMapName, 2, uv);
             }
         }
         if (colours && (mesh.flags & kXVertexColorsRead)) {
             for (std::size_t i = first; i < end; ++i) {
                 const XVertex &v = model->vertices[i];
-                const float rgba[4] = {v.r, v.g, v.b, v.a};
+                float rgba[4] = {v.r, v.g, v.b, v.a};
                 edit->pntVMap(state, points[i], LWVMAP_RGBA, model->options.vcolMapName, 4, rgba);
             }
         }
