@@ -433,27 +433,9 @@ TEST_F(XLoaderTest, FilesThatDoNotReadMakeNoObject) {
     EXPECT_TRUE(host.Commands().empty());
 }
 
-// Two meshes in nested frames, each with its own material list; only the
-// first has texture coordinates.
-std::string TwoFramedMeshes(const std::string &texture) {
-    return std::string("xof 0303txt 0064\n") +
-           "Material Red {\n 1;0;0;1;;\n 8;\n 0;0;0;;\n 0;0;0;;\n TextureFileName {\n  \"" + texture + "\";\n }\n}\n"
-           "Frame Body {\n"
-           " FrameTransformMatrix {\n  1,0,0,0,0,1,0,0,0,0,1,0,0,0,10,1;;\n }\n"
-           " Mesh first {\n  3;\n  0;0;0;,\n  1;0;0;,\n  0;1;0;;\n  1;\n  3;0,1,2;;\n"
-           "  MeshTextureCoords {\n   3;\n   0;0.25;,\n   1;0;,\n   0;1;;\n  }\n"
-           "  MeshMaterialList {\n   1;\n   1;\n   0;;\n   {Red}\n  }\n }\n"
-           " Frame Arm {\n"
-           "  FrameTransformMatrix {\n   2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1;;\n  }\n"
-           "  Mesh second {\n   5;\n   0;0;0;,\n   1;0;0;,\n   1;1;0;,\n   0.5;1.5;0;,\n   0;1;0;;\n"
-           "   1;\n   5;0,1,2,3,4;;\n"
-           "   MeshMaterialList {\n    1;\n    1;\n    0;;\n    Material {\n     0;0;1;1;;\n     0;\n     0;0;0;;\n"
-           "     0;0;0;;\n    }\n   }\n  }\n }\n}\n";
-}
-
 TEST_F(XLoaderTest, EveryMeshOfTheFileIsPlacedByItsFrames) {
     WriteFile("models/red.bmp");
-    const std::string path = WriteModel(TwoFramedMeshes("red.bmp"));
+    const std::string path = WriteModel(xsamples::TwoFramedMeshes("red.bmp"));
     EXPECT_EQ(Run(path), 0);
     EXPECT_TRUE(host.Messages().empty());
     const hostsim::Object *object = Current();
@@ -501,7 +483,7 @@ TEST_F(XLoaderTest, EveryMeshOfTheFileIsPlacedByItsFrames) {
 TEST_F(XLoaderTest, ShiftJisTextureNameIsLookedFor) {
     const std::string name = testsupport::Sjis(u8"竹掛.bmp");  // 0x92 0x7C 0x8A 0x7C
     ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("models/" + name), {'B', 'M'}));
-    const std::string path = WriteModel(TwoFramedMeshes(name));
+    const std::string path = WriteModel(xsamples::TwoFramedMeshes(name));
     EXPECT_EQ(Run(path), 0);
     const hostsim::Texture *red = Current()->FindSurface("Red")->TextureOf("BaseColor", false);
     ASSERT_TRUE(red && !red->layers.empty() && red->layers[0]->image);

@@ -1,6 +1,7 @@
 // The X text reader: line reading, classification, blocks and statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,43 @@ TEST(XScanUnsigned, ReadsAsTheFormatDoes) {
         EXPECT_EQ(XScanUnsigned(p, &value), c.read) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
         EXPECT_EQ(static_cast<std::size_t>(p - c.text), c.used) << c.text;
+    }
+}
+
+// Which faces become polygons: at least three distinct corners, each naming
+// a vertex, all the line declares, and no more than the host holds.
+TEST(XFaceBuildable, CornersDecide) {
+    const auto range = [](uint32_t n) {
+        std::vector<uint32_t> corners(n);
+        for (uint32_t i = 0; i < n; ++i) corners[i] = i;
+        return corners;
+    };
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> corners;
+        uint32_t declared;
+        bool buildable;
+    } cases[] = {
+        {"triangle", {0, 1, 2}, 3, true},
+        {"two distinct corners", {0, 1, 1}, 3, false},
+        {"a repeated first corner, three distinct", {0, 0, 1, 0, 2}, 5, true},
+        {"all the same", {4, 4, 4, 4}, 4, false},
+        {"a line", {0, 1}, 2, false},
+        {"a corner naming no vertex", {0, 1, kXNoVertex}, 3, false},
+        {"a corner beyond the vertices", {0, 1, 2000}, 3, false},
+        {"fewer corners than declared", {0, 1, 2}, 4, false},
+        {"the most the host holds", range(1023), 1023, true},
+        {"one more", range(1024), 1024, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XModel model;
+        model.vertexCount = 1024;
+        ASSERT_TRUE(model.corners.Allocate(c.corners.size()));
+        std::copy(c.corners.begin(), c.corners.end(), model.corners.begin());
+        model.cornerCount = static_cast<uint32_t>(c.corners.size());
+        XFace face{0, c.declared, static_cast<uint32_t>(c.corners.size()), kXNoMaterial};
+        EXPECT_EQ(XFaceBuildable(model, face), c.buildable);
     }
 }
 
