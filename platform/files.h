@@ -60,6 +60,20 @@ public:
         return NextLineSlow(buffer, size, stored, textLength);
     }
 
+    // For a caller that reads the next line where it lies: the block's bytes
+    // from it on (null when none are read ahead yet) and how far into them
+    // the first NUL is; Advance then passes over the bytes it took.
+    char *Peek(std::size_t *available, std::size_t *nulAt) const {
+        if (pos_ == end_) return nullptr;
+        *available = end_ - pos_;
+        *nulAt = nul_ - pos_;
+        return block_ + pos_;
+    }
+    void Advance(std::size_t bytes) {
+        pos_ += bytes;
+        if (nul_ < pos_) FindNul();
+    }
+
 private:
     char *TakeFromBlock(char *line, const char *lf, std::size_t want, std::size_t *stored,
                         std::size_t *textLength) {

@@ -9,12 +9,10 @@ namespace pmd {
 
 namespace {
 
-// "%f;%f;..." with count numbers; stops at the first that does not convert.
-void ScanFloatList(const char *p, float *out, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !XMatch(p, ';')) return;
-        if (!XScanFloat(p, &out[i])) return;
-    }
+// "%f;%f;..." with kCount numbers; stops at the first that does not convert.
+template <int kCount>
+void ScanFloatList(const char *p, float (&out)[kCount]) {
+    XScanFloats<false>(p, out);
 }
 
 // Writers differ in its case: "TextureFilename", "TextureFileName".
@@ -55,16 +53,16 @@ int32_t XReadMaterialBodyFrom(XLineSource *source, XMaterial *material) {
     char line[kXMaterialReadSize + 1];
     XReadCounted(source, line, kXMaterialReadSize);
     if (source->depth < level) return kXOk;
-    ScanFloatList(line, material->faceColor, 4);
+    ScanFloatList(line, material->faceColor);
     XReadCounted(source, line, kXMaterialReadSize);
     if (source->depth < level) return kXOk;
     material->power = static_cast<float>(std::strtod(line, nullptr));
     XReadCounted(source, line, kXMaterialReadSize);
     if (source->depth < level) return kXOk;
-    ScanFloatList(line, material->specular, 3);
+    ScanFloatList(line, material->specular);
     XReadCounted(source, line, kXMaterialReadSize);
     if (source->depth < level) return kXOk;
-    ScanFloatList(line, material->emissive, 3);
+    ScanFloatList(line, material->emissive);
 
     // The texture block, from the line that opens it to the line that closes
     // it; its keyword line may leave the brace to the next line.

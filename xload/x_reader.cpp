@@ -58,6 +58,45 @@ private:
         line_ = XNextWholeLine(&source_, lineBuffer_, sizeof lineBuffer_, &spill_, &length, false);
         return length;
     }
+    // An entry line where it lies in the block, its end not searched for
+    // first: parse(p) reads its numbers, false when they need the ordinary
+    // reading. They stop at the line feed as at the end of a line's text.
+    // The line is taken when it would be read whole and holds no NUL; else
+    // nothing is taken.
+    template <class Parse>
+    [[gnu::always_inline]] bool TakeInPlace(Parse parse) {
+        constexpr std::size_t kPiece = kXBlockReadSize - 1;  // the longest line read whole
+        std::size_t available = 0, nulAt = 0;
+        char *at = lines_.Peek(&available, &nulAt);
+        if (!at || available <= kPiece) return false;
+        const char saved = at[kPiece];
+        at[kPiece] = '\0';  // the numbers stop within the piece
+        const char *stop = at;
+        const bool parsed = parse(stop);
+        at[kPiece] = saved;
+        if (!parsed) return false;
+        const char *feed = stop;
+        while (feed < at + kPiece && *feed != '\n') ++feed;
+        const std::size_t length = static_cast<std::size_t>(feed - at);  // its text
+        if (feed == at + kPiece || nulAt < length) return false;
+        if (stop < feed) source_.depth += XBraceBalance(stop, static_cast<std::size_t>(feed - stop));
+        source_.consumed += length + 1;
+        lines_.Advance(length + 1);
+        return true;
+    }
+    // An entry line of numbers "a;b;c" into values, which hold what the
+    // fields held (a number that does not convert leaves its field alone).
+    template <int kCount>
+    [[gnu::always_inline]] void ReadNumbers(float (&values)[kCount]) {
+        float start[kCount];
+        for (int k = 0; k < kCount; ++k) start[k] = values[k];
+        if (TakeInPlace([&](const char *&p) { return XScanFloats<true>(p, values); })) return;
+        for (int k = 0; k < kCount; ++k) values[k] = start[k];
+        const int32_t length = ReadEntry();
+        const char *p = line_;
+        XScanFloats<false>(p, values);
+        CountRest(p, length);
+    }
     void CountRest(const char *parsed, int32_t length) {
         const char *end = line_ + (length > 0 ? length : 0);
         if (parsed < end) source_.depth += XBraceBalance(parsed, static_cast<std::size_t>(end - parsed));
@@ -310,12 +349,11 @@ int32_t Reader::ReadVertices(XMesh *mesh, int32_t count, int64_t level) {
     if (!Reserve(&m.vertices, first, static_cast<std::size_t>(count))) return kXNoMemory;
     XVertex *vertex = m.vertices.data() + first;
     for (int32_t i = 0; i < count; ++i, ++vertex) {
-        const int32_t length = ReadEntry();
-        const char *p = line_;
-        if (XScanFloat(p, &vertex->x) && XMatch(p, ';') && XScanFloat(p, &vertex->y) &&
-            XMatch(p, ';'))
-            XScanFloat(p, &vertex->z);
-        CountRest(p, length);
+        float xyz[3] = {vertex->x, vertex->y, vertex->z};
+        ReadNumbers(xyz);
+        vertex->x = xyz[0];
+        vertex->y = xyz[1];
+        vertex->z = xyz[2];
         if (Depth() < level) return kXMalformed;  // the mesh closed before its vertices
     }
     mesh->vertexCount = count;
@@ -334,28 +372,50 @@ int32_t Reader::ReadFaces(XMesh *mesh, int32_t count, int64_t level) {
     const uint32_t base = static_cast<uint32_t>(mesh->firstVertex);
     const uint32_t vertices = static_cast<uint32_t>(mesh->vertexCount);
     XFace *face = m.faces.data() + first;
+    bool noMemory = false;
+    // The corners of one face line from p; false when the line breaks off
+    // before them (count, or its semicolon, missing).
+    const auto corners = [&](const char *&p, uint32_t *declared, uint32_t *read, std::size_t length)
+                             __attribute__((always_inline)) {
+        if (!XScanUnsigned(p, declared) || !XMatch(p, ';')) return false;
+        // Every index takes at least a digit and a separator.
+        const std::size_t room = std::min<std::size_t>(*declared, length / 2 + 1);
+        if (room > UINT32_MAX - m.cornerCount ||
+            (m.cornerCount + room > m.corners.size() && !Reserve(&m.corners, m.cornerCount, room))) {
+            noMemory = true;
+            return false;
+        }
+        uint32_t *corner = m.corners.data() + m.cornerCount;
+        uint32_t n = 0;
+        for (; n < room; ++n) {
+            uint32_t index = 0;
+            if (n > 0 && !XMatch(p, ',')) break;
+            if (!XScanUnsigned(p, &index)) break;
+            corner[n] = index < vertices ? base + index : kXNoVertex;
+        }
+        *read = n;
+        return true;
+    };
     for (int32_t i = 0; i < count; ++i, ++face) {
-        const int32_t length = ReadWholeEntry();
-        if (length == -2) return kXNoMemory;
         face->materialIndex = kXNoMaterial;
         face->firstCorner = m.cornerCount;
-        const char *p = line_;
-        if (XScanUnsigned(p, &face->cornerCount) && XMatch(p, ';')) {
-            // Every index takes at least a digit and a separator.
-            const std::size_t room = std::min<std::size_t>(face->cornerCount, length / 2 + 1);
-            if (room > UINT32_MAX - m.cornerCount || !Reserve(&m.corners, m.cornerCount, room))
-                return kXNoMemory;
-            uint32_t *corner = m.corners.data() + m.cornerCount;
-            uint32_t read = 0;
-            for (; read < room; ++read) {
-                uint32_t index = 0;
-                if (read > 0 && !XMatch(p, ',')) break;
-                if (!XScanUnsigned(p, &index)) break;
-                corner[read] = index < vertices ? base + index : kXNoVertex;
-            }
+        uint32_t declared = 0, read = 0;
+        if (TakeInPlace([&](const char *&p) { return corners(p, &declared, &read, kXBlockReadSize); })) {
+            face->cornerCount = declared;
             face->cornersRead = read;
             m.cornerCount += read;
+            if (Depth() < level) return kXMalformed;
+            continue;
         }
+        if (noMemory) return kXNoMemory;
+        const int32_t length = ReadWholeEntry();
+        if (length == -2) return kXNoMemory;
+        const char *p = line_;
+        const bool gotCorners = corners(p, &declared, &read, static_cast<std::size_t>(length > 0 ? length : 0));
+        if (noMemory) return kXNoMemory;
+        face->cornerCount = declared;
+        face->cornersRead = gotCorners ? read : 0;
+        m.cornerCount += face->cornersRead;
         CountRest(p, length);
         if (Depth() < level) return kXMalformed;  // the mesh closed before its faces
     }
@@ -374,16 +434,10 @@ int32_t Reader::ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before) {
         return normals ? SkipTo(level) : kXMalformed;
     XVertex *vertices = m.vertices.data() + mesh->firstVertex;
     for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-        const int32_t length = ReadEntry();
-        const char *p = line_;
         XVertex &vertex = vertices[i];
-        if (normals) {
-            if (XScanFloat(p, &vertex.nx) && XMatch(p, ';') && XScanFloat(p, &vertex.ny) &&
-                XMatch(p, ';'))
-                XScanFloat(p, &vertex.nz);
-        } else if (kind == XLineKind::TextureCoords) {
-            if (XScanFloat(p, &vertex.u) && XMatch(p, ';')) XScanFloat(p, &vertex.v);
-        } else {
+        if (kind == XLineKind::VertexColors) {
+            const int32_t length = ReadEntry();
+            const char *p = line_;
             // The entry names its vertex; one naming none is passed over.
             uint32_t target = 0;
             if (XScanUnsigned(p, &target) && target < static_cast<uint32_t>(mesh->vertexCount)) {
@@ -392,8 +446,19 @@ int32_t Reader::ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before) {
                 for (float *channel : channels)
                     if (!XMatch(p, ';') || !XScanFloat(p, channel)) break;
             }
+            CountRest(p, length);
+        } else if (normals) {
+            float normal[3] = {vertex.nx, vertex.ny, vertex.nz};
+            ReadNumbers(normal);
+            vertex.nx = normal[0];
+            vertex.ny = normal[1];
+            vertex.nz = normal[2];
+        } else {
+            float uv[2] = {vertex.u, vertex.v};
+            ReadNumbers(uv);
+            vertex.u = uv[0];
+            vertex.v = uv[1];
         }
-        CountRest(p, length);
         if (Depth() < level) return normals ? kXOk : kXMalformed;
     }
     const int32_t status = SkipTo(level);

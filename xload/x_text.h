@@ -130,9 +130,12 @@ inline int32_t XLeadingInt(const char *p) {
     return static_cast<int32_t>(value);
 }
 
+// The blanks before a number. A line's own text never holds its line feed,
+// so stopping at one changes nothing there; it keeps a line read where it
+// lies in the block (Reader) from running into the next.
 inline const char *XSkipBlanks(const char *p) {
     // Blanks are all at or below ' ': one test for the usual digit.
-    while (static_cast<unsigned char>(*p) <= ' ' && XIsBlank(*p)) ++p;
+    while (static_cast<unsigned char>(*p) <= ' ' && *p != '\n' && XIsBlank(*p)) ++p;
     return p;
 }
 
@@ -149,11 +152,11 @@ inline const char *XDigits(const char *q, uint64_t *value) {
     return q;
 }
 
-// "%f": blanks, then a float; false leaves the field alone. Plain decimals
-// whose digits make at most 2^24 and that have at most ten decimals give
-// the float strtof gives (correctly rounded) by the arithmetic below;
-// everything else is strtof's.
-[[gnu::always_inline]] inline bool XScanFloat(const char *&p, float *out) {
+// The decimals XScanFloat converts itself: blanks, then digits whose value
+// is at most 2^24, with at most ten after the point and no exponent; they
+// give the float strtof gives (correctly rounded). false, and *out left
+// alone, for anything else.
+[[gnu::always_inline]] inline bool XScanPlainFloat(const char *&p, float *out) {
     // With up to seven decimals, m / 10^k lies at least 10^-7 * 2^-24 (in
     // relative terms) from the midway point between two floats, far more
     // than the error of the double product m * 10^-k: rounding that to
@@ -175,21 +178,40 @@ inline const char *XDigits(const char *q, uint64_t *value) {
         digits += decimals;
     }
     const char next = static_cast<char>(*q | 0x20);
-    if (digits > 0 && digits <= 19 && decimals <= 10 && mantissa <= (1u << 24) && next != 'e' &&
-        next != 'x') {
-        // At most 2^24: a signed conversion, one instruction.
-        const int32_t m = static_cast<int32_t>(mantissa);
-        const float value = decimals <= 7 ? static_cast<float>(static_cast<double>(m) * kTenths[decimals])
-                                          : static_cast<float>(m) / kPowers[decimals - 8];
-        *out = negative ? -value : value;
-        p = q;
-        return true;
-    }
+    if (digits == 0 || digits > 19 || decimals > 10 || mantissa > (1u << 24) || next == 'e' || next == 'x')
+        return false;
+    // At most 2^24: a signed conversion, one instruction.
+    const int32_t m = static_cast<int32_t>(mantissa);
+    const float value = decimals <= 7 ? static_cast<float>(static_cast<double>(m) * kTenths[decimals])
+                                      : static_cast<float>(m) / kPowers[decimals - 8];
+    *out = negative ? -value : value;
+    p = q;
+    return true;
+}
+
+// "%f": blanks, then a float; false leaves the field alone. Plain decimals
+// as above, everything else as strtof reads it.
+[[gnu::always_inline]] inline bool XScanFloat(const char *&p, float *out) {
+    if (XScanPlainFloat(p, out)) return true;
     char *stop = nullptr;
     const float value = std::strtof(p, &stop);
     if (stop == p) return false;
     *out = value;
     p = stop;
+    return true;
+}
+
+// "a;b;c..." into out, as far as the numbers go; true when all kCount are
+// read. kPlain: only the forms XScanPlainFloat reads.
+template <bool kPlain, int kCount>
+[[gnu::always_inline]] inline bool XScanFloats(const char *&p, float (&out)[kCount]) {
+    for (int i = 0; i < kCount; ++i) {
+        if (i > 0) {
+            if (*p != ';') return false;
+            ++p;
+        }
+        if (!(kPlain ? XScanPlainFloat(p, &out[i]) : XScanFloat(p, &out[i]))) return false;
+    }
     return true;
 }
 

@@ -699,6 +699,54 @@ TEST(XReadFile, FramesPlaceTheirMeshes) {
     }
 }
 
+// Entry lines are read where they lie in the reader's block when enough of
+// the file is read ahead, else one by one: the same numbers either way,
+// whatever the line's shape.
+TEST(XReadFile, EntryLinesReadAlikeWhereverTheyLie) {
+    struct Case {
+        const char *name;
+        std::string line;
+        int32_t status;
+        float x, y, z;
+    } cases[] = {
+        {"plain", " 1.5;2.5;3.5;,", kXOk, 1.5f, 2.5f, 3.5f},
+        {"numbers to the end of the line", " 1;2;3", kXOk, 1, 2, 3},
+        {"more digits to the end", " 1;2;34", kXOk, 1, 2, 34},
+        {"no blank", "1;2;3;;", kXOk, 1, 2, 3},
+        {"forms strtof reads", " 1e2;-2.5;+.5;,", kXOk, 100, -2.5f, 0.5f},
+        {"a NUL ends the text", std::string(" 1;2\0;3;,", 10), kXOk, 1, 0, 0},
+        {"tabs", "\t 1;\t2;3;,", kXOk, 1, 2, 3},
+        {"a brace at the end closes the mesh", " 1;2;3;}", kXMalformed, 1, 2, 3},
+        {"a brace before the end", " 1;2;3;};", kXMalformed, 1, 2, 3},
+        {"braces that even out", " 1;2;3;{}", kXOk, 1, 2, 3},
+        {"a brace in a comment", " 1;2;3; // }", kXOk, 1, 2, 3},
+        {"the longest line read whole", std::string(118, ' ') + "1;2;3;,", kXOk, 1, 2, 3},
+        // One more: read in two pieces, the second an empty line of its own.
+        {"a line in two pieces", std::string(119, ' ') + "1;2;3;,", kXMalformed, 1, 2, 3},
+    };
+    const std::string rest = "\n 4;5;6;;\n 1;\n 3;0,1,0;;\n}\n";
+    std::string filler;
+    for (int i = 0; i < 8; ++i) filler += "AnimTicksPerSecond {\n 24;\n}\n";
+    for (const Case &c : cases) {
+        for (bool ahead : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ", at the end"));
+            XModel model;
+            const std::string text = std::string(kHeader) + "Mesh {\n 2;\n" + c.line + rest + (ahead ? filler : "");
+            ASSERT_EQ(ReadText(text, &model), c.status);
+            ASSERT_GE(model.vertices.size(), 1u);
+            EXPECT_EQ(model.vertices[0].x, c.x);
+            EXPECT_EQ(model.vertices[0].y, c.y);
+            EXPECT_EQ(model.vertices[0].z, c.z);
+            if (c.status == kXOk) {
+                EXPECT_EQ(model.vertices[1].x, 4.0f);
+                EXPECT_EQ(model.vertices[1].z, 6.0f);
+                ASSERT_EQ(model.faceCount, 1);
+                EXPECT_EQ(Corners(model, 0), (Indices{0, 1, 0}));
+            }
+        }
+    }
+}
+
 TEST(XReadFile, MaterialLists) {
     RunCases({
         {"several indices on one line: only the first is read",
