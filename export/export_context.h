@@ -67,8 +67,11 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model);
 ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
 
 // A fixed-width name: the field filled with 0xFD, then at most width - 1
-// bytes of text and a terminator.
+// bytes of text (whole characters) and a terminator.
 void CopyFixedName(char *field, int width, const char *text);
+// A field as a file had it: length bytes (at most width), and a terminator
+// and 0xFD when shorter.
+void CopyWholeField(char *field, int width, const char *text, std::size_t length);
 
 // The host writes whole floats: fields of the packed file records are not
 // aligned for that, so its answers go through a vector of its own.
@@ -77,9 +80,11 @@ inline void BasePosition(LWMeshInfo *mesh, LWPntID point, void *out) {
     mesh->pntBasePos(mesh, point, v);
     std::memcpy(out, v, sizeof v);
 }
+// A point the host has no normal for (0) gets (0, 0, 0), as the computed
+// normals give it; the vector is not to be read then.
 inline void HostNormal(LWMeshInfo *mesh, LWPntID point, void *out) {
     LWFVector v = {0, 0, 0};
-    mesh->pntBaseNormal(mesh, nullptr, point, v);
+    if (!mesh->pntBaseNormal(mesh, nullptr, point, v)) v[0] = v[1] = v[2] = 0;
     std::memcpy(out, v, sizeof v);
 }
 

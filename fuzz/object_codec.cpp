@@ -47,7 +47,8 @@ const LWID kPolygonTypes[] = {LWPOLTYPE_FACE, LWPOLTYPE_BONE, LWID_('C', 'U', 'R
 const LWID kTagTypes[] = {
     LWPTAG_SURF, LWPTAG_PART, pmd::kTagBONE, pmd::kTagBNUP, pmd::kTagBNWT, LWPTAG_COLR,
     LWID_('P', 'M', 'D', 'B'), LWID_('P', 'M', 'D', 'K'), LWID_('P', 'M', 'D', 'I'),
-    LWID_('P', 'M', 'D', 'X'),
+    LWID_('P', 'M', 'D', 'X'), LWID_('P', 'M', 'D', 'O'), LWID_('P', 'M', 'D', 'L'),
+    LWID_('P', 'M', 'D', 'F'),
 };
 const LWID kMapTypes[] = {LWVMAP_WGHT, LWVMAP_TXUV, LWVMAP_MORF, LWVMAP_NORM, LWVMAP_RGBA,
                           LWVMAP_RGB,  LWVMAP_PICK, LWVMAP_SPOT, LWVMAP_MNVW};

@@ -1,7 +1,10 @@
 // The PMD loader through the simulated Modeler: what it declines, the mesh,
 // the skelegons and their tags, morphs, marker layers and layer 0.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "objconv/bone_tags.h"
 #include "tests/import/loader_fixture.h"
@@ -133,7 +136,7 @@ TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     const Weight weights[] = {
         {0, "b0", {1.0f}}, {0, "b1", {}},      // 100: the second bone untouched
         {1, "b0", {0.0f}}, {1, "b1", {1.0f}},  // 0
-        {2, "b2", {Percent(40)}},              // same bone twice: the second value stays
+        {2, "b2", {1.0f}},                     // same bone twice: all of the weight
         {3, "b1", {1.5f}}, {3, "b2", {-0.5f}}, // above 100
         {4, "b0", {Percent(70)}}, {4, "b1", {Percent(30)}},
     };
@@ -244,6 +247,103 @@ TEST_F(LoaderTest, IkTagsAndColoursByBuild) {
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(TagOf(bones[i], pmd::kTagCOLR), build.second ? on[i] : "(none)") << i;
     }
+}
+
+// The order the host depends on, read from its call log: a layer before its
+// geometry, every surface before the polygons that name it, a polygon's tags
+// after it, and done as the request's last call.
+TEST_F(LoaderTest, CallsComeInTheOrderTheHostNeeds) {
+    Model m;
+    for (int k = 0; k < 4; ++k) m.vertices.push_back(Vertex(k, k % 2, 0));
+    m.indices = {0, 1, 2, 1, 3, 2};
+    m.surfaces = {Surface(3, "t.bmp"), Surface(3)};
+    m.bones = {Bone("root", -1, 1, 0, 0, 0, 0), Bone("arm", 0, 0, 0, 0, 1, 0)};
+    m.ik = {{{0, 1, 0, 3, 0.5f}, {1}}};
+    m.skins = {{"base", 0, {{0, {0, 0, 0}}}}, {"smile", 3, {{0, {0, 0.1f, 0}}}}};
+    m.skinDisplay = {1};
+    m.groups = {"arms"};
+    m.boneDisplay = {{1, 1}};
+    ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("t.bmp")));
+    host_.KeepCallLog(true);
+    std::string path = dir_.File("m.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, testpmd::Bytes(m)));
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler names it there
+#endif
+    ASSERT_EQ(host_.ImportObject(path).result, LWOBJIM_OK);
+    const auto &log = host_.CallLog();
+    ASSERT_FALSE(log.empty());
+
+    std::set<std::string> surfaces;
+    std::map<std::string, std::size_t> polygonAt;  // polygon number -> its call
+    std::map<std::string, std::set<std::string>> surfacesWhenMade;
+    bool layerNamed = false, done = false;
+    std::size_t tags = 0, surfaceTags = 0, loads = 0;
+    auto first = [](const std::string &detail) { return detail.substr(0, detail.find(' ')); };
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const hostsim::Host::Call &call = log[i];
+        SCOPED_TRACE(call.what + " " + call.detail);
+        const bool request = call.what.rfind("import.", 0) == 0;
+        EXPECT_FALSE(request && done) << "after done";
+        if (call.what == "import.done") done = true;
+        if (call.what == "image.load") ++loads;
+        if (call.what == "import.layer") layerNamed = true;
+        if (call.what == "import.point" || call.what == "import.polygon") {
+            EXPECT_TRUE(layerNamed);
+        }
+        if (call.what == "import.surface") surfaces.insert(call.detail);
+        if (call.what == "import.polygon") {
+            polygonAt[first(call.detail)] = i;
+            surfacesWhenMade[first(call.detail)] = surfaces;
+        }
+        if (call.what == "import.polTag") {
+            ++tags;
+            const std::string polygon = first(call.detail);
+            ASSERT_EQ(polygonAt.count(polygon), 1u);
+            const std::string rest = call.detail.substr(polygon.size() + 1);
+            if (rest.rfind("SURF ", 0) == 0) {
+                ++surfaceTags;
+                EXPECT_EQ(surfacesWhenMade[polygon].count(rest.substr(5)), 1u);
+            }
+        }
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loads, 1u);
+    EXPECT_EQ(surfaceTags, 5u);  // two triangles, two skelegons, the header polygon
+    EXPECT_GT(tags, surfaceTags);
+    EXPECT_EQ(surfaces, (std::set<std::string>{"Bone", "Default", "surf000", "surf001"}));
+}
+
+// A controller keeps its first record in "PMDK" / "PMDI" and the later
+// ones in "PMDL"; "PMDO" and the lines' first numbers are the records'
+// places in the file.
+TEST_F(LoaderTest, IkRecordsSharingAControllerKeepTheirPlaces) {
+    Model m;
+    for (int i = 0; i < 4; ++i) m.bones.push_back(Bone("b" + std::to_string(i), -1, 0, 2, 0, 0, 0));
+    m.ik = {{{2, 3, 0, 10, 0.5f}, {1}},
+            {{0, 1, 0, 20, 1.0f}, {}},
+            {{2, 1, 0, 30, 0.25f}, {3, 0}},
+            {{9, 1, 0, 40, 1.0f}, {1}},        // controller naming no bone: not carried
+            {{2, 0, 0, 50, 2.0f}, {300, 1}}};  // an entry naming no bone is left out
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto bones = Skelegons();
+    ASSERT_EQ(bones.size(), 4u);
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDK), "2 3 1 10 0.500000");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDI), "0001");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDO), "0");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDL),
+              "2 2 1 2 30 0.250000:0003 0000\n4 2 0 1 50 2.000000:0001");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDK), "0 1 0 20 1.000000");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDO), "1");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDL), "(none)");
+    for (int i : {1, 3}) {
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDO), "(none)") << i;
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDL), "(none)") << i;
+    }
+    // Colours as every record is written in turn, the later ones included:
+    // bone 0 is "Blue", then "Orang" from the third record.
+    const char *on[] = {"Orang", "Orang", "Blue", "Orang"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TagOf(bones[i], pmd::kTagCOLR), on[i]) << i;
 }
 
 TEST_F(LoaderTest, SkinsBecomeMorphMapsOnTheBaseSkinPoints) {
