@@ -482,7 +482,7 @@ TEST_F(XLoaderTest, EveryMeshOfTheFileIsPlacedByItsFrames) {
 // both systems by the candidate tests.)
 TEST_F(XLoaderTest, ShiftJisTextureNameIsLookedFor) {
     const std::string name = testsupport::Sjis(u8"竹掛.bmp");  // 0x92 0x7C 0x8A 0x7C
-    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("models/" + name), {'B', 'M'}));
+    ASSERT_TRUE(testsupport::WriteImageFile(dir.File("models/" + name)));
     const std::string path = WriteModel(xsamples::TwoFramedMeshes(name));
     EXPECT_EQ(Run(path), 0);
     const hostsim::Texture *red = Current()->FindSurface("Red")->TextureOf("BaseColor", false);
