@@ -339,6 +339,7 @@ int main(int argc, char **argv) {
     WriteText(xDir + "framed_mesh.x", xsamples::FramedMesh());
     WriteText(xDir + "framed_mesh_crlf.x", xsamples::WithCrlf(xsamples::FramedMesh()));
     WriteText(xDir + "quad.x", std::string(xsamples::kHeader) + xsamples::kTemplates + xsamples::kQuadMesh);
+    WriteText(xDir + "two_framed_meshes.x", xsamples::TwoFramedMeshes("red.bmp"));
     for (const std::string &name : models) {
         Loaded in(work + name + ".pmd");
         if (in.ok) WriteText(xDir + name + ".x", AsXText(in.model));

@@ -330,22 +330,15 @@ char *TextLineReader::ReadLine(char *buffer, int size, std::size_t *textLength) 
     return line;
 }
 
-char *TextLineReader::NextLine(char *buffer, int size, std::size_t *stored,
-                               std::size_t *textLength) {
+char *TextLineReader::NextLineSlow(char *buffer, int size, std::size_t *stored,
+                                   std::size_t *textLength) {
     if (size > 1 && capacity_ >= 2) {
         if (pos_ == end_) Fill();
         const std::size_t room = static_cast<std::size_t>(size) - 1;
         const std::size_t want = std::min(end_ - pos_, room);
         char *line = block_ + pos_;
         const char *lf = static_cast<const char *>(std::memchr(line, '\n', want));
-        if (lf || want == room) {
-            const std::size_t take = lf ? static_cast<std::size_t>(lf - line) + 1 : want;
-            *textLength = nul_ < pos_ + take ? nul_ - pos_ : take;
-            *stored = take;
-            pos_ += take;
-            if (nul_ < pos_) FindNul();
-            return line;
-        }
+        if (lf || want == room) return TakeFromBlock(line, lf, want, stored, textLength);
     }
     return CopyLine(buffer, size, stored, textLength);  // it runs past the block
 }

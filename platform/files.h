@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -75,9 +76,43 @@ public:
     // (else copied into buffer). Its stored length and what strlen would
     // give come back; a line in the block has no NUL after it, and may be
     // changed until the next call. Null at end of file.
-    char *NextLine(char *buffer, int size, std::size_t *stored, std::size_t *textLength);
+    char *NextLine(char *buffer, int size, std::size_t *stored, std::size_t *textLength) {
+        // The usual line lies whole in the block: no call for it.
+        if (size > 1 && capacity_ >= 2 && pos_ < end_) {
+            const std::size_t room = static_cast<std::size_t>(size) - 1;
+            const std::size_t want = end_ - pos_ < room ? end_ - pos_ : room;
+            char *line = block_ + pos_;
+            const char *lf = static_cast<const char *>(std::memchr(line, '\n', want));
+            if (lf || want == room) return TakeFromBlock(line, lf, want, stored, textLength);
+        }
+        return NextLineSlow(buffer, size, stored, textLength);
+    }
+
+    // For a caller that reads the next line where it lies: the block's bytes
+    // from it on (null when none are read ahead yet) and how far into them
+    // the first NUL is; Advance then passes over the bytes it took.
+    char *Peek(std::size_t *available, std::size_t *nulAt) const {
+        if (pos_ == end_) return nullptr;
+        *available = end_ - pos_;
+        *nulAt = nul_ - pos_;
+        return block_ + pos_;
+    }
+    void Advance(std::size_t bytes) {
+        pos_ += bytes;
+        if (nul_ < pos_) FindNul();
+    }
 
 private:
+    char *TakeFromBlock(char *line, const char *lf, std::size_t want, std::size_t *stored,
+                        std::size_t *textLength) {
+        const std::size_t take = lf ? static_cast<std::size_t>(lf - line) + 1 : want;
+        *textLength = nul_ < pos_ + take ? nul_ - pos_ : take;
+        *stored = take;
+        pos_ += take;
+        if (nul_ < pos_) FindNul();
+        return line;
+    }
+    char *NextLineSlow(char *buffer, int size, std::size_t *stored, std::size_t *textLength);
     bool Fill();
     void FindNul();
     char *CopyLine(char *buffer, int size, std::size_t *stored, std::size_t *textLength);
