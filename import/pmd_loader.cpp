@@ -87,7 +87,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     ctx.header = &header;
     ctx.model = &owner.model;
     ctx.colourTags = colourTags;
-    if (!ctx.AllocateTables()) {
+    if (!ctx.AllocateTables() || !ctx.AllocateExtensionTables()) {
         SetFailure(request, failureRoom, kOutOfMemory);
         return AFUNC_OK;
     }
@@ -97,7 +97,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     BuildBoneLayer(ctx);
     WriteIkTags(ctx);
     BuildMorphMaps(ctx);
-    BuildMarkerLayers(ctx);
+    BuildExtensionLayer(ctx, BuildMarkerLayers(ctx));
     BuildHeaderLayer(ctx);
     request->result = LWOBJIM_OK;
     request->done(request->data);

@@ -53,8 +53,19 @@ bool ConvertPmdToLwo(hostsim::Host &host, const std::string &in, const std::stri
     return hostsim::SaveLwo2(host.scene(), *object, out, error);
 }
 
+bool IsExporterDone(const hostsim::Message &m, std::string *notes) {
+    static const std::string kDone = "Done.";
+    if (m.kind != hostsim::MessageKind::Info || m.text != "PMD Exporter" ||
+        m.second.compare(0, kDone.size(), kDone) != 0)
+        return false;
+    std::string rest = m.second.substr(kDone.size());
+    if (!rest.empty() && rest[0] != ' ') return false;
+    if (notes) *notes = rest.empty() ? rest : rest.substr(1);
+    return true;
+}
+
 bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::string &out,
-                     std::string *error) {
+                     std::string *error, std::string *notes) {
     if (!hostsim::LoadLwo2(host.scene(), in, error)) return false;
     const std::size_t before = host.Messages().size();
     host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
@@ -66,7 +77,7 @@ bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::stri
     std::string said;
     for (std::size_t i = before; i < host.Messages().size(); ++i) {
         const hostsim::Message &m = host.Messages()[i];
-        if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.") {
+        if (IsExporterDone(m, notes)) {
             done = true;
             continue;
         }

@@ -25,9 +25,14 @@ bool ConvertPmdToLwo(hostsim::Host &host, const std::string &in, const std::stri
 
 // Loads in as the current object and exports it with PMD_Exporter, the file
 // requester answered with out. False with the reason (the exporter's
-// messages in UTF-8) when the exporter did not report "Done.".
+// messages in UTF-8) when the exporter did not report "Done.". What the
+// exporter said it could not keep goes to notes, when given.
 bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::string &out,
-                     std::string *error);
+                     std::string *error, std::string *notes = nullptr);
+
+// True for PMD_Exporter's closing message: "Done.", and after it what the
+// file could not keep (the rest of the text, given to notes).
+bool IsExporterDone(const hostsim::Message &message, std::string *notes);
 
 }  // namespace pmdlab
 

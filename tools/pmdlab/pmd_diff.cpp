@@ -54,6 +54,7 @@ public:
         }
         BoneGroups();
         BoneDisplay();
+        DiffExtensions(a_, b_, norm_, &out_);
         return std::move(out_);
     }
 

@@ -33,13 +33,21 @@ struct PmdDifference {
 //    the base rebuilt from the vertices they move at their positions; skin
 //    types 0 and 5-9 become 4, types of two digits and empty skins vanish;
 //  - the skin display list as the skins it names; bone display entries
-//    grouped by group in list order, a bone named by its first namesake.
+//    grouped by group in list order, a bone named by its first namesake;
+//  - extension sections a's file does not have as the export writes them
+//    (no English names, toon01.bmp ... toon10.bmp, no rigid bodies, no
+//    joints); English skin names by the morph they name; a rigid body whose
+//    bone index names no bone on none; joints naming no rigid body left out.
 // Without it every field and every byte counts.
 std::vector<PmdDifference> DiffPmd(const pmd::PmdHeader &headerA, const pmd::PmdModel &a,
                                    const pmd::PmdHeader &headerB, const pmd::PmdModel &b,
                                    bool normalise);
 
 std::string FormatDifference(const PmdDifference &difference);
+
+// DiffPmd's part for the sections after the bone display list.
+void DiffExtensions(const pmd::PmdModel &a, const pmd::PmdModel &b, bool normalise,
+                    std::vector<PmdDifference> *out);
 
 }  // namespace pmdlab
 

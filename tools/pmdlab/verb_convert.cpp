@@ -35,14 +35,16 @@ void Run(const ConvertOptions &options) {
     }
     host.SetHostVersion(options.major, 2000);
     // The PMD side is a path the module sees; the object file is hostsim's.
+    std::string notes;
     const bool ok = direction == ConvertDirection::PmdToLwo
                         ? ConvertPmdToLwo(host, HostPath(options.input), options.output, &error)
-                        : ConvertLwoToPmd(host, options.input, HostPath(options.output), &error);
+                        : ConvertLwoToPmd(host, options.input, HostPath(options.output), &error, &notes);
     if (!ok) {
         Complain(error);
         Fail();
     }
     std::cout << "wrote " << options.output << "\n";
+    if (!notes.empty()) std::cout << "note: " << notes << "\n";
 }
 
 }  // namespace

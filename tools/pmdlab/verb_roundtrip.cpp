@@ -1,5 +1,6 @@
 // pmdlab roundtrip: load a PMD file with the module's loader and export it
 // again with PMD_Exporter, both inside one simulated Modeler session.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "hostsim/hostsim.h"
 #include "platform/sjis.h"
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -52,6 +54,42 @@ void NoteTextures(const RoundtripOptions &options) {
     }
 }
 
+// Bytes of a file that holds just the model's sections.
+uint64_t FileSize(const pmd::PmdModel &m) {
+    uint64_t size = sizeof(pmd::PmdHeader) + 4 + 38ull * m.vertexCount + 4 + 2ull * m.indexCount +
+                    4 + 70ull * m.surfaceCount + 2 + 39ull * m.boneCount + 2 + 2 + 1 +
+                    2ull * m.skinDisplayCount + 1 + 50ull * m.boneGroupCount + 4 +
+                    3ull * m.boneDisplayCount;
+    for (uint16_t i = 0; i < m.ikCount; ++i) size += 11 + 2ull * m.ikChains[i].head.chainLength;
+    for (uint16_t i = 0; i < m.skinCount; ++i) size += 25 + 16ull * m.skins[i].head.pointCount;
+    if (m.extensionSections >= pmd::kPmdEnglish && m.englishFlag != 0)
+        size += sizeof m.english + 20ull * m.boneCount + 20ull * pmd::EnglishSkinCount(m) +
+                50ull * m.boneGroupCount;
+    const uint64_t sections[] = {1, sizeof m.toonNames, 4 + 83ull * m.rigidBodyCount,
+                                 4 + 124ull * m.jointCount};
+    for (int k = 0; k < m.extensionSections && k < 4; ++k) size += sections[k];
+    return size;
+}
+
+// What of the sections after the bone display list the object had no place
+// for: links that name nothing, and bytes after the last section.
+void NoteExtensions(const RoundtripOptions &options) {
+    LoadedModel in;
+    if (!in.Read(options.input)) return;
+    const pmd::PmdModel &m = in.model;
+    for (uint32_t r = 0; r < m.rigidBodyCount; ++r) {
+        const pmd::PmdRigidBody &body = m.rigidBodies[r];
+        if (body.bone != 0xFFFF && body.bone >= m.boneCount)
+            std::cout << "note: rigid body " << r << " \"" << FieldText(body.name)
+                      << "\": its bone index " << body.bone << " names no bone; written unattached\n";
+    }
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(options.input, error);
+    if (!error && size > FileSize(m))
+        std::cout << "note: the " << size - FileSize(m) << " bytes after the last section of "
+                  << options.input << " are no part of the model and were not written\n";
+}
+
 void Run(const RoundtripOptions &options) {
     hostsim::Host host;
     std::string error;
@@ -72,8 +110,9 @@ void Run(const RoundtripOptions &options) {
     host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, HostPath(options.output)});
     host.RunCommand("PMD_Exporter");
     bool done = false;
+    std::string notes;
     for (const hostsim::Message &m : host.Messages()) {
-        if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.")
+        if (IsExporterDone(m, &notes))
             done = true;
         else
             Complain(std::string("PMD_Exporter ") + KindName(m.kind) + ": " +
@@ -83,7 +122,9 @@ void Run(const RoundtripOptions &options) {
         Complain("host contract broken: " + violation);
     if (!done || !host.ContractViolations().empty()) Fail();
     std::cout << "wrote " << options.output << "\n";
+    if (!notes.empty()) std::cout << "note: " << notes << "\n";
     NoteTextures(options);
+    NoteExtensions(options);
 }
 
 }  // namespace
@@ -91,7 +132,9 @@ void Run(const RoundtripOptions &options) {
 void AddRoundtripVerb(CLI::App &app) {
     auto options = std::make_shared<RoundtripOptions>();
     CLI::App *verb = app.add_subcommand(
-        "roundtrip", "Load a PMD file into the simulated Modeler and export it with PMD_Exporter");
+        "roundtrip",
+        "Load a PMD file into the simulated Modeler and export it with PMD_Exporter; notes what "
+        "the trip could not keep");
     verb->add_option("IN", options->input, "PMD file to load")->required();
     verb->add_option("OUT", options->output, "PMD file the exporter writes")->required();
     verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
