@@ -45,6 +45,15 @@ std::vector<PmdDifference> DiffPmd(const pmd::PmdHeader &headerA, const pmd::Pmd
 
 std::string FormatDifference(const PmdDifference &difference);
 
+// What an import and export cannot keep of a file's sections after the bone
+// display list, one note each: rigid bodies whose bone index names no bone
+// (they are loaded on none) and the bytes after the last section of a file
+// of fileSize bytes (0: not known).
+std::vector<std::string> ExtensionLosses(const pmd::PmdModel &model, uint64_t fileSize);
+
+// Bytes of a file that holds the model's sections and nothing more.
+uint64_t PmdFileSize(const pmd::PmdModel &model);
+
 // DiffPmd's part for the sections after the bone display list.
 void DiffExtensions(const pmd::PmdModel &a, const pmd::PmdModel &b, bool normalise,
                     std::vector<PmdDifference> *out);

@@ -204,6 +204,41 @@ private:
 
 }  // namespace
 
+uint64_t PmdFileSize(const PmdModel &m) {
+    uint64_t size = sizeof(PmdHeader) + 4 + 38ull * m.vertexCount + 4 + 2ull * m.indexCount + 4 +
+                    70ull * m.surfaceCount + 2 + 39ull * m.boneCount + 2 + 2 + 1 +
+                    2ull * m.skinDisplayCount + 1 + 50ull * m.boneGroupCount + 4 +
+                    3ull * m.boneDisplayCount;
+    for (uint16_t i = 0; m.ikChains && i < m.ikCount; ++i)
+        size += 11 + 2ull * m.ikChains[i].head.chainLength;
+    for (uint16_t i = 0; m.skins && i < m.skinCount; ++i)
+        size += 25 + 16ull * m.skins[i].head.pointCount;
+    if (m.extensionSections >= kPmdEnglish && m.englishFlag != 0)
+        size += sizeof m.english + 20ull * m.boneCount + 20ull * EnglishSkinCount(m) +
+                50ull * m.boneGroupCount;
+    const uint64_t sections[] = {1, sizeof m.toonNames, 4 + 83ull * m.rigidBodyCount,
+                                 4 + 124ull * m.jointCount};
+    for (int k = 0; k < m.extensionSections && k < 4; ++k) size += sections[k];
+    return size;
+}
+
+std::vector<std::string> ExtensionLosses(const PmdModel &m, uint64_t fileSize) {
+    std::vector<std::string> notes;
+    for (uint32_t r = 0; m.rigidBodies && r < m.rigidBodyCount; ++r) {
+        const PmdRigidBody &body = m.rigidBodies[r];
+        if (body.bone == 0xFFFF || body.bone < m.boneCount) continue;
+        notes.push_back("rigid body " + std::to_string(r) + " \"" +
+                        Shown(FieldBytes(body.name, sizeof body.name, true)) + "\": its bone index " +
+                        std::to_string(body.bone) + " names no bone; written unattached");
+    }
+    const uint64_t size = PmdFileSize(m);
+    if (fileSize > size)
+        notes.push_back("the " + std::to_string(fileSize - size) +
+                        " bytes after the last section are no part of the model and were not "
+                        "written");
+    return notes;
+}
+
 void DiffExtensions(const PmdModel &a, const PmdModel &b, bool normalise,
                     std::vector<PmdDifference> *out) {
     ExtensionDiffer(a, b, normalise, out).Run();

@@ -28,6 +28,11 @@ void AddDiffVerb(CLI::App &app) {
                    "Count every byte, also what a load and export change by design");
     verb->add_option("--limit", options->limit, "Differences listed at most (0: all)")
         ->check(CLI::NonNegativeNumber);
+    verb->footer(
+        "Without --exact, the sections after the bone display list that A does not have count "
+        "as the ones an export writes (no English names, toon01.bmp ... toon10.bmp, no rigid "
+        "bodies, no joints); English morph names go with their morphs; a rigid body whose bone "
+        "index names no bone counts as on none, and joints that name no rigid body as left out.");
     verb->callback([options] {
         LoadedModel a, b;
         if (!a.Read(options->a) || !b.Read(options->b)) Fail();

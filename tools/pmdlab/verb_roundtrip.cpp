@@ -9,6 +9,7 @@
 #include "platform/sjis.h"
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/lwo_convert.h"
+#include "tools/pmdlab/pmd_diff.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -54,40 +55,15 @@ void NoteTextures(const RoundtripOptions &options) {
     }
 }
 
-// Bytes of a file that holds just the model's sections.
-uint64_t FileSize(const pmd::PmdModel &m) {
-    uint64_t size = sizeof(pmd::PmdHeader) + 4 + 38ull * m.vertexCount + 4 + 2ull * m.indexCount +
-                    4 + 70ull * m.surfaceCount + 2 + 39ull * m.boneCount + 2 + 2 + 1 +
-                    2ull * m.skinDisplayCount + 1 + 50ull * m.boneGroupCount + 4 +
-                    3ull * m.boneDisplayCount;
-    for (uint16_t i = 0; i < m.ikCount; ++i) size += 11 + 2ull * m.ikChains[i].head.chainLength;
-    for (uint16_t i = 0; i < m.skinCount; ++i) size += 25 + 16ull * m.skins[i].head.pointCount;
-    if (m.extensionSections >= pmd::kPmdEnglish && m.englishFlag != 0)
-        size += sizeof m.english + 20ull * m.boneCount + 20ull * pmd::EnglishSkinCount(m) +
-                50ull * m.boneGroupCount;
-    const uint64_t sections[] = {1, sizeof m.toonNames, 4 + 83ull * m.rigidBodyCount,
-                                 4 + 124ull * m.jointCount};
-    for (int k = 0; k < m.extensionSections && k < 4; ++k) size += sections[k];
-    return size;
-}
-
 // What of the sections after the bone display list the object had no place
-// for: links that name nothing, and bytes after the last section.
+// for.
 void NoteExtensions(const RoundtripOptions &options) {
     LoadedModel in;
     if (!in.Read(options.input)) return;
-    const pmd::PmdModel &m = in.model;
-    for (uint32_t r = 0; r < m.rigidBodyCount; ++r) {
-        const pmd::PmdRigidBody &body = m.rigidBodies[r];
-        if (body.bone != 0xFFFF && body.bone >= m.boneCount)
-            std::cout << "note: rigid body " << r << " \"" << FieldText(body.name)
-                      << "\": its bone index " << body.bone << " names no bone; written unattached\n";
-    }
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(options.input, error);
-    if (!error && size > FileSize(m))
-        std::cout << "note: the " << size - FileSize(m) << " bytes after the last section of "
-                  << options.input << " are no part of the model and were not written\n";
+    for (const std::string &note : ExtensionLosses(in.model, error ? 0 : size))
+        std::cout << "note: " << note << "\n";
 }
 
 void Run(const RoundtripOptions &options) {
