@@ -57,7 +57,6 @@ std::size_t GroupNameLength(const PmdBoneGroup &group) {
 // groups, each ranked by name.
 struct Keys {
     Table<NameKey> bones, skins, groups;
-    std::size_t skinCount = 0;
 
     bool Make(const ExportContext *ctx, const PmdModel *m) {
         if (!bones.Allocate(m->boneCount)) return false;
@@ -66,7 +65,7 @@ struct Keys {
                                static_cast<uint32_t>(FieldLength(m->bones[b].name, kNameWidth)), 0, b};
         RankNameKeys(bones.data(), bones.size());
         // Skin s came from morph map s - 1.
-        skinCount = std::min<std::size_t>(EnglishSkinCount(*m), ctx->morphMaps.size());
+        const std::size_t skinCount = std::min<std::size_t>(EnglishSkinCount(*m), ctx->morphMaps.size());
         if (!skins.Allocate(skinCount)) return false;
         for (std::size_t s = 0; s < skinCount; ++s) {
             const char *map = ctx->morphMaps[s].name;

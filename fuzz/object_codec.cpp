@@ -46,7 +46,9 @@ const LWID kPolygonTypes[] = {LWPOLTYPE_FACE, LWPOLTYPE_BONE, LWID_('C', 'U', 'R
 const LWID kTagTypes[] = {
     LWPTAG_SURF, LWPTAG_PART, LWPTAG_BONE, LWPTAG_BNUP, LWPTAG_BNWT, LWPTAG_COLR,
     LWID_('P', 'M', 'D', 'B'), LWID_('P', 'M', 'D', 'K'), LWID_('P', 'M', 'D', 'I'),
-    LWID_('P', 'M', 'D', 'X'),
+    LWID_('P', 'M', 'D', 'X'), LWID_('P', 'M', 'D', 'H'), LWID_('P', 'M', 'D', 'C'),
+    LWID_('P', 'M', 'D', 'E'), LWID_('P', 'M', 'D', 'N'), LWID_('P', 'M', 'D', 'T'),
+    LWID_('P', 'M', 'D', 'R'), LWID_('P', 'M', 'D', 'L'), LWID_('P', 'M', 'D', 'J'),
 };
 const LWID kMapTypes[] = {LWVMAP_WGHT, LWVMAP_TXUV, LWVMAP_MORF, LWVMAP_NORM, LWVMAP_RGBA,
                           LWVMAP_RGB,  LWVMAP_PICK, LWVMAP_SPOT, LWVMAP_MNVW};

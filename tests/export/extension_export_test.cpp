@@ -21,13 +21,7 @@ const char kLayerName[] = "PMD extension sections";
 // A 20-byte name up to its terminator.
 std::string NameOf(const char *field) { return std::string(field, std::find(field, field + 20, '\0')); }
 
-std::string Hex(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    char text[12];
-    std::snprintf(text, sizeof text, " %08X", static_cast<unsigned>(bits));
-    return text;
-}
+std::string Hex(float f) { return " " + testsupport::FloatBits(f); }
 
 // "PMDR" of a rigid body whose floats are all f.
 std::string BodyText(unsigned number, float f) {

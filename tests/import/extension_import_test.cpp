@@ -15,11 +15,9 @@ const LWID kPMDH = LWID_('P', 'M', 'D', 'H'), kPMDC = LWID_('P', 'M', 'D', 'C'),
 const char kLayerName[] = "PMD extension sections";
 
 std::string Hex(const void *floatAt) {
-    uint32_t bits;
-    std::memcpy(&bits, floatAt, sizeof bits);
-    char text[12];
-    std::snprintf(text, sizeof text, " %08X", static_cast<unsigned>(bits));
-    return text;
+    float value;
+    std::memcpy(&value, floatAt, sizeof value);
+    return " " + testsupport::FloatBits(value);
 }
 
 // The file's values in the order the record texts hold them.

@@ -13,13 +13,7 @@
 
 namespace {
 
-std::string Hex(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bits));
-    return text;
-}
+using testsupport::FloatBits;
 
 uint32_t Bits(float f) {
     uint32_t bits;
@@ -56,7 +50,7 @@ TEST(ExtensionLayout, RigidBodyTextKeepsEveryBit) {
     char text[pmd::kRigidBodyTextSize];
     pmd::FormatRigidBody(text, body, 4000000000u);
     std::string expected = "4000000000 15 65534 2";
-    for (float v : values) expected += " " + Hex(v);
+    for (float v : values) expected += " " + FloatBits(v);
     expected += " 2";
     EXPECT_EQ(text, expected);
 
@@ -111,7 +105,7 @@ TEST(ExtensionLayout, JointTextNamesItsTwoBodies) {
     char text[pmd::kJointTextSize];
     pmd::FormatJoint(text, joint);
     std::string expected = "3 70000";
-    for (float v : values) expected += " " + Hex(v);
+    for (float v : values) expected += " " + FloatBits(v);
     EXPECT_EQ(text, expected);
     pmd::PmdJoint back{};
     ASSERT_TRUE(pmd::ParseJoint(text, &back));

@@ -1,6 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -14,6 +16,14 @@ std::string SharedFixture(const std::string &relative) {
 }
 
 std::string Sjis(const std::string &utf8) { return platform::Utf8ToSjis(utf8); }
+
+std::string FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[12];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bits));
+    return text;
+}
 
 std::vector<unsigned char> ReadFileBytes(const std::string &path) {
     std::vector<unsigned char> bytes;

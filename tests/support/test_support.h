@@ -19,6 +19,9 @@ std::vector<unsigned char> ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool FileExists(const std::string &path);
 
+// The eight upper-case hexadecimal digits of a float's bits.
+std::string FloatBits(float value);
+
 // A field of a packed file record by value: gtest's checks take references,
 // and such a field may not be aligned for one.
 template <class T>

@@ -45,6 +45,11 @@ std::vector<PmdDifference> DiffPmd(const pmd::PmdHeader &headerA, const pmd::Pmd
 
 std::string FormatDifference(const PmdDifference &difference);
 
+// A field's bytes as a user reads them (a NUL as a blank; bytes that are no
+// Shift-JIS text stay visible as "\xNN"), and a number with nine digits.
+std::string ShownBytes(const std::string &bytes);
+std::string ShownNumber(double value);
+
 // What an import and export cannot keep of a file's sections after the bone
 // display list, one note each: rigid bodies whose bone index names no bone
 // (they are loaded on none) and the bytes after the last section of a file

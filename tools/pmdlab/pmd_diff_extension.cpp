@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 
-#include "platform/sjis.h"
 #include "tools/pmdlab/pmd_diff.h"
 
 namespace pmdlab {
@@ -18,18 +17,6 @@ std::string FieldBytes(const char *field, std::size_t width, bool normalise) {
     if (!normalise) return std::string(field, width);
     const void *nul = std::memchr(field, 0, width);
     return std::string(field, nul ? static_cast<const char *>(nul) - field : width);
-}
-
-std::string Shown(const std::string &bytes) {
-    std::string text;
-    for (char c : bytes) text += c ? c : ' ';
-    return platform::SjisToUtf8(text);
-}
-
-std::string Number(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
 }
 
 // What a's file says once its missing sections are read as the ones the
@@ -85,12 +72,12 @@ private:
         out_->push_back(PmdDifference{section, index, field, a, b});
     }
     void Int(const char *section, long index, const std::string &field, long a, long b) {
-        if (a != b) Add(section, index, field, Number(double(a)), Number(double(b)));
+        if (a != b) Add(section, index, field, ShownNumber(double(a)), ShownNumber(double(b)));
     }
     void Name(const char *section, long index, const char *field, const char *a, const char *b,
               std::size_t width) {
         const std::string x = FieldBytes(a, width, norm_), y = FieldBytes(b, width, norm_);
-        if (x != y) Add(section, index, field, Shown(x), Shown(y));
+        if (x != y) Add(section, index, field, ShownBytes(x), ShownBytes(y));
     }
     // Floats by their bits: every value comes back as it was.
     void Floats(const char *section, long index, const char *field, const float *a,
@@ -101,7 +88,7 @@ private:
             std::memcpy(&y, b + k, sizeof y);
             if (std::memcmp(&x, &y, sizeof x) != 0)
                 Add(section, index, n == 1 ? field : std::string(field) + "[" + std::to_string(k) + "]",
-                    Number(x), Number(y));
+                    ShownNumber(x), ShownNumber(y));
         }
     }
 
@@ -144,9 +131,9 @@ private:
             auto found = b.find(entry.first);
             if (found == b.end() || found->second == entry.second) continue;
             std::string x, y;
-            for (const std::string &n : entry.second) x += (x.empty() ? "" : ", ") + Shown(n);
-            for (const std::string &n : found->second) y += (y.empty() ? "" : ", ") + Shown(n);
-            Add("englishSkins", -1, "of " + Shown(entry.first), x, y);
+            for (const std::string &n : entry.second) x += (x.empty() ? "" : ", ") + ShownBytes(n);
+            for (const std::string &n : found->second) y += (y.empty() ? "" : ", ") + ShownBytes(n);
+            Add("englishSkins", -1, "of " + ShownBytes(entry.first), x, y);
         }
     }
 
@@ -228,8 +215,9 @@ std::vector<std::string> ExtensionLosses(const PmdModel &m, uint64_t fileSize) {
         const PmdRigidBody &body = m.rigidBodies[r];
         if (body.bone == 0xFFFF || body.bone < m.boneCount) continue;
         notes.push_back("rigid body " + std::to_string(r) + " \"" +
-                        Shown(FieldBytes(body.name, sizeof body.name, true)) + "\": its bone index " +
-                        std::to_string(body.bone) + " names no bone; written unattached");
+                        ShownBytes(FieldBytes(body.name, sizeof body.name, true)) +
+                        "\": its bone index " + std::to_string(body.bone) +
+                        " names no bone; written unattached");
     }
     const uint64_t size = PmdFileSize(m);
     if (fileSize > size)
