@@ -171,9 +171,10 @@ testpmd::Model ChainModel() {
     e.englishSkins = {"Smile", "Angry"};
     e.englishGroups = {"Body E\n"};
     e.toons = {"", "x.bmp"};
-    // Every float of one body: a negative zero, a NaN with a payload.
+    // Every float of one body: a negative zero, a signalling NaN with a
+    // payload (an x87 load on the way would quiet it).
     pmd::PmdRigidBody odd = testpmd::RigidBody(std::string(20, 'r'), 4, -0.0f);
-    const uint32_t nanBits = 0x7FC12345u;
+    const uint32_t nanBits = 0x7F812345u;
     std::memcpy(reinterpret_cast<unsigned char *>(&odd) + offsetof(pmd::PmdRigidBody, mass), &nanBits, 4);
     e.rigidBodies = {testpmd::RigidBody("on one", 1, 1.0f), testpmd::RigidBody("on three", 3, 2.0f),
                      odd, testpmd::RigidBody("none", 0xFFFF, 3.0f)};

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,6 @@
 namespace {
 
 using testsupport::FloatBits;
-
-uint32_t Bits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 TEST(ExtensionLayout, LayerNameIsNoBoneOrMarkerName) {
     const std::string name = pmd::kLayerExtensionName;
@@ -32,25 +25,28 @@ TEST(ExtensionLayout, LayerNameIsNoBoneOrMarkerName) {
 }
 
 // Floats go as their bits, so that every value comes back: negative zero,
-// the smallest denormal, infinity and a NaN with a payload included.
+// the smallest denormal, infinity and a signalling NaN with a payload
+// included. (The values stay bits here: an x87 load would quiet the NaN.)
 TEST(ExtensionLayout, RigidBodyTextKeepsEveryBit) {
-    float nan;
-    const uint32_t payload = 0x7FA00001u;
-    std::memcpy(&nan, &payload, sizeof nan);
+    const uint32_t signalling = 0x7FA00001u;
+    const uint32_t values[14] = {0x80000000u, 0x00000001u, 0x3FC00000u, 0x7F800000u, signalling,
+                                 0xC0500000u, 0x3DCCCCCDu, 0x7149F2CAu, 0x8DA24260u, 0x40000000u,
+                                 0x3F000000u, 0x3E800000u, 0x00000000u, 0x3F800000u};
     pmd::PmdRigidBody body{};
     body.group = 15;
     body.mask = 0xFFFE;
     body.shape = 2;
-    const float values[14] = {-0.0f, std::numeric_limits<float>::denorm_min(), 1.5f,
-                              std::numeric_limits<float>::infinity(), nan, -3.25f, 0.1f, 1e30f,
-                              -1e-30f, 2.0f, 0.5f, 0.25f, 0.0f, 1.0f};
     std::memcpy(reinterpret_cast<unsigned char *>(&body) + offsetof(pmd::PmdRigidBody, size),
                 values, sizeof values);
     body.mode = 2;
     char text[pmd::kRigidBodyTextSize];
     pmd::FormatRigidBody(text, body, 4000000000u);
     std::string expected = "4000000000 15 65534 2";
-    for (float v : values) expected += " " + FloatBits(v);
+    for (uint32_t bits : values) {
+        char digits[12];
+        std::snprintf(digits, sizeof digits, " %08X", static_cast<unsigned>(bits));
+        expected += digits;
+    }
     expected += " 2";
     EXPECT_EQ(text, expected);
 
@@ -58,10 +54,14 @@ TEST(ExtensionLayout, RigidBodyTextKeepsEveryBit) {
     uint32_t number = 0;
     pmd::ParseRigidBody(text, &back, &number);
     EXPECT_EQ(number, 4000000000u);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char *>(&back) + 20, reinterpret_cast<const char *>(&body) + 20,
-                          sizeof body - 20), 0);
-    EXPECT_EQ(Bits(testsupport::Value(back.size[0])), 0x80000000u);
-    EXPECT_EQ(Bits(testsupport::Value(back.position[1])), payload);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char *>(&back) + 20,
+                          reinterpret_cast<const char *>(&body) + 20, sizeof body - 20),
+              0);
+    uint32_t nan = 0;
+    const unsigned char *positionY =
+        reinterpret_cast<const unsigned char *>(&back) + offsetof(pmd::PmdRigidBody, position) + 4;
+    std::memcpy(&nan, positionY, sizeof nan);
+    EXPECT_EQ(nan, signalling);
 }
 
 TEST(ExtensionLayout, ShortTextsReadAsZeroFromTheFirstMissingField) {
