@@ -34,8 +34,8 @@ struct GridMesh {
         info.numPolygons = [](LWMeshInfo *m) { return int(Self(m)->triangles.size()); };
         info.scanPolys = [](LWMeshInfo *m, LWPolScanFunc *f, void *d) {
             for (std::size_t i = 0; i < Self(m)->triangles.size(); ++i)
-                if (int r = f(d, reinterpret_cast<LWPolID>(i + 1))) return r;
-            return 0;
+                if (size_t r = f(d, reinterpret_cast<LWPolID>(i + 1))) return r;
+            return size_t{0};
         };
         info.polSize = [](LWMeshInfo *, LWPolID) { return 3; };
         info.polVertex = [](LWMeshInfo *m, LWPolID p, int v) {
@@ -81,7 +81,7 @@ double ImportSeconds(hostsim::Host &host, const std::string &model) {
 
 // What the host's answers cannot undercut: one call through a function
 // table per question, to a function that answers at once.
-extern "C" int NoValue(LWMeshInfo *, LWPntID point, float *, LWVMapID) { return point == nullptr; }
+extern "C" int NoValue(LWMeshInfo *, LWPntID point, float *, void *) { return point == nullptr; }
 
 double BareCallSeconds(uint64_t questions) {
     LWMeshInfo table{};

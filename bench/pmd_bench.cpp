@@ -124,7 +124,7 @@ bool Ready(benchmark::State &state, const std::string &path) {
 void PmdRead(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();
     if (!Ready(state, path)) return;
-    char failed[LWOBJIM_FAILBUF_MIN];
+    char failed[16];  // the longest failure label and its NUL
     for (auto _ : state) {
         LWObjectImport request{};
         request.result = LWOBJIM_NOREC;
@@ -168,7 +168,7 @@ struct LoadedModel {
     pmd::PmdModel model{};
     bool ok = false;
     explicit LoadedModel(const std::string &path) {
-        char failed[LWOBJIM_FAILBUF_MIN];
+        char failed[16];  // the longest failure label and its NUL
         LWObjectImport request{};
         request.filename = path.c_str();
         request.failedBuf = failed;

@@ -67,7 +67,7 @@ int BoneInfoCommand(GlobalFunc *global, LWModCommand *command) {
             uint32_t value = 0;
             if (ReadBoneIndexTag(op, &value, polygon) == 0) info.oldIndex = static_cast<int>(value);
             info.newIndex = BoneIndexOf(skelegons.data(), n, polygon);
-            CopyName(info.bone.name, op->polyTag(op->state, polygon, LWPTAG_BONE));
+            CopyName(info.bone.name, op->polyTag(op->state, polygon, pmd::kTagBONE));
             ReadBoneTag(op, &info.bone, polygon);
             ReadIkTag(op, &info.ik, polygon);
             if (info.ik.chainLength != 0)

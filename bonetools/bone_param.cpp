@@ -57,11 +57,12 @@ void ApplyBoneType(const MeshEditOp *op, const LWPolID *selected, int c, const P
 
 }  // namespace
 
-void BoneTypeChanged(LWControl *control, void *userData) {
+void BoneTypeChanged(LWControlID control, void *userData) {
     auto *context = static_cast<PanelContext *>(userData);
     if (!control || !context || !context->controls || !context->controls[1]) return;
     LWControl *refer = context->controls[1];
-    refer->draw(refer, UsesRefer(GetControlInt(control)) ? DR_RENDER : DR_GHOST);
+    const int type = GetControlInt(static_cast<LWControl *>(control));
+    refer->draw(refer, UsesRefer(type) ? DR_RENDER : DR_GHOST);
 }
 
 int AskBoneParams(GlobalFunc *global, ParamRequest *request, int mode) {
@@ -109,8 +110,8 @@ int AskBoneParams(GlobalFunc *global, ParamRequest *request, int mode) {
                     SetControlInt(controls[1], CTL_X, 23);
                     SetControlInt(controls[1], CTL_Y, 24);
                     SetControlPointer(controls[0], CTL_USERDATA, &context);
-                    SetControlPointer(controls[0], CTL_USEREVENT,
-                                      reinterpret_cast<void *>(&BoneTypeChanged));
+                    const LWCtlEventHook changed = &BoneTypeChanged;
+                    SetControlPointer(controls[0], CTL_USEREVENT, reinterpret_cast<void *>(changed));
                     BoneTypeChanged(controls[0], &context);
                 }
             }
@@ -163,7 +164,7 @@ int BoneParamCommand(GlobalFunc *global, LWModCommand *command, int mode) {
         }
         int count = 0;
         for (int j = 0; j < n; ++j) {
-            const char *name = op->polyTag(op->state, skelegons[j], LWPTAG_BONE);
+            const char *name = op->polyTag(op->state, skelegons[j], pmd::kTagBONE);
             if (!name) continue;
             names[count] = name;
             nameIndices[count] = static_cast<uint16_t>(j);

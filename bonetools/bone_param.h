@@ -24,7 +24,7 @@ int BoneParamCommand(GlobalFunc *global, LWModCommand *command, int mode);
 // Non-zero when the user pressed OK and the result may be applied.
 int AskBoneParams(GlobalFunc *global, ParamRequest *request, int mode);
 // Change callback of the "Bone Type" popup; userData is the PanelContext.
-void BoneTypeChanged(LWControl *control, void *userData);
+void BoneTypeChanged(LWControlID control, void *userData);
 
 }  // namespace pmd
 

@@ -17,21 +17,23 @@ void PanelOpened(LWPanelID panel, void *panelServices) {
     static_cast<LWPanelFuncs *>(panelServices)->set(panel, PAN_X, &x);
 }
 
-void PanelKeys(LWPanelID panel, void *panelServices, int key) {
-    if (!panelServices) return;
+int PanelKeys(LWPanelID panel, void *panelServices, LWDualKey key) {
+    if (!panelServices) return 0;
     auto *services = static_cast<LWPanelFuncs *>(panelServices);
-    const int code = key & 0xFFFF;
-    if (code == LWDK_RETURN || code == 100) {
+    const int code = key;
+    if (code == LWDK_RETURN || code == kKeyReturnAscii || code == kKeyReturnAlternate) {
         services->close(panel);
-    } else if (code == LWDK_TAB) {
-        PanelContext *context = ContextOf(panelServices);
-        if (!context || !context->controls || !context->controls[0]) return;
-        LWControl *first = context->controls[0];
-        LWValue value{};
-        value.intv.type = LWT_INTEGER;
-        value.intv.value = 0;
-        first->set(first, CTL_ACTIVATE, &value);
+        return 1;
     }
+    if (code != kKeyTab) return 0;
+    PanelContext *context = ContextOf(panelServices);
+    if (!context || !context->controls || !context->controls[0]) return 0;
+    LWControl *first = context->controls[0];
+    LWValue value{};
+    value.intv.type = LWT_INTEGER;
+    value.intv.value = 0;
+    first->set(first, CTL_ACTIVATE, &value);
+    return 1;
 }
 
 }  // namespace pmd

@@ -12,10 +12,17 @@ struct PanelContext {
     int y;
 };
 
+// Return by the host's code and by 13 and 100; Tab arrives as its ASCII code
+// (the host defines no code for it).
+constexpr int kKeyReturnAscii = 13;
+constexpr int kKeyReturnAlternate = 100;
+constexpr int kKeyTab = 9;
+
 // Registered with the panel services record as PAN_USERDATA; they reach the
 // context through its user_data member.
 void PanelOpened(LWPanelID panel, void *panelServices);
-void PanelKeys(LWPanelID panel, void *panelServices, int key);
+// 1 when the key was handled (Return closed the panel, Tab activated the first control).
+int PanelKeys(LWPanelID panel, void *panelServices, LWDualKey key);
 
 }  // namespace pmd
 

@@ -13,7 +13,7 @@ PanelSession::PanelSession(GlobalFunc *global, PanelContext *context, const char
     services_->globalFun = global;
     services_->user_data = context;
     CenterPanelPos(&context->x, &context->y);
-    panel_ = services_->create(title, nullptr);
+    panel_ = services_->create(const_cast<char *>(title), nullptr);  // read only
 }
 
 PanelSession::~PanelSession() {
@@ -21,20 +21,28 @@ PanelSession::~PanelSession() {
 }
 
 LWControl *PanelSession::Add(const char *type, LWPanControlDesc *desc, const char *label) {
-    LWControl *control = services_->addControl(panel_, type, desc, label);
+    // The host only reads the names.
+    LWControl *control =
+        services_->addControl(panel_, const_cast<char *>(type), desc, const_cast<char *>(label));
     if (!control) complete_ = false;
     return control;
 }
 
 int PanelSession::Open(int width, int height) {
     services_->set(panel_, PAN_USERDATA, services_);
-    services_->set(panel_, PAN_USERKEYS, reinterpret_cast<void *>(&PanelKeys));
-    services_->set(panel_, PAN_USEROPEN, reinterpret_cast<void *>(&PanelOpened));
+    SetPanelHooks(services_, panel_);
     services_->set(panel_, PAN_W, &width);
     services_->set(panel_, PAN_H, &height);
     int y = context_->y;
     services_->set(panel_, PAN_Y, &y);
     return services_->open(panel_, kPanelOpenFlags);
+}
+
+void SetPanelHooks(LWPanelFuncs *services, LWPanelID panel) {
+    const LWPanKeyHook keys = &PanelKeys;
+    const LWPanHook opened = &PanelOpened;
+    services->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(keys));
+    services->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(opened));
 }
 
 void SetControlInt(LWControl *control, cTag tag, int value) {

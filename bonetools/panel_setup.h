@@ -34,6 +34,9 @@ private:
     bool complete_ = true;
 };
 
+// The shared key and open hooks, installed by their function pointers.
+void SetPanelHooks(LWPanelFuncs *services, LWPanelID panel);
+
 void SetControlInt(LWControl *control, cTag tag, int value);
 void SetControlFloat(LWControl *control, double value);
 void SetControlText(LWControl *control, const char *text);

@@ -6,6 +6,8 @@
 
 namespace pmd {
 
+// Selection modes as mode(LWM_MODE_SELECTION) reports them and the mode
+// commands take them (the host documents no names for the values).
 constexpr int kSelectPoints = 0;
 constexpr int kSelectPolygons = 1;
 constexpr int kSelectEdges = 2;

@@ -61,7 +61,7 @@ int SelectByType(GlobalFunc *global, LWModCommand *command) {
 
     int wanted = 0;
     if (!AskBoneType(global, &wanted)) return AFUNC_OK;
-    if (query->mode(LWM_MODE_SELECTION) != LWM_SELECT_POLYGONS)
+    if (query->mode(LWM_MODE_SELECTION) != kSelectPolygons)
         SwitchSelectionMode(global, command, kSelectPolygons);
 
     EditSession edit(command->editBegin(0, 0, OPSEL_DIRECT | OPSEL_MODIFY));

@@ -16,7 +16,7 @@ struct SkelegonList {
     std::size_t count;
 };
 
-int CollectSkelegon(void *data, LWPolID polygon) {
+size_t CollectSkelegon(void *data, LWPolID polygon) {
     auto *list = static_cast<SkelegonList *>(data);
     if (list->mesh->polType(list->mesh, polygon) != LWPOLTYPE_BONE) return 0;
     if (list->count >= list->ids.size() || list->count >= kMaxBones) return 0;
@@ -53,7 +53,7 @@ ExportStatus ReadChain(LWMeshInfo *mesh, LWPolID skelegon, uint32_t length, PmdI
 void ReadBone(LWMeshInfo *mesh, LWPolID skelegon, PmdBone *bone) {
     std::memset(bone->name + 1, 0xFD, sizeof bone->name - 1);
     bone->name[0] = 0;
-    if (const char *name = mesh->polTag(mesh, skelegon, LWPTAG_BONE))
+    if (const char *name = mesh->polTag(mesh, skelegon, pmd::kTagBONE))
         CopyFixedName(bone->name, sizeof bone->name, name);
     bone->parent = -1;
     // The codec's reading: the bone tools see the same fields.
@@ -116,8 +116,8 @@ ExportStatus ExportCollectBones(ExportContext *ctx, PmdModel *model) {
     if (bones.empty() || !ctx->boneWeightMaps.Allocate(boneCount + 1)) return kExportNoMemory;
     for (std::size_t i = 0; i < boneCount; ++i) {
         ReadBone(mesh.get(), skelegons.ids[i], &bones[i]);
-        if (const char *map = mesh->polTag(mesh.get(), skelegons.ids[i], LWPTAG_BNWT)) {
-            if (LWVMapID id = mesh->pntVLookup(mesh.get(), LWVMAP_WGHT, map))
+        if (const char *map = mesh->polTag(mesh.get(), skelegons.ids[i], pmd::kTagBNWT)) {
+            if (void *id = mesh->pntVLookup(mesh.get(), LWVMAP_WGHT, map))
                 ctx->boneWeightMaps[i] = MapRef{map, id};
         }
     }

@@ -25,7 +25,7 @@ struct FaceEntry {
 
 struct MapRef {
     const char *name;  // host-owned
-    LWVMapID id;
+    void *id;
     std::size_t points = 0;  // morph maps: points of the mesh layer with a value
     std::size_t firstMove = 0;  // morph maps: where its displacements are kept
 };

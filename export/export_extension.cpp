@@ -29,7 +29,7 @@ struct PolygonList {
     std::size_t count;
 };
 
-int CollectPolygon(void *data, LWPolID polygon) {
+size_t CollectPolygon(void *data, LWPolID polygon) {
     auto *list = static_cast<PolygonList *>(data);
     if (list->count < list->ids.size()) list->ids[list->count++] = polygon;
     return 0;

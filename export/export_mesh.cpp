@@ -26,7 +26,7 @@ struct FaceCollector {
     std::size_t count;
 };
 
-int CollectFace(void *data, LWPolID polygon) {
+size_t CollectFace(void *data, LWPolID polygon) {
     auto *c = static_cast<FaceCollector *>(data);
     if (c->count >= c->capacity) return 1;
     const char *surface = c->mesh->polTag(c->mesh, polygon, LWPTAG_SURF);
@@ -40,7 +40,7 @@ struct PointCollector {
     std::size_t count;
 };
 
-int CollectPoint(void *data, LWPntID point) {
+size_t CollectPoint(void *data, LWPntID point) {
     auto *c = static_cast<PointCollector *>(data);
     if (c->count >= c->capacity) return 1;
     (*c->points)[c->count] = PointEntry{point, static_cast<uint32_t>(c->count)};
@@ -48,7 +48,7 @@ int CollectPoint(void *data, LWPntID point) {
     return 0;
 }
 
-bool SelectMap(LWMeshInfo *mesh, LWVMapID map, int needed) {
+bool SelectMap(LWMeshInfo *mesh, void *map, int needed) {
     if (!map) return false;
     const int dim = mesh->pntVSelect(mesh, map);
     return dim >= needed && dim <= kMaxMapDim;
@@ -115,12 +115,12 @@ void FillSurface(const ExportContext *ctx, const LWSurfaceFuncs *surf, const LWT
     double colour[3];
     if (tex->layerType(first) == TLT_PROC) {
         colour[0] = colour[1] = colour[2] = 0.0;
-        tex->layerEval(first, sample, colour);
+        tex->layerEvaluate(first, sample, colour);
         for (int k = 0; k < 3; ++k) out->specular[k] = static_cast<float>(colour[k]);
     }
     if (layers >= 2 && tex->layerType(second) == TLT_PROC) {
         colour[0] = colour[1] = colour[2] = 0.0;
-        tex->layerEval(second, sample, colour);
+        tex->layerEvaluate(second, sample, colour);
         for (int k = 0; k < 3; ++k) out->ambient[k] = static_cast<float>(colour[k]);
     }
     if (layers >= 3) {
@@ -141,7 +141,7 @@ uint8_t RoundPercent(float weight) {
 
 struct BoneMap {
     uint16_t bone;
-    LWVMapID map;
+    void *map;
 };
 
 struct PointWeights {
@@ -317,7 +317,7 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
     if (model->boneCount > 0) {
         if (!boneMaps.Allocate(model->boneCount)) return kExportNoMemory;
         for (uint16_t b = 0; b < model->boneCount && b < ctx->boneWeightMaps.size(); ++b) {
-            const LWVMapID map = ctx->boneWeightMaps[b].id;
+            void *const map = ctx->boneWeightMaps[b].id;
             if (SelectMap(m, map, 1)) boneMaps[boneMapCount++] = BoneMap{b, map};
         }
     }

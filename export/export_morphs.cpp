@@ -68,7 +68,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     for (int i = 0; i < maps && accepted < kMaxMorphs; ++i) {
         const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
         if (!HasMorphPrefix(name)) continue;
-        const LWVMapID map = m->pntVLookup(m, LWVMAP_MORF, name);
+        void *const map = m->pntVLookup(m, LWVMAP_MORF, name);
         if (!map) continue;
         const int dim = m->pntVSelect(m, map);
         if (dim < 1 || dim > kMaxMapDim) continue;

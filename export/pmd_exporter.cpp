@@ -38,12 +38,12 @@ constexpr int kMaxPoints = 65536;
 constexpr int kPathLength = kLastDirLength;
 constexpr int kStopScan = 4;
 
-int StopAtNonTriangle(void *data, LWPolID polygon) {
+size_t StopAtNonTriangle(void *data, LWPolID polygon) {
     auto *mesh = static_cast<LWMeshInfo *>(data);
     return mesh->polSize(mesh, polygon) != 3 ? kStopScan : 0;
 }
 
-int TakeFirstPolygon(void *data, LWPolID polygon) {
+size_t TakeFirstPolygon(void *data, LWPolID polygon) {
     *static_cast<LWPolID *>(data) = polygon;
     return kStopScan;
 }

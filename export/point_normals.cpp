@@ -65,7 +65,7 @@ struct PolygonList {
     std::size_t count = 0;
 };
 
-int CollectPolygon(void *data, LWPolID polygon) {
+size_t CollectPolygon(void *data, LWPolID polygon) {
     auto *list = static_cast<PolygonList *>(data);
     if (list->count >= list->ids.size()) return 1;  // more than the host announced
     list->ids[list->count++] = polygon;

@@ -8,6 +8,7 @@
 
 #include "host/lwsurf.h"
 #include "host/lwtxtr.h"
+#include "objconv/bone_tags.h"
 
 namespace fuzzobject {
 
@@ -44,7 +45,7 @@ const int kMajors[4] = {9, 8, 11, 5};
 const LWID kPolygonTypes[] = {LWPOLTYPE_FACE, LWPOLTYPE_BONE, LWID_('C', 'U', 'R', 'V'),
                               LWID_('P', 'T', 'C', 'H'), LWID_('S', 'U', 'B', 'D')};
 const LWID kTagTypes[] = {
-    LWPTAG_SURF, LWPTAG_PART, LWPTAG_BONE, LWPTAG_BNUP, LWPTAG_BNWT, LWPTAG_COLR,
+    LWPTAG_SURF, LWPTAG_PART, pmd::kTagBONE, pmd::kTagBNUP, pmd::kTagBNWT, LWPTAG_COLR,
     LWID_('P', 'M', 'D', 'B'), LWID_('P', 'M', 'D', 'K'), LWID_('P', 'M', 'D', 'I'),
     LWID_('P', 'M', 'D', 'X'), LWID_('P', 'M', 'D', 'H'), LWID_('P', 'M', 'D', 'C'),
     LWID_('P', 'M', 'D', 'E'), LWID_('P', 'M', 'D', 'N'), LWID_('P', 'M', 'D', 'T'),
@@ -57,7 +58,8 @@ const char *const kChannels[] = {SURF_COLR, SURF_LUMI, SURF_DIFF, SURF_SPEC, SUR
 // Panel labels of the bone commands; "参照先" in Shift-JIS.
 const char *const kLabels[] = {"Bone Type", "\x8E\x51\x8F\xC6\x90\xE6", "IK Param1", "IK Param2",
                                "Point Normal"};
-const int kKeys[] = {LWDK_RETURN, 100, LWDK_TAB};
+// Return by the host's code, 100 and 13; Tab as its ASCII code.
+const int kKeys[] = {LWDK_RETURN, 100, '\t', 13};
 
 template <class T, std::size_t N>
 constexpr std::size_t Count(const T (&)[N]) {

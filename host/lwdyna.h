@@ -1,4 +1,4 @@
-/* Values passed to Modeler commands. */
+/* Values passed to and returned from Modeler commands. */
 #ifndef HOST_LWDYNA_H
 #define HOST_LWDYNA_H
 
@@ -7,6 +7,10 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+#define LWDYNACONVERTFUNC_GLOBAL "LWM: Dynamic Conversion"
+#define LWDYNAREQFUNCS_GLOBAL "LWM: Dynamic Request 2"
+#define LWDYNAMONITORFUNCS_GLOBAL "LWM: Dynamic Monitor"
 
 typedef int DynaType;
 #define DY_NULL 0
@@ -19,11 +23,26 @@ typedef int DynaType;
 #define DY_VDIST 7
 #define DY_BOOLEAN 8
 #define DY_CHOICE 9
+#define DY_SURFACE 10
+#define DY_FONT 11
+#define DY_TEXT 12
+#define DY_LAYERS 13
+#define DY_CUSTOM 14
+#define DY_RANGE 15   /* n/d */
+#define DY_LWITEM 16  /* n/d */
+#define DY_PERCENT 17 /* n/d */
+#define DY_POPUP 18   /* n/d */
+#define DY_AREA 19    /* n/d */
+#define DY_XPANEL 20  /* n/d */
+#define DY_TREE 21    /* n/d */
+#define DY_MLIST 22   /* n/d */
+#define DY_POINTER 23 /* n/d */
+#define DY__LAST DY_POINTER
 
 typedef struct st_DyValString {
     DynaType type;
     char *buf;
-    int bufLen;
+    int bufLen; /* size of buf in characters */
 } DyValString;
 
 typedef struct st_DyValInt {
@@ -50,6 +69,17 @@ typedef struct st_DyValFVector {
     double defVal;
 } DyValFVector;
 
+/* n/d: not in the headers before 9. */
+typedef struct st_DyValPointer {
+    DynaType type;
+    void *ptr;
+} DyValPointer;
+
+typedef struct st_DyValCustom {
+    DynaType type;
+    size_t val[4];
+} DyValCustom;
+
 typedef union un_DynaValue {
     DynaType type;
     DyValString str;
@@ -57,6 +87,8 @@ typedef union un_DynaValue {
     DyValFloat flt;
     DyValIVector ivec;
     DyValFVector fvec;
+    DyValPointer ptr; /* n/d */
+    DyValCustom cust;
 } DynaValue;
 
 #ifdef __cplusplus

@@ -16,7 +16,4 @@
 #include "lwtxtr.h"
 #include "lwimage.h"
 
-#define LWSYSTEMID_GLOBAL "System ID"
-#define LWPRODUCTINFO_GLOBAL "Product Info"
-
 #endif

@@ -1,4 +1,4 @@
-/* "Info Messages 2": modal message boxes of two lines each. */
+/* "Info Messages 2": message boxes of one or two lines and questions. */
 #ifndef HOST_LWMESSAGES_H
 #define HOST_LWMESSAGES_H
 
@@ -11,9 +11,13 @@ extern "C" {
 #define LWMESSAGEFUNCS_GLOBAL "Info Messages 2"
 
 typedef struct st_LWMessageFuncs {
-    void (*info)(const char *text, const char *second);    /* second may be null */
-    void (*error)(const char *text, const char *second);
-    void (*warning)(const char *text, const char *second);
+    void (*info)(const char *line1, const char *line2); /* line2 may be null */
+    void (*error)(const char *line1, const char *line2);
+    void (*warning)(const char *line1, const char *line2);
+    int (*okCancel)(const char *title, const char *line1, const char *line2);
+    int (*yesNo)(const char *title, const char *line1, const char *line2);
+    int (*yesNoCan)(const char *title, const char *line1, const char *line2);
+    int (*yesNoAll)(const char *title, const char *line1, const char *line2);
 } LWMessageFuncs;
 
 #ifdef __cplusplus

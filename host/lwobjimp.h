@@ -8,6 +8,9 @@
 extern "C" {
 #endif
 
+#define LWOBJECTIMPORT_CLASS "ObjectLoader"
+#define LWOBJECTIMPORT_VERSION 3
+
 #define LWOBJIM_OK 0
 #define LWOBJIM_NOREC 1
 #define LWOBJIM_BADFILE 2
@@ -15,29 +18,34 @@ extern "C" {
 #define LWOBJIM_FAILED 99
 
 typedef struct st_LWObjectImport {
-    int result;             /* set by the loader */
+    int result; /* set by the loader */
     const char *filename;
-    void *monitor;          /* progress monitor; not used */
-    char *failedBuf;        /* failure text, room for failedLen bytes on entry */
-    int failedLen;          /* on return: length of the text without its NUL */
-
+    LWMonitor *monitor;
+    /* On failure one line of text: at most failedLen bytes with its NUL,
+       nothing when failedLen is 0. */
+    char *failedBuf;
+    int failedLen;
     void *data;
     void (*done)(void *data);
-    void (*layer)(void *data, int16_t layerIndex, const char *name);
+    void (*layer)(void *data, int lNum, const char *name);
     void (*pivot)(void *data, const LWFVector pivot);
-    void (*parent)(void *data, int layerIndex);
+    void (*parent)(void *data, int lNum);
+    void (*lFlags)(void *data, int flags); /* bit 0: layer hidden */
     LWPntID (*point)(void *data, const LWFVector xyz);
     void (*vmap)(void *data, LWID type, int dim, const char *name);
-    void (*vmapVal)(void *data, LWPntID point, const float *values);
-    LWPolID (*polygon)(void *data, LWID type, int flags, int numPoints, const LWPntID *points);
-    void (*polTag)(void *data, LWPolID polygon, LWID tagType, const char *tag);
-    /* Sub-chunks of an object-file surface, big-endian. */
-    void (*surface)(void *data, const char *name, const char *refName, int chunkSize,
-                    const void *chunk);
+    void (*vmapVal)(void *data, LWPntID pnt, const float *val);
+    LWPolID (*polygon)(void *data, LWID type, int flags, int numPts, const LWPntID *pnts);
+    void (*polTag)(void *data, LWPolID pol, LWID type, const char *tag);
+    /* The raw image of an object-file SURF chunk (big-endian sub-chunks). */
+    void (*surface)(void *data, const char *name, const char *refName, int chunkSize, void *chunk);
+    void (*vmapPDV)(void *data, LWPntID pnt, LWPolID pol, const float *val);
+    /* Not in a host 8 (n/d): the record ends above. */
+    void (*vmapsubp)(void *data, unsigned int subpint);     /* n/d */
+    void (*vmapskco)(void *data, unsigned int sketchColor); /* n/d */
+    void *(*curVmap)(void *data);                           /* n/d */
+    LWImageID (*loadBitmap)(const char *path);              /* n/d */
+    int (*switchLayer)(void *data, int lNum);               /* n/d */
 } LWObjectImport;
-
-/* The loader's failure buffer holds at least this much. */
-#define LWOBJIM_FAILBUF_MIN 16
 
 #ifdef __cplusplus
 }

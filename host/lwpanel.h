@@ -1,4 +1,4 @@
-/* "LWPanelServices": modal panels and their controls. */
+/* "LWPanelServices": panels, their controls and hooks. */
 #ifndef HOST_LWPANEL_H
 #define HOST_LWPANEL_H
 
@@ -9,9 +9,22 @@ extern "C" {
 #endif
 
 #define LWPANELFUNCS_GLOBAL "LWPanelServices"
+#define PANEL_SERVICES_NAME "LWPanelServices"
+#define LWPANELS_API_VERSION 20 /* read with get(panel, PAN_VERSION, &int) */
+#define LWRASTERFUNCS_GLOBAL "RasterServices"
+#define LWCONTEXTMENU_GLOBAL "ContextMenuServices"
+#define LWFONTLISTFUNCS_GLOBAL "LWM: Font List"
+#define LWCOLORPICK_VERSION 4
 
-typedef struct st_LWPanel *LWPanelID;
-typedef int LWType;
+typedef void *LWPanelID;
+typedef void *LWControlID;
+typedef unsigned short LWDualKey;
+typedef int pTag;   /* PAN_* */
+typedef int cTag;   /* CTL_* */
+typedef int DrMode; /* DR_* */
+typedef int MxType; /* MX_* */
+
+/* Value types (LWType). */
 #define LWT_NULL 0
 #define LWT_STRING 1
 #define LWT_INTEGER 2
@@ -32,8 +45,14 @@ typedef int LWType;
 #define LWT_PERCENT 17
 #define LWT_POPUP 18
 #define LWT_AREA 19
+#define LWT_XPANEL 20
+#define LWT_TREE 21
+#define LWT_MLIST 22
+#define LWT_POINTER 23 /* 8.2 */
+#define LWT__LAST LWT_POINTER
 
-/* Control descriptions. */
+/* Control descriptions: addControl reads an LWPanControlDesc, so always pass
+   a whole, zero-filled union. */
 typedef struct st_LWPanStringDesc {
     LWType type;
     int width;
@@ -42,7 +61,7 @@ typedef struct st_LWPanStringDesc {
 typedef struct st_LWPanChoiceDesc {
     LWType type;
     const char **items; /* null-ended */
-    int vertical;       /* 0: horizontal */
+    int vertical;       /* MX_* or a width */
 } LWPanChoiceDesc;
 
 typedef struct st_LWPanTextDesc {
@@ -56,15 +75,53 @@ typedef struct st_LWPanAreaDesc {
     int height;
 } LWPanAreaDesc;
 
+/* Arms the module never fills: only their sizes are fixed here. */
+typedef struct st_LWPanRangeDesc {
+    LWType type;
+    int opaque[3];
+} LWPanRangeDesc;
+typedef struct st_LWPanLWItemDesc {
+    LWType type;
+    int opaque[5];
+} LWPanLWItemDesc;
+typedef struct st_LWPanPopupDesc {
+    LWType type;
+    int opaque[3];
+} LWPanPopupDesc;
+typedef struct st_LWPanListBoxDesc {
+    LWType type;
+    int opaque[5];
+} LWPanListBoxDesc;
+typedef struct st_LWPanXPanDesc {
+    LWType type;
+    int opaque[3];
+} LWPanXPanDesc;
+typedef struct st_LWPanTreeDesc {
+    LWType type;
+    int opaque[6];
+} LWPanTreeDesc;
+typedef struct st_LWPanMultiListBoxDesc {
+    LWType type;
+    int opaque[6];
+} LWPanMultiListBoxDesc;
+
 typedef union un_LWPanControlDesc {
     LWType type;
     LWPanStringDesc string;
     LWPanChoiceDesc choice;
     LWPanTextDesc text;
+    LWPanRangeDesc range;
     LWPanAreaDesc area;
+    LWPanLWItemDesc lwitem;
+    LWPanPopupDesc popup;
+    LWPanListBoxDesc listbox;
+    LWPanXPanDesc xpanel;
+    LWPanTreeDesc tree;
+    LWPanMultiListBoxDesc multiList;
 } LWPanControlDesc;
 
-/* Values read from and written to controls. */
+/* Control values: get and set take a whole LWValue; get fills the arm of the
+   control's kind, defVal included. */
 typedef struct st_LWValString {
     LWType type;
     char *buf;
@@ -74,35 +131,100 @@ typedef struct st_LWValString {
 typedef struct st_LWValInt {
     LWType type;
     int value;
+    int defVal;
 } LWValInt;
 
 typedef struct st_LWValFloat {
     LWType type;
     double value;
+    double defVal;
 } LWValFloat;
+
+typedef struct st_LWValIVector {
+    LWType type;
+    int val[3];
+    int defVal;
+} LWValIVector;
+
+typedef struct st_LWValFVector {
+    LWType type;
+    double val[3];
+    double defVal;
+} LWValFVector;
 
 typedef struct st_LWValPointer {
     LWType type;
     void *ptr;
 } LWValPointer;
 
+typedef struct st_LWValCustom {
+    LWType type;
+    int val[4];
+} LWValCustom;
+
 typedef union un_LWValue {
     LWType type;
     LWValString str;
     LWValInt intv;
     LWValFloat flt;
+    LWValIVector ivec;
+    LWValFVector fvec;
     LWValPointer ptr;
+    LWValCustom cust;
 } LWValue;
 
-/* Drawing modes. */
-typedef int DrMode;
+/* The host's drawing functions (LWPanelFuncs.drawFuncs); not used by the module. */
+typedef struct st_DrawFuncs DrawFuncs;
+
+typedef struct st_LWControl {
+    void (*draw)(LWControlID ctl, DrMode mode);
+    void (*get)(LWControlID ctl, cTag tag, LWValue *value);
+    void (*set)(LWControlID ctl, cTag tag, LWValue *value);
+    void *priv_data;
+} LWControl;
+
+/* Hooks; the second argument is the PAN_USERDATA / CTL_USERDATA value. */
+typedef void (*LWPanHook)(LWPanelID panel, void *data);
+/* Returns 1 when it handled the key (the pre-8 host ignores the result). */
+typedef int (*LWPanKeyHook)(LWPanelID panel, void *data, LWDualKey key);
+typedef void (*LWPanMouseHook)(LWPanelID panel, void *data, int qualifiers, int x, int y);
+typedef void (*LWPanDrawHook)(LWPanelID panel, void *data, DrMode mode);
+typedef void (*LWCtlDrawHook)(LWControlID ctl, void *data, DrMode mode);
+typedef void (*LWCtlEventHook)(LWControlID ctl, void *data);
+
+/* Panel attributes: integers go by address, the data pointer and hooks by value. */
+#define PAN_X 0
+#define PAN_Y 1
+#define PAN_W 2
+#define PAN_H 3
+#define PAN_MOUSEX 4
+#define PAN_MOUSEY 5
+#define PAN_FLAGS 6
+#define PAN_USERDRAW 7
+#define PAN_USERACTIVATE 8
+#define PAN_USEROPEN 9
+#define PAN_USERCLOSE 10
+#define PAN_TITLE 11
+#define PAN_USERDATA 12
+#define PAN_USERKEYS 13
+#define PAN_LWINSTANCE 14
+#define PAN_MOUSEBUTTON 15
+#define PAN_MOUSEMOVE 16
+#define PAN_PANFUN 17
+#define PAN_VERSION 18
+#define PAN_RESULT 19
+#define PAN_HOSTDISPLAY 20
+#define PAN_USERKEYUPS 21
+#define PAN_QUALIFIERS 22
+#define PAN_TO_FRONT 23
+#define PAN_MOUSEWHEEL 24 /* n/d */
+
 #define DR_ERASE 0
 #define DR_RENDER 1
 #define DR_GHOST 2
 #define DR_REFRESH 3
 
-/* Control tags. */
-typedef int cTag;
+/* Control attributes: every value goes in an LWValue, pointers in its ptr arm. */
 #define CTL_X 0
 #define CTL_Y 1
 #define CTL_W 2
@@ -118,77 +240,123 @@ typedef int cTag;
 #define CTL_FLAGS 12
 #define CTL_USERDRAW 13
 #define CTL_USEREVENT 14
-#define CTL_USERDATA 15
-#define CTL_LABEL 16
-#define CTL_ACTIVATE 17
+#define CTL_LABEL 15
+#define CTL_USERDATA 16
+#define CTL_PANEL 17  /* get only */
+#define CTL_PANFUN 18 /* get only */
+#define CTL_RANGEMIN 19
+#define CTL_RANGEMAX 20
+#define CTL_ACTIVATE 21 /* set only, edit fields */
+#define CTL_MOUSEBUTTON 22 /* 9.6 */
+#define CTL_MOUSELEFT 1    /* 9.6 */
+#define CTL_MOUSECENTER 2  /* 9.6 */
+#define CTL_MOUSERIGHT 3   /* 9.6 */
 
-typedef struct st_LWControl LWControl;
-struct st_LWControl {
-    void (*draw)(LWControl *control, DrMode mode);
-    void (*get)(LWControl *control, cTag tag, LWValue *value);
-    void (*set)(LWControl *control, cTag tag, LWValue *value);
-    void *priv_data;
-};
-
-/* CTL_USEREVENT callbacks: (control, the CTL_USERDATA value). */
-typedef void LWCtlEventFunc(LWControl *control, void *userData);
-
-/* Panel tags. */
-typedef int pTag;
-#define PAN_X 0
-#define PAN_Y 1
-#define PAN_W 2
-#define PAN_H 3
-#define PAN_MOUSEX 4
-#define PAN_MOUSEY 5
-#define PAN_FLAGS 6
-#define PAN_USERDRAW 7
-#define PAN_USERACTIVATE 8
-#define PAN_USEROPEN 9
-#define PAN_USERCLOSE 10
-#define PAN_TITLE 11
-#define PAN_USERDATA 12
-#define PAN_USERKEYS 13
-#define PAN_USERKEYUPS 14
-#define PAN_LWINSTANCE 15
-
-/* Panel callbacks, called with the PAN_USERDATA value. */
-typedef void LWPanOpenFunc(LWPanelID panel, void *userData);
-typedef void LWPanKeyFunc(LWPanelID panel, void *userData, int key);
+#define MX_HCHOICE 0
+#define MX_VCHOICE 1
+#define MX_POPUP 2
 
 /* open flags */
 #define PANF_BLOCKING 1
 #define PANF_CANCEL 2
 #define PANF_FRAME 4
 #define PANF_MOUSETRAP 8
-#define PANF_PASSALLKEYS 16
+#define PANF_PASSALLKEYS 16 /* Return and Escape reach the key hook */
 #define PANF_ABORT 32
 #define PANF_NOBUTT 64
 #define PANF_RESIZE 128
 
-/* Key codes the module reacts to. */
-#define LWDK_RETURN 13
-#define LWDK_TAB 9
+/* control flags */
+#define CTLF_DISABLE 0x100
+#define CTLF_INVISIBLE 0x200
+#define CTLF_GHOST CTLF_DISABLE
 
-typedef struct st_LWPanelFuncs LWPanelFuncs;
-struct st_LWPanelFuncs {
-    float version;
-    LWPanelID (*create)(const char *title, void *reserved);
+/* handle flags */
+#define EVNT_BLOCKING 1
+#define EVNT_ALL 2
+
+/* input qualifiers */
+#define IQ_CTRL 1
+#define IQ_SHIFT 2
+#define IQ_ALT 4
+#define IQ_CONSTRAIN 8
+#define IQ_ADJUST 16
+#define MOUSE_LEFT 32
+#define MOUSE_MID 64
+#define MOUSE_RIGHT 96
+#define MOUSE_DOWN 128
+
+/* Key codes: alphanumeric keys arrive as their ASCII code, the others as these. */
+#define LWDK_F1 0x1001
+#define LWDK_F2 0x1002
+#define LWDK_F3 0x1003
+#define LWDK_F4 0x1004
+#define LWDK_F5 0x1005
+#define LWDK_F6 0x1006
+#define LWDK_F7 0x1007
+#define LWDK_F8 0x1008
+#define LWDK_F9 0x1009
+#define LWDK_F10 0x100A
+#define LWDK_F11 0x100B
+#define LWDK_F12 0x100C
+#define LWDK_SC_LEFT 0x1010
+#define LWDK_SC_RIGHT 0x1011
+#define LWDK_SC_UP 0x1012
+#define LWDK_SC_DOWN 0x1013
+#define LWDK_DELETE 0x1020
+#define LWDK_HELP 0x1021
+#define LWDK_RETURN 0x1022
+#define LWDK_HOME 0x108F
+#define LWDK_END 0x1090
+#define LWDK_PAGEUP 0x1091
+#define LWDK_PAGEDOWN 0x1092
+#define LWDK_TOP_0 0x1030
+#define LWDK_TOP_1 0x1031
+#define LWDK_TOP_2 0x1032
+#define LWDK_TOP_3 0x1033
+#define LWDK_TOP_4 0x1034
+#define LWDK_TOP_5 0x1035
+#define LWDK_TOP_6 0x1036
+#define LWDK_TOP_7 0x1037
+#define LWDK_TOP_8 0x1038
+#define LWDK_TOP_9 0x1039
+#define LWDK_PAD_0 0x1040
+#define LWDK_PAD_1 0x1041
+#define LWDK_PAD_2 0x1042
+#define LWDK_PAD_3 0x1043
+#define LWDK_PAD_4 0x1044
+#define LWDK_PAD_5 0x1045
+#define LWDK_PAD_6 0x1046
+#define LWDK_PAD_7 0x1047
+#define LWDK_PAD_8 0x1048
+#define LWDK_PAD_9 0x1049
+#define LWDK_PAD_OPAREN 0x1050
+#define LWDK_PAD_CPAREN 0x1051
+#define LWDK_PAD_SLASH 0x1052
+#define LWDK_PAD_STAR 0x1053
+#define LWDK_PAD_DASH 0x1054
+#define LWDK_PAD_PLUS 0x1055
+#define LWDK_PAD_DECIMAL 0x1056
+#define LWDK_PAD_ENTER 0x1057
+#define LWDK_ALT 0x1060
+#define LWDK_SHIFT 0x1061
+#define LWDK_CTRL 0x1062
+
+typedef struct st_LWPanelFuncs {
+    LWPanelID (*create)(char *title, void *data);
     void (*destroy)(LWPanelID panel);
-    int (*open)(LWPanelID panel, int flags); /* non-zero: OK */
-    int (*handle)(LWPanelID panel, int flags);
+    int (*open)(LWPanelID panel, int flags); /* PANF_BLOCKING: non-zero when confirmed */
+    int (*handle)(LWPanelID panel, int flags); /* 0 while open, -1 once closed */
     void (*draw)(LWPanelID panel, DrMode mode);
     void (*close)(LWPanelID panel);
-    /* Integer tags take a pointer to int; PAN_USERDATA the data pointer;
-       callback tags the function pointer. */
     void (*get)(LWPanelID panel, pTag tag, void *value);
     void (*set)(LWPanelID panel, pTag tag, void *value);
-    LWControl *(*addControl)(LWPanelID panel, const char *type, LWPanControlDesc *desc,
-                             const char *label);
-    LWControl *(*nextControl)(LWPanelID panel, LWControl *control);
-    void *user_data;
-    GlobalFunc *globalFun;
-};
+    LWControl *(*addControl)(LWPanelID panel, char *type, LWPanControlDesc *desc, char *label);
+    LWControl *(*nextControl)(LWPanelID panel, LWControlID ctl);
+    DrawFuncs *drawFuncs;
+    void *user_data;       /* free for the plug-in */
+    GlobalFunc *globalFun; /* the plug-in sets it */
+} LWPanelFuncs;
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
-/* What the host finds in a module file: the descriptor and the server table. */
+/* What the host finds in a module file: the descriptor, the server table and
+   the server tags. */
 #ifndef HOST_LWSERVER_H
 #define HOST_LWSERVER_H
 
@@ -8,36 +9,53 @@
 extern "C" {
 #endif
 
+/* One tag of a server: the text and tag type | language (0 for command groups). */
 typedef struct st_ServerTagInfo {
-    const char *string; /* "" ends a list */
-    uint32_t tag;
+    const char *string;
+    unsigned int tag;
 } ServerTagInfo;
 
 typedef struct st_ServerRecord {
     const char *className;
     const char *name;
     ActivateFunc *activate;
-    const ServerTagInfo *tagInfo; /* null: no tags */
+    ServerTagInfo *tagInfo; /* ends with a tag code of 0; null: no tags */
 } ServerRecord;
 
 typedef struct st_ModuleDescriptor {
-    uint32_t sysSync;
-    int32_t sysVersion;
-    uint32_t sysMachine;
+    unsigned int sysSync;
+    unsigned int sysVersion;
+    unsigned int sysMachine;
     void *(*startup)(void);
     void (*shutdown)(void *serverData);
-    const ServerRecord *serverDefs; /* ends with an all-null row */
+    ServerRecord *serverDefs; /* ends with an all-null row */
 } ModuleDescriptor;
 
-#define MOD_SYSSYNC 0x04121994u
+#define MOD_SYSSYNC 0x04121994
 #define MOD_SYSVER 3
-#define MOD_MACHINE 0x300u
+#define MOD_MACHINE 0x300
 
-/* The one symbol a module file exports. */
-#define MOD_DESCRIPTOR_SYMBOL "_mod_descrip"
+#define SRVTAG_USERNAME 0x00000
+#define SRVTAG_BUTTONNAME 0x10000
+#define SRVTAG_CMDGROUP 0x20000
+#define SRVTAG_MENU 0x30000
+#define SRVTAG_DESCRIPTION 0x40000
+#define SRVTAG_ENABLE 0x50000
+#define SRVTAG_SELECTCMD 0x60000
+#define SRVTAG_NODEGROUP 0x70000 /* n/d */
 
-#define LWOBJECTLOADER_CLASS "ObjectLoader"
-#define LWCOMMANDSEQUENCE_CLASS "CommandSequence"
+#define LANGID_GERMAN 0x407
+#define LANGID_USENGLISH 0x409
+#define LANGID_UKENGLISH 0x809
+#define LANGID_SPANISH 0x40A
+#define LANGID_FRENCH 0x40C
+#define LANGID_ITALIAN 0x410
+#define LANGID_JAPANESE 0x411
+#define LANGID_KOREAN 0x412
+#define LANGID_RUSSIAN 0x419
+#define LANGID_SWEDISH 0x41D
+
+#define LWSERVERINFO_GLOBAL "LW Server Info" /* 9.2 */
 
 #ifdef __cplusplus
 }

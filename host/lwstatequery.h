@@ -1,4 +1,4 @@
-/* "LWM: State Query 3": Modeler's current object, layers and selection mode. */
+/* "LWM: State Query 3": Modeler's current object, layers and modes. */
 #ifndef HOST_LWSTATEQUERY_H
 #define HOST_LWSTATEQUERY_H
 
@@ -10,7 +10,7 @@ extern "C" {
 
 #define LWSTATEQUERYFUNCS_GLOBAL "LWM: State Query 3"
 
-/* Layer choices (also used by mesh edits). */
+/* Layer choices (also used by mesh edits); 100 + n names layer n. */
 typedef int EltOpLayer;
 #define OPLYR_PRIMARY 0
 #define OPLYR_FG 1
@@ -20,19 +20,25 @@ typedef int EltOpLayer;
 #define OPLYR_EMPTY 5
 #define OPLYR_NONEMPTY 6
 
-/* Selection modes answered by mode(LWM_MODE_SELECTION). */
+/* Settings of mode(); the values mode(LWM_MODE_SELECTION) returns are undocumented. */
 #define LWM_MODE_SELECTION 0
-#define LWM_SELECT_POINTS 0
-#define LWM_SELECT_POLYGONS 1
-#define LWM_SELECT_EDGES 2
+#define LWM_MODE_SYMMETRY 1
+
+#define LWM_VMAP_WEIGHT 0
+#define LWM_VMAP_TEXTURE 1
+#define LWM_VMAP_MORPH 2
 
 typedef struct st_LWStateQueryFuncs {
     int (*numLayers)(void);
-    /* 1-based layer numbers separated by single spaces; null when none. */
-    const char *(*layerList)(EltOpLayer ltype, const char *objName);
-    /* Name of the object open in Modeler; null when there is none. */
+    unsigned int (*layerMask)(EltOpLayer oplayer);
+    const char *(*surface)(void);
+    unsigned int (*bbox)(EltOpLayer oplayer, double *minmax);
+    /* Layer numbers separated by spaces, highest first; null object: the current one. */
+    const char *(*layerList)(EltOpLayer oplayer, const char *objName);
+    /* The current object's file name (reference name when unsaved); null: none. */
     const char *(*object)(void);
     int (*mode)(int setting);
+    const char *(*vmap)(int index, LWID *type);
 } LWStateQueryFuncs;
 
 #ifdef __cplusplus

@@ -20,23 +20,47 @@ extern "C" {
 #define SURF_SMAN "SmoothingAngle"
 #define SURF_ALPH "AlphaOptions"
 #define SURF_AVAL "AlphaValue"
+#define SURF_VCOL "VertexColoring"
 
-/* Operations in the host's order; the module calls 3, 5, 6, 8, 9, 11, 13, 14. */
+typedef void *LWSurfLibID;  /* n/d */
+typedef void *NodeEditorID; /* n/d */
+
+/* byName and byObject return arrays ending with a null ID. */
 typedef struct st_LWSurfaceFuncs {
+    LWSurfaceID (*create)(const char *objName, const char *surfName);
     LWSurfaceID (*first)(void);
     LWSurfaceID (*next)(LWSurfaceID surf);
-    LWSurfaceID *(*byName)(const char *name, const char *objName); /* null-ended */
-    int (*count)(const char *objName);
-    LWSurfaceID *(*byObject)(const char *objName);                 /* null-ended */
+    LWSurfaceID *(*byName)(const char *name, const char *objName);
+    LWSurfaceID *(*byObject)(const char *objName);
     const char *(*name)(LWSurfaceID surf);
     const char *(*sceneObject)(LWSurfaceID surf);
     int (*getInt)(LWSurfaceID surf, const char *channel);
     double *(*getFlt)(LWSurfaceID surf, const char *channel);
-    void *(*getEnv)(LWSurfaceID surf, const char *channel);
-    LWTextureID (*getTex)(LWSurfaceID surf, const char *channel); /* null: none */
+    LWEnvelopeID (*getEnv)(LWSurfaceID surf, const char *channel);
+    LWTextureID (*getTex)(LWSurfaceID surf, const char *channel);
     LWImageID (*getImg)(LWSurfaceID surf, const char *channel);
-    LWSurfaceID (*create)(const char *objName, const char *surfName);
-    void (*setColorVMap)(LWSurfaceID surf, const char *vmapName, LWID vmapType);
+    LWChanGroupID (*chanGrp)(LWSurfaceID surf);
+    const char *(*getColorVMap)(LWSurfaceID surf);
+    void (*setColorVMap)(LWSurfaceID surf, const char *vmapName, int type);
+    /* Not in a host 8 (n/d): the table ends above. */
+    LWSurfLibID (*createLib)(void); /* n/d */
+    void (*destroyLib)(LWSurfLibID lib); /* n/d */
+    void (*copyLib)(LWSurfLibID to, LWSurfLibID from); /* n/d */
+    LWSurfLibID (*objectLib)(const char *objName); /* n/d */
+    LWSurfLibID (*loadLib)(const char *name); /* n/d */
+    LWError (*saveLib)(LWSurfLibID lib, const char *name); /* n/d */
+    int (*slibCount)(LWSurfLibID lib); /* n/d */
+    LWSurfaceID (*slibByIndex)(LWSurfLibID lib, int idx); /* n/d */
+    NodeEditorID (*getNodeEditor)(LWSurfaceID surf); /* n/d */
+    int (*setInt)(LWSurfaceID surf, const char *channel, int value); /* n/d */
+    int (*setFlt)(LWSurfaceID surf, const char *channel, double *value); /* n/d */
+    int (*setEnv)(LWSurfaceID surf, const char *channel, LWEnvelopeID env); /* n/d */
+    int (*setTex)(LWSurfaceID surf, const char *channel, LWTextureID tex); /* n/d */
+    int (*setImg)(LWSurfaceID surf, const char *channel, LWImageID img); /* n/d */
+    int (*rename)(LWSurfaceID surf, const char *newName); /* n/d */
+    int (*copy)(LWSurfaceID to, LWSurfaceID from); /* n/d */
+    void (*copyLibByName)(LWSurfLibID to, LWSurfLibID from); /* n/d */
+    const char *(*getNormalVMap)(LWSurfaceID surf); /* n/d */
 } LWSurfaceFuncs;
 
 #ifdef __cplusplus

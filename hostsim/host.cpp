@@ -52,13 +52,22 @@ std::FILE *OpenHostFile(const std::string &path, const char *mode) {
 #endif
 }
 
-void *Host::Impl::Service(const std::string &name) const {
+void *Host::Impl::Service(const std::string &name) {
     if (removed.count(name)) return nullptr;
     if (name == LWSYSTEMID_GLOBAL) return reinterpret_cast<void *>(static_cast<uintptr_t>(systemId));
     if (name == LWPRODUCTINFO_GLOBAL)
         return reinterpret_cast<void *>(static_cast<uintptr_t>(productInfo));
     auto it = services.find(name);
-    return it == services.end() ? nullptr : it->second;
+    if (it == services.end()) return nullptr;
+    auto completer = tableCompleters.find(name);
+    if (completer != tableCompleters.end()) completer->second(Major());
+    return it->second;
+}
+
+void ReportTrap(const char *member) {
+    if (Host::Impl *impl = CurrentHost())
+        impl->violations.push_back(std::string(member) +
+                                   ": called, but the module has no business calling it");
 }
 
 void Host::Impl::CheckContract(const std::string &serverName) {
@@ -137,34 +146,52 @@ int Host::Activate(const std::string &className, const std::string &name, void *
 
 int Host::RunCommand(const std::string &name) {
     impl_->modCommand = MakeModCommand(*impl_);
-    return Activate(LWCOMMANDSEQUENCE_CLASS, name, &impl_->modCommand);
+    return Activate(LWMODCOMMAND_CLASS, name, &impl_->modCommand);
 }
 
-ImportOutcome Host::ImportObject(const std::string &filename) {
+ImportOutcome OfferToLoader(Host::Impl &impl, const std::string &filename, int failureRoom,
+                            const std::string &serverName,
+                            const std::function<int(LWObjectImport *request)> &activate) {
+    ImportOutcome outcome;
+    const std::size_t room = failureRoom > 0 ? static_cast<std::size_t>(failureRoom) : 0;
+    std::unique_ptr<char[]> failed(new char[room]);
+    LWObjectImport request{};
+    request.result = LWOBJIM_NOREC;
+    request.filename = filename.c_str();
+    request.failedBuf = failed.get();
+    request.failedLen = static_cast<int>(room);
+    std::unique_ptr<ImportSession> session = BeginImport(impl, filename, &request);
+    g_current = &impl;
+    outcome.activation = activate(&request);
+    impl.CheckContract(serverName);
+    outcome.doneCalled = FinishImport(impl, *session);
+    outcome.result = request.result;
+    // The text is read within the room only, up to its NUL or the length
+    // the loader reported, whichever comes first.
+    std::size_t length = request.failedLen < 0 ? 0 : static_cast<std::size_t>(request.failedLen);
+    length = std::min(length, room);
+    const void *nul = length ? std::memchr(failed.get(), 0, length) : nullptr;
+    if (nul) length = static_cast<std::size_t>(static_cast<const char *>(nul) - failed.get());
+    outcome.failure.assign(failed.get(), length);
+    return outcome;
+}
+
+ImportOutcome Host::ImportObject(const std::string &filename, int failureRoom) {
     ImportOutcome outcome;
     outcome.result = LWOBJIM_NOREC;
     if (!impl_->descriptor) return outcome;
-    std::vector<std::string> loaders;
+    std::vector<const ServerRecord *> loaders;
     for (const ServerRecord *row = impl_->descriptor->serverDefs; row && row->className; ++row)
-        if (std::strcmp(row->className, LWOBJECTLOADER_CLASS) == 0 && row->name)
-            loaders.emplace_back(row->name);
-    for (const std::string &loader : loaders) {
-        char failed[256] = {0};
-        LWObjectImport request{};
-        request.result = LWOBJIM_NOREC;
-        request.filename = filename.c_str();
-        request.failedBuf = failed;
-        request.failedLen = static_cast<int>(sizeof failed);
-        std::unique_ptr<ImportSession> session = BeginImport(*impl_, filename, &request);
-        outcome.activation = Activate(LWOBJECTLOADER_CLASS, loader, &request);
-        outcome.doneCalled = FinishImport(*impl_, *session);
-        outcome.result = request.result;
-        failed[sizeof failed - 1] = 0;
-        std::size_t len = request.failedLen < 0 ? 0 : static_cast<std::size_t>(request.failedLen);
-        len = std::min(len, std::strlen(failed));
-        outcome.failure.assign(failed, len);
+        if (std::strcmp(row->className, LWOBJECTIMPORT_CLASS) == 0 && row->name && row->activate)
+            loaders.push_back(row);
+    for (const ServerRecord *loader : loaders) {
+        outcome = OfferToLoader(*impl_, filename, failureRoom, loader->name,
+                                [&](LWObjectImport *request) {
+                                    return loader->activate(kActivationVersion, Global(), request,
+                                                            impl_->serverData);
+                                });
         // Modeler tries the next loader only when this one did not recognise the file.
-        if (request.result != LWOBJIM_NOREC) break;
+        if (outcome.result != LWOBJIM_NOREC) break;
     }
     return outcome;
 }
@@ -180,12 +207,12 @@ void Host::SetSystemId(uint32_t value) { impl_->systemId = value; }
 void Host::SetProductInfo(uint32_t value) { impl_->productInfo = value; }
 
 void Host::SetHostVersion(int major, int build) {
-    impl_->productInfo = (impl_->productInfo & ~(LWINF_MAJOR | LWINF_BUILD)) |
-                         ((static_cast<uint32_t>(major) << 20) & LWINF_MAJOR) |
+    impl_->productInfo = (impl_->productInfo & ~static_cast<uint32_t>(LWINF_MAJORREV | LWINF_BUILD)) |
+                         ((static_cast<uint32_t>(major) << 20) & LWINF_MAJORREV) |
                          ((static_cast<uint32_t>(build) << 4) & LWINF_BUILD);
 }
 
-int Host::MajorVersion() const { return static_cast<int>(LWINF_GETMAJOR(impl_->productInfo)); }
+int Host::MajorVersion() const { return impl_->Major(); }
 void Host::SetImagesDirectory(const std::string &dir) { impl_->imagesDirectory = dir; }
 
 void Host::SetDesktopSize(int width, int height) {

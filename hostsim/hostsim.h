@@ -64,7 +64,7 @@ struct ControlRecord {
     ControlValue value;
     DrMode drawState = DR_RENDER;
     void *userData = nullptr;
-    LWCtlEventFunc *event = nullptr;
+    LWCtlEventHook event = nullptr;
     bool activated = false;  // CTL_ACTIVATE was set
 };
 
@@ -76,6 +76,7 @@ struct PanelRecord {
     int openFlags = 0;
     bool opened = false;
     bool closedByKey = false;  // close() was called from a key callback
+    std::vector<int> keyResults;  // what the key hook returned, key by key
     bool closed = false;       // close() was called at all
     // Answers the user could not give: unknown label, ghosted or read-only
     // control, a choice outside the control's items.
@@ -105,7 +106,7 @@ struct ServerInfo {
 struct ImportOutcome {
     int activation = 0;  // the activation's return value
     int result = 0;      // the request's result code
-    std::string failure; // failure text (failedLen bytes)
+    std::string failure; // failure text, read within the buffer's room
     bool doneCalled = false;
 };
 
@@ -136,7 +137,9 @@ public:
     // Offers a file to the ObjectLoader servers as Modeler does; a successful
     // import (done with result 0) becomes the current object, named after the
     // file, with its lowest layer in the foreground.
-    ImportOutcome ImportObject(const std::string &filename);
+    // The loader's failure buffer holds failureRoom bytes (0: none at all).
+    static constexpr int kDefaultFailureRoom = 256;
+    ImportOutcome ImportObject(const std::string &filename, int failureRoom = kDefaultFailureRoom);
 
     // Services.
     static GlobalFunc *Global();  // the function handed to activations

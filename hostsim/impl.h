@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "hostsim/host_tables.h"
 #include "hostsim/hostsim.h"
 
 namespace hostsim {
@@ -35,6 +36,9 @@ struct Host::Impl {
 
     // Services by name; removed ones answer null.
     std::map<std::string, void *> services;
+    // Function tables among them are completed for the host generation when
+    // asked for (see InstallTable).
+    std::map<std::string, std::function<void(int major)>> tableCompleters;
     std::set<std::string> removed;
     std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
     uint64_t vertexMapQuestions = 0;
@@ -90,7 +94,8 @@ struct Host::Impl {
     // The command record and import request of the running activation.
     LWModCommand modCommand{};
 
-    void *Service(const std::string &name) const;
+    int Major() const { return static_cast<int>(LWINF_GETMAJOR(productInfo)); }
+    void *Service(const std::string &name);
     void CheckContract(const std::string &serverName);
     int LookupCommand(const std::string &name) const;
 };
@@ -106,6 +111,30 @@ template <class T>
 void CheckBuffer(const T *buffer, const char *operation) {
     // Asked millions of times per export: the aligned case costs one test.
     if (reinterpret_cast<uintptr_t>(buffer) % alignof(T) != 0) ReportMisalignedBuffer(operation);
+}
+
+// A function table answered by name: `served` is what the module gets, the
+// answered members of `answered` completed for the host generation (traps
+// for the rest). It is rebuilt when a new host installs it and when the
+// generation changes, so what the module writes into it (the panel
+// services' user_data) stays within a session.
+template <class T>
+struct ServedGeneration {
+    static inline int major = -1;
+};
+
+template <class T>
+void InstallTable(Host::Impl &impl, const char *name, const T &answered, T &served) {
+    auto complete = [&answered, &served](int major) {
+        served = answered;
+        CompleteTable(served, major);
+        ServedGeneration<T>::major = major;
+    };
+    impl.services[name] = &served;
+    impl.tableCompleters[name] = [complete](int major) {
+        if (major != ServedGeneration<T>::major) complete(major);
+    };
+    complete(impl.Major());
 }
 
 // Each service file installs its tables into impl.services.
@@ -152,6 +181,13 @@ struct ImportSession {
 std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &filename,
                                            LWObjectImport *request);
 bool FinishImport(Host::Impl &impl, ImportSession &session);  // true when done was called
+
+// One file offered to one loader, as Modeler offers it: a request whose
+// failure buffer is exactly failureRoom bytes on the heap (so a write past
+// it is caught), the contract checked after the activation.
+ImportOutcome OfferToLoader(Host::Impl &impl, const std::string &filename, int failureRoom,
+                            const std::string &serverName,
+                            const std::function<int(LWObjectImport *request)> &activate);
 
 // The surface channel of an object-file channel ID ("COLR" is "BaseColor"),
 // and back; null and 0 for channels the surfaces do not keep.

@@ -134,7 +134,7 @@ CommandHandler Select(bool polygons) {
                 hi[i] = std::max(a[i], b[i]);
             }
         }
-        impl.scene.selectionMode = polygons ? LWM_SELECT_POLYGONS : LWM_SELECT_POINTS;
+        impl.scene.selectionMode = polygons ? kSelectionPolygons : kSelectionPoints;
         Object *object = impl.scene.Current();
         if (!object) return CSERR_NONE;
         auto inside = [&](const Point *p) {
@@ -181,9 +181,9 @@ void InstallModelerCommands(Host::Impl &impl) {
     t.emplace_back("Surf_SetInt", SurfSetInt);
     t.emplace_back("Surf_SetColor", SurfSetColor);
     t.emplace_back("Surf_SetFloat", SurfSetFloat);
-    t.emplace_back("POINT_MODE", Mode(LWM_SELECT_POINTS));
-    t.emplace_back("POLY_MODE", Mode(LWM_SELECT_POLYGONS));
-    t.emplace_back("EDGE_MODE", Mode(LWM_SELECT_EDGES));
+    t.emplace_back("POINT_MODE", Mode(kSelectionPoints));
+    t.emplace_back("POLY_MODE", Mode(kSelectionPolygons));
+    t.emplace_back("EDGE_MODE", Mode(kSelectionEdges));
     t.emplace_back("SEL_POINT", Select(false));
     t.emplace_back("SEL_POLYGON", Select(true));
 }

@@ -15,6 +15,9 @@ namespace hostsim {
 
 namespace {
 
+// The one symbol the host looks for in a module file.
+constexpr char kDescriptorSymbol[] = "_mod_descrip";
+
 // Servers listed beyond this are taken as a table without its end row.
 constexpr int kMaxServers = 1024;
 constexpr int kMaxTags = 64;
@@ -68,9 +71,9 @@ bool Host::LoadModule(const std::string &path, std::string *error) {
     void *handle = OpenLibrary(path, &reason);
     const ModuleDescriptor *descriptor = nullptr;
     if (handle) {
-        descriptor = static_cast<const ModuleDescriptor *>(FindSymbol(handle, MOD_DESCRIPTOR_SYMBOL));
+        descriptor = static_cast<const ModuleDescriptor *>(FindSymbol(handle, kDescriptorSymbol));
         if (!descriptor)
-            reason = path + " exports no " MOD_DESCRIPTOR_SYMBOL;
+            reason = path + " exports no " + kDescriptorSymbol;
         else if (descriptor->sysSync != MOD_SYSSYNC)
             reason = path + ": sync word " + Hex(descriptor->sysSync) + " is not " + Hex(MOD_SYSSYNC);
         else if (descriptor->sysVersion != MOD_SYSVER)

@@ -196,13 +196,19 @@ struct Object {
     const std::string &DisplayName() const { return filename.empty() ? refName : filename; }
 };
 
+// What mode(LWM_MODE_SELECTION) reports and the mode commands set. The host
+// documents no values; these are the ones the module is written against.
+constexpr int kSelectionPoints = 0;
+constexpr int kSelectionPolygons = 1;
+constexpr int kSelectionEdges = 2;
+
 struct Scene {
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<std::unique_ptr<Image>> images;
     int current = -1;            // index of Modeler's current object
     std::set<int> foreground;    // 0-based layer indices of the current object
     std::set<int> background;
-    int selectionMode = 1;       // 0 points, 1 polygons, 2 edges
+    int selectionMode = kSelectionPolygons;
     int unsavedCounter = 0;
 
     Object *Current() const {

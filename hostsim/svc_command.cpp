@@ -76,6 +76,7 @@ LWModCommand MakeModCommand(Host::Impl &impl) {
     cmd.lookup = Lookup;
     cmd.execute = Execute;
     cmd.editBegin = EditBegin;
+    CompleteTable(cmd, impl.Major());
     return cmd;
 }
 

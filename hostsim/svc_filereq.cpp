@@ -94,8 +94,11 @@ int Simple(const char *title, char *name, char *path, char *fullName, int bufLen
 }  // namespace
 
 void InstallFileRequestServices(Host::Impl &impl) {
-    impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(&Activate);
-    impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(&Simple);
+    // The host's signatures, checked.
+    LWFileActivateFunc *activate = &Activate;
+    LWFileReqFunc *simple = &Simple;
+    impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(activate);
+    impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(simple);
 }
 
 }  // namespace hostsim

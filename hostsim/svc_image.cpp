@@ -38,9 +38,18 @@ LWImageID Load(const char *path) {
 }
 
 const char *Name(LWImageID id) { return id ? AsImage(id)->name.c_str() : nullptr; }
-const char *Filename(LWImageID id, int) { return id ? AsImage(id)->path.c_str() : nullptr; }
+const char *Filename(LWImageID id, LWFrame) { return id ? AsImage(id)->path.c_str() : nullptr; }
 
-LWImageList g_images = {First, Next, Load, Name, Filename};
+const LWImageList g_answered = [] {
+    LWImageList f{};
+    f.first = First;
+    f.next = Next;
+    f.load = Load;
+    f.name = Name;
+    f.filename = Filename;
+    return f;
+}();
+LWImageList g_images;
 
 const char *DirInfo(const char *kind) {
     Host::Impl *impl = CurrentHost();
@@ -52,8 +61,9 @@ const char *DirInfo(const char *kind) {
 }  // namespace
 
 void InstallImageServices(Host::Impl &impl) {
-    impl.services[LWIMAGELIST_GLOBAL] = &g_images;
-    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(&DirInfo);
+    InstallTable(impl, LWIMAGELIST_GLOBAL, g_answered, g_images);
+    LWDirInfoFunc *dirInfo = &DirInfo;  // the host's signature, checked
+    impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(dirInfo);
 }
 
 }  // namespace hostsim

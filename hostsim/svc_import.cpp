@@ -42,7 +42,7 @@ void Done(void *data) {
     session->impl->scene.AddObject(std::move(object));
 }
 
-void SetLayer(void *data, int16_t layerIndex, const char *name) {
+void SetLayer(void *data, int layerIndex, const char *name) {
     Object *object = Building(data);
     if (!object || layerIndex < 0) return;
     ImportSession *session = Session(data);
@@ -136,7 +136,7 @@ void PolTag(void *data, LWPolID polygon, LWID tagType, const char *tag) {
         p->tags.erase(tagType);
 }
 
-void DefineSurface(void *data, const char *name, const char *, int chunkSize, const void *chunk) {
+void DefineSurface(void *data, const char *name, const char *, int chunkSize, void *chunk) {
     Object *object = Building(data);
     if (!object || !name) return;
     Surface *surface = object->AddSurface(name);
@@ -171,6 +171,7 @@ std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &
     request->polygon = AddPolygon;
     request->polTag = PolTag;
     request->surface = DefineSurface;
+    CompleteTable(*request, impl.Major());
     return session;
 }
 

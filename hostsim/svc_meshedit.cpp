@@ -17,8 +17,6 @@ namespace hostsim {
 
 namespace {
 
-constexpr uint32_t kFirstFastScanMajor = 9;
-
 struct Change {
     enum Kind { Tag, PolySelect, PointSelect, VValue, VMapMade } kind = Tag;
     explicit Change(Kind k) : kind(k) {}
@@ -262,7 +260,7 @@ EDPolygonInfo *PolyInfo(EDStateRef ref, LWPolID id) {
     return &info;
 }
 
-LWPntID AddPointOp(EDStateRef ref, const double *xyz) {
+LWPntID AddPointOp(EDStateRef ref, double *xyz) {
     EditState *s = Live(ref, "addPoint");
     CheckBuffer(xyz, "addPoint");
     if (!s || !xyz) return nullptr;
@@ -318,7 +316,7 @@ const char *PolyTag(EDStateRef ref, LWPolID id, LWID tagType) {
 }
 
 EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim,
-                const float *values) {
+                float *values) {
     EditState *s = Live(ref, "pntVMap");
     CheckBuffer(values, "pntVMap");
     Point *p = s ? PointOf(*s, id) : nullptr;
@@ -374,7 +372,7 @@ EDError PolSelect(EDStateRef ref, LWPolID id, int select) {
     return SelectElement(s, PolygonOf(*s, id), select, Change::PolySelect);
 }
 
-LWVMapID PointVSet(EDStateRef ref, LWVMapID vmap, LWID type, const char *name) {
+void *PointVSet(EDStateRef ref, void *vmap, LWID type, const char *name) {
     EditState *s = Live(ref, "pointVSet");
     if (!s) return nullptr;
     VMap *found = nullptr;
@@ -385,7 +383,7 @@ LWVMapID PointVSet(EDStateRef ref, LWVMapID vmap, LWID type, const char *name) {
         found = s->object->FindVMap(type, name);
     }
     s->readMap = found;
-    return reinterpret_cast<LWVMapID>(found);
+    return reinterpret_cast<void *>(found);
 }
 
 int PointVGet(EDStateRef ref, LWPntID id, float *values) {
@@ -399,7 +397,7 @@ int PointVGet(EDStateRef ref, LWPntID id, float *values) {
     return 1;
 }
 
-LWID PolyType(EDStateRef ref, LWPolID id) {
+unsigned int PolyType(EDStateRef ref, LWPolID id) {
     EditState *s = Live(ref, "polyType");
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     return p ? p->type : 0;
@@ -551,13 +549,14 @@ MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     op.polSelect = PolSelect;
     op.pointVSet = PointVSet;
     op.pointVGet = PointVGet;
-    if (LWINF_GETMAJOR(impl.productInfo) >= kFirstFastScanMajor) {
-        op.fastPointScan = FastPointScan;
-        op.fastPolyScan = FastPolyScan;
-        op.polyType = PolyType;
-        op.polyFlags = PolyFlags;
-        op.polyPoints = PolyPoints;
-    }
+    op.fastPointScan = FastPointScan;
+    op.fastPolyScan = FastPolyScan;
+    op.polyType = PolyType;
+    op.polyFlags = PolyFlags;
+    op.polyPoints = PolyPoints;
+    // A host 8 hands out the version-4 table: none of the members above from
+    // fastPointScan on, and nothing after pntVPMap.
+    CompleteTable(op, impl.Major());
     OpenEdits()[s] = &impl;
     ++impl.openEdits;
     return &op;

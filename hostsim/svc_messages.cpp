@@ -20,10 +20,20 @@ void Info(const char *text, const char *second) { Record(MessageKind::Info, text
 void Error(const char *text, const char *second) { Record(MessageKind::Error, text, second); }
 void Warning(const char *text, const char *second) { Record(MessageKind::Warning, text, second); }
 
-LWMessageFuncs g_messages = {Info, Error, Warning};
+// The questions are traps: the module asks none.
+const LWMessageFuncs g_answered = [] {
+    LWMessageFuncs f{};
+    f.info = Info;
+    f.error = Error;
+    f.warning = Warning;
+    return f;
+}();
+LWMessageFuncs g_messages;
 
 }  // namespace
 
-void InstallMessageService(Host::Impl &impl) { impl.services[LWMESSAGEFUNCS_GLOBAL] = &g_messages; }
+void InstallMessageService(Host::Impl &impl) {
+    InstallTable(impl, LWMESSAGEFUNCS_GLOBAL, g_answered, g_messages);
+}
 
 }  // namespace hostsim

@@ -27,7 +27,7 @@ namespace {
 MeshInfoState *State(LWMeshInfo *mesh) { return reinterpret_cast<MeshInfoState *>(mesh); }
 Point *AsPoint(LWPntID id) { return reinterpret_cast<Point *>(id); }
 Polygon *AsPolygon(LWPolID id) { return reinterpret_cast<Polygon *>(id); }
-VMap *AsVMap(LWVMapID id) { return reinterpret_cast<VMap *>(id); }
+VMap *AsVMap(void *id) { return reinterpret_cast<VMap *>(id); }
 
 Layer *MeshLayer(LWMeshInfo *mesh) {
     MeshInfoState *state = State(mesh);
@@ -56,21 +56,21 @@ int NumPolygons(LWMeshInfo *mesh) {
     return layer ? static_cast<int>(layer->polygons.size()) : 0;
 }
 
-int ScanPoints(LWMeshInfo *mesh, LWPntScanFunc *func, void *data) {
+size_t ScanPoints(LWMeshInfo *mesh, LWPntScanFunc *func, void *data) {
     Layer *layer = MeshLayer(mesh);
     if (!layer || !func) return 0;
     for (std::size_t i = 0; i < layer->points.size(); ++i) {
-        int r = func(data, reinterpret_cast<LWPntID>(layer->points[i]));
+        const size_t r = func(data, reinterpret_cast<LWPntID>(layer->points[i]));
         if (r) return r;
     }
     return 0;
 }
 
-int ScanPolys(LWMeshInfo *mesh, LWPolScanFunc *func, void *data) {
+size_t ScanPolys(LWMeshInfo *mesh, LWPolScanFunc *func, void *data) {
     Layer *layer = MeshLayer(mesh);
     if (!layer || !func) return 0;
     for (std::size_t i = 0; i < layer->polygons.size(); ++i) {
-        int r = func(data, reinterpret_cast<LWPolID>(layer->polygons[i]));
+        const size_t r = func(data, reinterpret_cast<LWPolID>(layer->polygons[i]));
         if (r) return r;
     }
     return 0;
@@ -87,12 +87,12 @@ void PntBasePos(LWMeshInfo *, LWPntID id, LWFVector pos) {
     StoreVector(pos, point ? point->pos : zero);
 }
 
-LWVMapID PntVLookup(LWMeshInfo *mesh, LWID type, const char *name) {
+void *PntVLookup(LWMeshInfo *mesh, LWID type, const char *name) {
     if (!name) return nullptr;
-    return reinterpret_cast<LWVMapID>(State(mesh)->object->FindVMap(type, name));
+    return reinterpret_cast<void *>(State(mesh)->object->FindVMap(type, name));
 }
 
-int PntVSelect(LWMeshInfo *mesh, LWVMapID vmap) {
+int PntVSelect(LWMeshInfo *mesh, void *vmap) {
     State(mesh)->selected = AsVMap(vmap);
     return vmap ? AsVMap(vmap)->dim : 0;
 }
@@ -114,7 +114,7 @@ int PntVGet(LWMeshInfo *mesh, LWPntID point, float *values) {
     return ValueOf(state->selected, point, values);
 }
 
-int PntVIDGet(LWMeshInfo *mesh, LWPntID point, float *values, LWVMapID vmap) {
+int PntVIDGet(LWMeshInfo *mesh, LWPntID point, float *values, void *vmap) {
     CheckBuffer(values, "pntVIDGet");
     if (mesh) ++State(mesh)->questions;  // the map is named, the mesh info not needed
     return ValueOf(AsVMap(vmap), point, values);
@@ -257,8 +257,8 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     m.polVertex = PolVertex;
     m.polTag = PolTag;
     m.pntVIDGet = PntVIDGet;
-    // Older hosts have no normal query.
-    m.pntBaseNormal = LWINF_GETMAJOR(impl->productInfo) >= 9 ? PntBaseNormal : nullptr;
+    m.pntBaseNormal = PntBaseNormal;
+    CompleteTable(m, impl->Major());  // a host 8 has no normal query
     impl->liveMeshInfos.insert(state);
     return &state->mesh;
 }
@@ -292,12 +292,28 @@ int VMapDim(LWID type, int index) {
     return vmap ? vmap->dim : 0;
 }
 
-LWObjectFuncs g_objects = {NumObjects, Filename, UserName,  RefName, MaxLayers, LayerExists,
-                           LayerMesh,  NumVMaps, VMapName,  VMapDim, LayerName};
+const LWObjectFuncs g_answered = [] {
+    LWObjectFuncs f{};
+    f.numObjects = NumObjects;
+    f.filename = Filename;
+    f.maxLayers = MaxLayers;
+    f.layerExists = LayerExists;
+    f.layerMesh = LayerMesh;
+    f.numVMaps = NumVMaps;
+    f.vmapName = VMapName;
+    f.vmapDim = VMapDim;
+    f.layerName = LayerName;
+    f.userName = UserName;
+    f.refName = RefName;
+    return f;
+}();
+LWObjectFuncs g_objects;
 
 }  // namespace
 
-void InstallObjectService(Host::Impl &impl) { impl.services[LWOBJECTFUNCS_GLOBAL] = &g_objects; }
+void InstallObjectService(Host::Impl &impl) {
+    InstallTable(impl, LWOBJECTFUNCS_GLOBAL, g_answered, g_objects);
+}
 
 void FreeMeshInfos(Host::Impl &impl) {
     for (MeshInfoState *state : impl.liveMeshInfos) delete state;

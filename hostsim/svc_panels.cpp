@@ -18,8 +18,8 @@ struct PanelState {
     Host::Impl *impl = nullptr;
     std::size_t record = 0;  // index into impl.panels
     void *userData = nullptr;
-    LWPanOpenFunc *openFn = nullptr;
-    LWPanKeyFunc *keyFn = nullptr;
+    LWPanHook openFn = nullptr;
+    LWPanKeyHook keyFn = nullptr;
     std::deque<ControlState> controls;  // creation order; addresses stay put
     bool inKeys = false;
     bool closeRequested = false;
@@ -39,6 +39,10 @@ struct ControlState {
 };
 
 LWPanelFuncs g_funcs;
+
+ControlState *StateOf(LWControlID ctl) {
+    return static_cast<ControlState *>(static_cast<LWControl *>(ctl)->priv_data);
+}
 
 PanelState *Live(LWPanelID id, const char *operation) {
     auto *p = reinterpret_cast<PanelState *>(id);
@@ -111,15 +115,15 @@ void CopyText(const std::string &text, LWValue *value) {
 
 // ---- LWControl ----
 
-void ControlDraw(LWControl *control, DrMode mode) {
+void ControlDraw(LWControlID control, DrMode mode) {
     if (!control) return;
-    auto *c = static_cast<ControlState *>(control->priv_data);
+    ControlState *c = StateOf(control);
     if (mode == DR_GHOST || mode == DR_RENDER) c->Record().drawState = mode;
 }
 
-void ControlGet(LWControl *control, cTag tag, LWValue *value) {
+void ControlGet(LWControlID control, cTag tag, LWValue *value) {
     if (!control || !value) return;
-    auto *c = static_cast<ControlState *>(control->priv_data);
+    ControlState *c = StateOf(control);
     ControlRecord &r = c->Record();
     switch (tag) {
     case CTL_VALUE:
@@ -144,9 +148,9 @@ void ControlGet(LWControl *control, cTag tag, LWValue *value) {
     }
 }
 
-void ControlSet(LWControl *control, cTag tag, LWValue *value) {
+void ControlSet(LWControlID control, cTag tag, LWValue *value) {
     if (!control || !value) return;
-    auto *c = static_cast<ControlState *>(control->priv_data);
+    ControlState *c = StateOf(control);
     ControlRecord &r = c->Record();
     switch (tag) {
     case CTL_VALUE:
@@ -162,7 +166,7 @@ void ControlSet(LWControl *control, cTag tag, LWValue *value) {
     case CTL_X: r.x = value->intv.value; r.xSet = true; break;
     case CTL_Y: r.y = value->intv.value; r.ySet = true; break;
     case CTL_USERDATA: r.userData = value->ptr.ptr; break;
-    case CTL_USEREVENT: r.event = reinterpret_cast<LWCtlEventFunc *>(value->ptr.ptr); break;
+    case CTL_USEREVENT: r.event = reinterpret_cast<LWCtlEventHook>(value->ptr.ptr); break;
     case CTL_ACTIVATE: r.activated = true; break;
     case CTL_LABEL:
         r.label = value->type == LWT_STRING ? TextOf(value->str.buf, value->str.bufLen)
@@ -174,7 +178,7 @@ void ControlSet(LWControl *control, cTag tag, LWValue *value) {
 
 // ---- LWPanelFuncs ----
 
-LWPanelID Create(const char *title, void *) {
+LWPanelID Create(char *title, void *) {
     Host::Impl *impl = CurrentHost();
     if (!impl) return nullptr;
     if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
@@ -196,7 +200,7 @@ void Destroy(LWPanelID id) {
     delete p;
 }
 
-LWControl *AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc, const char *label) {
+LWControl *AddControl(LWPanelID id, char *type, LWPanControlDesc *desc, char *label) {
     PanelState *p = Live(id, "addControl");
     if (!p) return nullptr;
     ControlRecord r;
@@ -231,14 +235,15 @@ LWControl *AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc, co
     c.control.get = ControlGet;
     c.control.set = ControlSet;
     c.control.priv_data = &c;
+    CompleteTable(c.control, p->impl->Major());
     return &c.control;
 }
 
-LWControl *NextControl(LWPanelID id, LWControl *control) {
+LWControl *NextControl(LWPanelID id, LWControlID control) {
     PanelState *p = Live(id, "nextControl");
     if (!p || p->controls.empty()) return nullptr;
     if (!control) return &p->controls.front().control;
-    auto *c = static_cast<ControlState *>(control->priv_data);
+    ControlState *c = StateOf(control);
     return c->index + 1 < p->controls.size() ? &p->controls[c->index + 1].control : nullptr;
 }
 
@@ -270,8 +275,8 @@ void Set(LWPanelID id, pTag tag, void *value) {
     case PAN_W: integer(r.w); break;
     case PAN_H: integer(r.h); break;
     case PAN_USERDATA: p->userData = value; break;
-    case PAN_USEROPEN: p->openFn = reinterpret_cast<LWPanOpenFunc *>(value); break;
-    case PAN_USERKEYS: p->keyFn = reinterpret_cast<LWPanKeyFunc *>(value); break;
+    case PAN_USEROPEN: p->openFn = reinterpret_cast<LWPanHook>(value); break;
+    case PAN_USERKEYS: p->keyFn = reinterpret_cast<LWPanKeyHook>(value); break;
     case PAN_TITLE: r.title = value ? static_cast<const char *>(value) : ""; break;
     default: break;
     }
@@ -299,7 +304,7 @@ void ApplyValues(PanelState *p, const PanelAnswer &answer) {
         r.value = v;
         // The callback may change other controls, even add some: read the
         // record afresh afterwards.
-        if (LWCtlEventFunc *event = r.event) event(&p->controls[i].control, r.userData);
+        if (LWCtlEventHook event = r.event) event(&p->controls[i].control, r.userData);
     }
     for (auto &entry : answer.values)
         if (!used.count(entry.first)) p->Record().ignoredAnswers.push_back(entry.first);
@@ -323,7 +328,8 @@ int Open(LWPanelID id, int flags) {
     int result = answer.ok ? 1 : 0;
     p->inKeys = true;
     for (int key : answer.keys) {
-        if (p->keyFn) p->keyFn(id, p->userData, key);
+        if (p->keyFn)
+            p->Record().keyResults.push_back(p->keyFn(id, p->userData, static_cast<LWDualKey>(key)));
         if (p->closeRequested) {
             p->Record().closedByKey = true;
             result = 1;
@@ -346,22 +352,25 @@ void Close(LWPanelID id) {
     p->closeRequested = true;
 }
 
+const LWPanelFuncs g_answered = [] {
+    LWPanelFuncs f{};
+    f.create = Create;
+    f.destroy = Destroy;
+    f.open = Open;
+    f.handle = Handle;
+    f.draw = Draw;
+    f.close = Close;
+    f.get = Get;
+    f.set = Set;
+    f.addControl = AddControl;
+    f.nextControl = NextControl;
+    return f;
+}();
+
 }  // namespace
 
 void InstallPanelService(Host::Impl &impl) {
-    g_funcs = LWPanelFuncs{};
-    g_funcs.version = 1.0f;
-    g_funcs.create = Create;
-    g_funcs.destroy = Destroy;
-    g_funcs.open = Open;
-    g_funcs.handle = Handle;
-    g_funcs.draw = Draw;
-    g_funcs.close = Close;
-    g_funcs.get = Get;
-    g_funcs.set = Set;
-    g_funcs.addControl = AddControl;
-    g_funcs.nextControl = NextControl;
-    impl.services[LWPANELFUNCS_GLOBAL] = &g_funcs;
+    InstallTable(impl, LWPANELFUNCS_GLOBAL, g_answered, g_funcs);
 }
 
 }  // namespace hostsim

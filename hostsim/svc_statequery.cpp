@@ -47,10 +47,20 @@ int Mode(int setting) {
     return impl->scene.selectionMode;
 }
 
-LWStateQueryFuncs g_query = {NumLayers, LayerList, ObjectName, Mode};
+const LWStateQueryFuncs g_answered = [] {
+    LWStateQueryFuncs f{};
+    f.numLayers = NumLayers;
+    f.layerList = LayerList;
+    f.object = ObjectName;
+    f.mode = Mode;
+    return f;
+}();
+LWStateQueryFuncs g_query;
 
 }  // namespace
 
-void InstallStateQueryService(Host::Impl &impl) { impl.services[LWSTATEQUERYFUNCS_GLOBAL] = &g_query; }
+void InstallStateQueryService(Host::Impl &impl) {
+    InstallTable(impl, LWSTATEQUERYFUNCS_GLOBAL, g_answered, g_query);
+}
 
 }  // namespace hostsim

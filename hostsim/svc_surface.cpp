@@ -56,12 +56,6 @@ LWSurfaceID *ByName(const char *name, const char *objName) {
     return Finish(list);
 }
 
-int Count(const char *objName) {
-    int n = 0;
-    ForObjects(objName, [&](Object &object) { n += static_cast<int>(object.surfaces.size()); });
-    return n;
-}
-
 LWSurfaceID *ByObject(const char *objName) {
     Host::Impl *impl = CurrentHost();
     if (!impl) return nullptr;
@@ -99,7 +93,7 @@ double *GetFlt(LWSurfaceID id, const char *channel) {
     return it->second.data();
 }
 
-void *GetEnv(LWSurfaceID, const char *) { return nullptr; }
+LWEnvelopeID GetEnv(LWSurfaceID, const char *) { return nullptr; }
 
 LWTextureID GetTex(LWSurfaceID id, const char *channel) {
     Surface *surface = AsSurface(id);
@@ -125,18 +119,36 @@ LWSurfaceID Create(const char *objName, const char *surfName) {
     return Id(made);
 }
 
-void SetColorVMap(LWSurfaceID id, const char *vmapName, LWID vmapType) {
+void SetColorVMap(LWSurfaceID id, const char *vmapName, int vmapType) {
     Surface *surface = AsSurface(id);
     if (!surface) return;
     surface->colorVMapName = vmapName ? vmapName : "";
-    surface->colorVMapType = vmapName ? vmapType : 0;
+    surface->colorVMapType = vmapName ? static_cast<LWID>(vmapType) : 0;
 }
 
-LWSurfaceFuncs g_surfaces = {First,  Next,   ByName, Count,  ByObject, Name,   SceneObject,
-                             GetInt, GetFlt, GetEnv, GetTex, GetImg,   Create, SetColorVMap};
+const LWSurfaceFuncs g_answered = [] {
+    LWSurfaceFuncs f{};
+    f.create = Create;
+    f.first = First;
+    f.next = Next;
+    f.byName = ByName;
+    f.byObject = ByObject;
+    f.name = Name;
+    f.sceneObject = SceneObject;
+    f.getInt = GetInt;
+    f.getFlt = GetFlt;
+    f.getEnv = GetEnv;
+    f.getTex = GetTex;
+    f.getImg = GetImg;
+    f.setColorVMap = SetColorVMap;
+    return f;
+}();
+LWSurfaceFuncs g_surfaces;
 
 }  // namespace
 
-void InstallSurfaceService(Host::Impl &impl) { impl.services[LWSURFACEFUNCS_GLOBAL] = &g_surfaces; }
+void InstallSurfaceService(Host::Impl &impl) {
+    InstallTable(impl, LWSURFACEFUNCS_GLOBAL, g_answered, g_surfaces);
+}
 
 }  // namespace hostsim

@@ -22,7 +22,7 @@ int SetParam(LWTLayerID id, int tag, void *data) {
             layer->image = reinterpret_cast<Image *>(*static_cast<LWImageID *>(data));
             return 1;
         case TXTAG_VMAP:
-            layer->vmap = reinterpret_cast<VMap *>(*static_cast<LWVMapID *>(data));
+            layer->vmap = reinterpret_cast<VMap *>(*static_cast<void **>(data));
             if (layer->vmap) layer->vmapName = layer->vmap->name;
             return 1;
         default: return 0;
@@ -38,7 +38,7 @@ int GetParam(LWTLayerID id, int tag, void *data) {
             *static_cast<LWImageID *>(data) = reinterpret_cast<LWImageID>(layer->image);
             return 1;
         case TXTAG_VMAP:
-            *static_cast<LWVMapID *>(data) = reinterpret_cast<LWVMapID>(layer->vmap);
+            *static_cast<void **>(data) = reinterpret_cast<void *>(layer->vmap);
             return 1;
         default: return 0;
     }
@@ -69,7 +69,7 @@ int LayerType(LWTLayerID id) { return id ? AsLayer(id)->type : -1; }
 
 // A procedural layer of the loader's kind gives its constant colour; an image
 // layer is not sampled here.
-double LayerEval(LWTLayerID id, LWMicropol *, double *color) {
+double LayerEvaluate(LWTLayerID id, LWMicropolID, double *color) {
     TextureLayer *layer = AsLayer(id);
     if (!color) return 0.0;
     const bool proc = layer && layer->type == TLT_PROC;
@@ -77,11 +77,24 @@ double LayerEval(LWTLayerID id, LWMicropol *, double *color) {
     return proc ? 1.0 : 0.0;
 }
 
-LWTextureFuncs g_textures = {LayerAdd,  SetParam,  GetParam,  FirstLayer,
-                             LastLayer, NextLayer, LayerType, LayerEval};
+const LWTextureFuncs g_answered = [] {
+    LWTextureFuncs f{};
+    f.firstLayer = FirstLayer;
+    f.lastLayer = LastLayer;
+    f.nextLayer = NextLayer;
+    f.layerAdd = LayerAdd;
+    f.layerType = LayerType;
+    f.layerEvaluate = LayerEvaluate;
+    f.setParam = SetParam;
+    f.getParam = GetParam;
+    return f;
+}();
+LWTextureFuncs g_textures;
 
 }  // namespace
 
-void InstallTextureService(Host::Impl &impl) { impl.services[LWTEXTUREFUNCS_GLOBAL] = &g_textures; }
+void InstallTextureService(Host::Impl &impl) {
+    InstallTable(impl, LWTEXTUREFUNCS_GLOBAL, g_answered, g_textures);
+}
 
 }  // namespace hostsim

@@ -33,9 +33,9 @@ void TagSkelegon(const ImportContext &ctx, uint16_t i, LWPolID skelegon) {
     const char *name = ctx.boneNames[i].text;
     ctx.Tag(skelegon, LWPTAG_SURF, kSurfaceBone);
     ctx.Tag(skelegon, LWPTAG_PART, name);
-    ctx.Tag(skelegon, LWPTAG_BONE, name);
-    if (ctx.boneUsed[i]) ctx.Tag(skelegon, LWPTAG_BNWT, name);
-    ctx.Tag(skelegon, LWPTAG_BNUP, kBoneUpText);
+    ctx.Tag(skelegon, pmd::kTagBONE, name);
+    if (ctx.boneUsed[i]) ctx.Tag(skelegon, pmd::kTagBNWT, name);
+    ctx.Tag(skelegon, pmd::kTagBNUP, kBoneUpText);
     if (ctx.colourTags) {
         if (bone.type == 5) ctx.Tag(skelegon, kTagCOLR, kColourWhite);
         if (bone.tip == 0) ctx.Tag(skelegon, kTagCOLR, kColourBlack);

@@ -11,10 +11,12 @@ namespace pmd {
 
 void DefineSurfaces(const ImportContext &ctx) {
     LWObjectImport *req = ctx.request;
+    // The host only reads the chunk; its declaration is not const.
+    void *fixedColour = const_cast<uint8_t *>(kFixedColourChunk);
     req->surface(req->data, kSurfaceBone, nullptr, static_cast<int>(kFixedColourChunkSize),
-                 kFixedColourChunk);
+                 fixedColour);
     req->surface(req->data, kSurfaceDefault, nullptr, static_cast<int>(kFixedColourChunkSize),
-                 kFixedColourChunk);
+                 fixedColour);
     uint8_t chunk[kSurfaceChunkSize];
     char name[kSurfaceNameSize];
     for (uint32_t i = 0; i < ctx.model->surfaceCount; ++i) {
@@ -27,12 +29,12 @@ void DefineSurfaces(const ImportContext &ctx) {
 namespace {
 
 // The "Texture" map of the finished object, or null.
-LWVMapID FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
+void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
     const int object = FindCurrentObject(query, objects);
     if (object < 0) return nullptr;
     LWMeshInfo *mesh = objects->layerMesh(object, 0);
     if (!mesh) return nullptr;
-    LWVMapID map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
+    void *map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
     if (mesh->destroy) mesh->destroy(mesh);
     return map;
 }
@@ -53,7 +55,7 @@ LWImageID LoadCandidate(const LWImageList *images, char *path, std::size_t dirLe
 void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query) {
     const PmdModel &model = *ctx.model;
-    const LWVMapID uvMap = FindUvMap(objects, query);
+    void *const uvMap = FindUvMap(objects, query);
     if (model.surfaceCount == 0) return;
     LWTextureFuncs *textures = GetTextureFuncs(global);
     LWSurfaceFuncs *surfaces = GetSurfaceFuncs(global);
@@ -102,7 +104,7 @@ void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObject
         LWTLayerID layer = textures->layerAdd(texture, TLT_IMAGE);
         if (!layer) continue;
         int projection = TXPRJ_UVMAP;
-        LWVMapID map = uvMap;
+        void *map = uvMap;
         textures->setParam(layer, TXTAG_IMAGE, &image);
         textures->setParam(layer, TXTAG_PROJ, &projection);
         textures->setParam(layer, TXTAG_VMAP, &map);

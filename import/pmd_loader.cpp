@@ -38,24 +38,6 @@ bool ColourTagsFor(uint32_t productInfo) {
     return build < 1165 || build > 1531;
 }
 
-// The failure buffer's room as the host gave it, never less than the
-// guaranteed minimum (the reader does the same). Taken before the read,
-// which sets the failure length to 0.
-std::size_t FailureRoom(const LWObjectImport *request) {
-    return request->failedLen > LWOBJIM_FAILBUF_MIN ? static_cast<std::size_t>(request->failedLen)
-                                                     : static_cast<std::size_t>(LWOBJIM_FAILBUF_MIN);
-}
-
-void SetFailure(LWObjectImport *request, std::size_t room, const char *text) {
-    request->result = LWOBJIM_FAILED;
-    if (!request->failedBuf) return;
-    std::size_t length = std::strlen(text);
-    if (length >= room) length = room - 1;
-    std::memcpy(request->failedBuf, text, length);
-    request->failedBuf[length] = '\0';
-    request->failedLen = static_cast<int>(length);
-}
-
 // Releases the model on every path, also after a short read.
 struct ModelOwner {
     PmdModel model{};
@@ -78,7 +60,8 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
 
     PmdHeader header{};
     ModelOwner owner;
-    const std::size_t failureRoom = FailureRoom(request);
+    // Taken before the read, which sets the failure length to 0.
+    const std::size_t failureRoom = PmdFailureRoom(request);
     const int read = PmdReadFile(request, &header, &owner.model);
     if (read != 0) return AFUNC_OK;
 
@@ -88,7 +71,8 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     ctx.model = &owner.model;
     ctx.colourTags = colourTags;
     if (!ctx.AllocateTables() || !ctx.AllocateExtensionTables()) {
-        SetFailure(request, failureRoom, kOutOfMemory);
+        request->result = LWOBJIM_FAILED;
+        PmdSetFailureText(request, failureRoom, kOutOfMemory);
         return AFUNC_OK;
     }
 

@@ -16,6 +16,10 @@ constexpr LWID kTagPMDK = LWID_('P', 'M', 'D', 'K');  // IK record head
 constexpr LWID kTagPMDI = LWID_('P', 'M', 'D', 'I');  // IK chain list
 constexpr LWID kTagPMDX = LWID_('P', 'M', 'D', 'X');  // bone index at the last numbering
 constexpr LWID kTagCOLR = LWID_('C', 'O', 'L', 'R');  // skelegon colour
+// Skelegon tags Modeler's own skelegon tools keep.
+constexpr LWID kTagBONE = LWID_('B', 'O', 'N', 'E');  // skelegon (bone) name
+constexpr LWID kTagBNUP = LWID_('B', 'N', 'U', 'P');  // bone up vector
+constexpr LWID kTagBNWT = LWID_('B', 'N', 'W', 'T');  // bone weight-map name
 
 // Skelegon colours.
 extern const char kColourBlue[];   // "Blue"

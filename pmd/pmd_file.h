@@ -2,6 +2,8 @@
 #ifndef PMD_PMD_FILE_H
 #define PMD_PMD_FILE_H
 
+#include <cstddef>
+
 #include "host/lwobjimp.h"
 #include "pmd/pmd_model.h"
 
@@ -15,6 +17,14 @@ namespace pmd {
 // was read and must be freed). Sets the request's result code and failure
 // text as the loader reports them.
 int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model);
+
+// Failure text for the loader: at most room - 1 bytes and the NUL into the
+// request's buffer (nothing when room is 0: the host gave no room), the
+// length written back as the failure length.
+void PmdSetFailureText(LWObjectImport *request, std::size_t room, const char *text);
+// The room the host gave, read before the first text (which overwrites the
+// failure length); a negative length gives none.
+std::size_t PmdFailureRoom(const LWObjectImport *request);
 
 // Writes the header, the core sections and the extension sections up to
 // model->extensionSections. 0 on success, 1 when a write fails, -1 when the

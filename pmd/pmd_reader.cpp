@@ -242,25 +242,28 @@ int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model) {
     FileBytes in(file, size);
     if (!in.Read(header, sizeof *header) || !IsPmdHeader(*header)) return 1;
 
-    // The buffer's room, as the request gave it; never less than the
-    // guaranteed minimum, which holds the longest label.
-    std::size_t room = request->failedLen > LWOBJIM_FAILBUF_MIN
-                           ? static_cast<std::size_t>(request->failedLen)
-                           : static_cast<std::size_t>(LWOBJIM_FAILBUF_MIN);
+    const std::size_t room = PmdFailureRoom(request);
     request->result = LWOBJIM_FAILED;
     request->failedLen = 0;
     *model = PmdModel{};
 
     const char *failed = ReadSections(in, model);
     if (!failed) return 0;
-    std::size_t length = std::strlen(failed);
-    if (request->failedBuf) {
-        if (length >= room) length = room - 1;
-        std::memcpy(request->failedBuf, failed, length);
-        request->failedBuf[length] = '\0';
-        request->failedLen = static_cast<int>(length);
-    }
+    PmdSetFailureText(request, room, failed);
     return -1;
+}
+
+std::size_t PmdFailureRoom(const LWObjectImport *request) {
+    return request->failedLen > 0 ? static_cast<std::size_t>(request->failedLen) : 0;
+}
+
+void PmdSetFailureText(LWObjectImport *request, std::size_t room, const char *text) {
+    if (!request->failedBuf || room == 0) return;
+    std::size_t length = std::strlen(text);
+    if (length >= room) length = room - 1;
+    std::memcpy(request->failedBuf, text, length);
+    request->failedBuf[length] = '\0';
+    request->failedLen = static_cast<int>(length);
 }
 
 }  // namespace pmd

@@ -47,7 +47,7 @@ int AttachMaps(const LWModCommand *local, const XServices &services, const XMode
                const Table<LWSurfaceID> &surfaces) {
     MeshEditOp *edit = local->editBegin(0, 0, OPSEL_USER);
     if (!edit) return AFUNC_BADGLOBAL;
-    LWVMapID uvMap = edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, model.options.uvMapName);
+    void *uvMap = edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, model.options.uvMapName);
     edit->done(edit->state, EDERR_USERABORT, 0);
 
     if (uvMap) {

@@ -22,21 +22,21 @@ int32_t XBuildMesh(const LWModCommand *local, XModel *model) {
 
     for (std::size_t i = 0; i < model->vertices.size(); ++i) {
         const XVertex &v = model->vertices[i];
-        const double xyz[3] = {v.x, v.y, v.z};
+        double xyz[3] = {v.x, v.y, v.z};
         points[i] = edit->addPoint(state, xyz);
     }
     if (model->flags & kXTexCoordsRead) {
         if (model->flags & kXFlipV)
             for (XVertex &v : model->vertices) v.v = 1.0f - v.v;
         for (std::size_t i = 0; i < model->vertices.size(); ++i) {
-            const float uv[2] = {model->vertices[i].u, model->vertices[i].v};
+            float uv[2] = {model->vertices[i].u, model->vertices[i].v};
             edit->pntVMap(state, points[i], LWVMAP_TXUV, model->options.uvMapName, 2, uv);
         }
     }
     if ((model->flags & kXVertexColorsRead) && (model->flags & kXUseVertexColors)) {
         for (std::size_t i = 0; i < model->vertices.size(); ++i) {
             const XVertex &v = model->vertices[i];
-            const float rgba[4] = {v.r, v.g, v.b, v.a};
+            float rgba[4] = {v.r, v.g, v.b, v.a};
             edit->pntVMap(state, points[i], LWVMAP_RGBA, model->options.vcolMapName, 4, rgba);
         }
     }

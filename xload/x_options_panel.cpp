@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "bonetools/panel_common.h"
+#include "bonetools/panel_setup.h"
 #include "module/services.h"
 #include "objconv/object_layout.h"
 #include "xload/x_import.h"
@@ -17,7 +18,7 @@ void SetText(LWControl *control, const char *text) {
     char copy[kLastDirLength + 1];
     std::strncpy(copy, text ? text : "", sizeof copy - 1);
     copy[sizeof copy - 1] = '\0';
-    LWValue value;
+    LWValue value{};
     value.str.type = LWT_STRING;
     value.str.buf = copy;
     value.str.bufLen = static_cast<int>(std::strlen(copy));
@@ -25,14 +26,14 @@ void SetText(LWControl *control, const char *text) {
 }
 
 void SetInt(LWControl *control, cTag tag, int number) {
-    LWValue value;
+    LWValue value{};
     value.intv.type = LWT_INTEGER;
     value.intv.value = number;
     control->set(control, tag, &value);
 }
 
 int GetInt(LWControl *control) {
-    LWValue value;
+    LWValue value{};
     value.intv.type = LWT_INTEGER;
     value.intv.value = 0;
     control->get(control, CTL_VALUE, &value);
@@ -42,7 +43,7 @@ int GetInt(LWControl *control) {
 // An emptied field falls back to its default name.
 void GetName(LWControl *control, char *name, const char *fallback) {
     char text[kXMapNameSize] = {};
-    LWValue value;
+    LWValue value{};
     value.str.type = LWT_STRING;
     value.str.buf = text;
     value.str.bufLen = kTextRead;
@@ -63,22 +64,26 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
     panels->user_data = &context;
     CenterPanelPos(&context.x, &context.y);
 
-    LWPanelID panel = panels->create("PMD X Loader", nullptr);
+    LWPanelID panel = panels->create(const_cast<char *>("PMD X Loader"), nullptr);  // read only
     if (!panel) return 0;
 
-    LWPanControlDesc desc;
+    // The host only reads the names.
+    LWPanControlDesc desc{};
+    auto add = [&](const char *type, const char *label) {
+        return panels->addControl(panel, const_cast<char *>(type), &desc, const_cast<char *>(label));
+    };
     desc.type = LWT_STRING;
     desc.string.width = 21;
-    controls[0] = panels->addControl(panel, "EditControl", &desc, "UV Map");
-    controls[1] = panels->addControl(panel, "EditControl", &desc, "VertCol Map");
+    controls[0] = add("EditControl", "UV Map");
+    controls[1] = add("EditControl", "VertCol Map");
     desc.string.width = 42;
-    controls[2] = panels->addControl(panel, "InfoControl", &desc, "File");
-    controls[3] = panels->addControl(panel, "InfoControl", &desc, "Path");
+    controls[2] = add("InfoControl", "File");
+    controls[3] = add("InfoControl", "Path");
     desc.type = LWT_AREA;
     desc.area.width = 60;
     desc.area.height = 0;
-    controls[4] = panels->addControl(panel, "BoolButtonControl", &desc, "Flip V(uv)");
-    controls[5] = panels->addControl(panel, "BoolButtonControl", &desc, "use VCol");
+    controls[4] = add("BoolButtonControl", "Flip V(uv)");
+    controls[5] = add("BoolButtonControl", "use VCol");
     for (LWControl *control : controls) {
         if (!control) {
             panels->destroy(panel);
@@ -99,8 +104,7 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
 
     int width = 255, height = 100;
     panels->set(panel, PAN_USERDATA, panels);
-    panels->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(&PanelKeys));
-    panels->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(&PanelOpened));
+    SetPanelHooks(panels, panel);
     panels->set(panel, PAN_W, &width);
     panels->set(panel, PAN_H, &height);
     panels->set(panel, PAN_Y, &context.y);

@@ -1,5 +1,7 @@
 #include "tests/bonetools/bone_fixture.h"
 
+#include "objconv/bone_tags.h"
+
 #include <algorithm>
 
 namespace bonetest {
@@ -24,7 +26,7 @@ hostsim::Point *BoneHost::Pt(float x, float y, float z, int layer) {
 hostsim::Polygon *BoneHost::Skel(hostsim::Point *head, hostsim::Point *tip,
                                  const std::string &name, int layer) {
     hostsim::Polygon *polygon = object_->AddPolygon(layer, LWPOLTYPE_BONE, {head, tip});
-    if (!name.empty()) polygon->tags[LWPTAG_BONE] = name;
+    if (!name.empty()) polygon->tags[pmd::kTagBONE] = name;
     return polygon;
 }
 

@@ -170,15 +170,20 @@ TEST_P(BothHosts, BonesAreNumberedInScanOrderSkippingOtherPolygons) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, BothHosts, ::testing::Values(8, 9), VersionName);
 
-// The shared panel callbacks, seen through the module's panels.
+// The shared panel callbacks, seen through the module's panels. Return
+// arrives as the host's code; 13 and 100 close the panel too. The key hook
+// says which keys it handled (this panel has no control for Tab).
 TEST(PanelCallbacks, OpenPlacesThePanelAndReturnOrKey100Close) {
     struct Case {
         std::vector<int> keys;
         bool closes;
+        std::vector<int> handled;
     };
-    const Case cases[] = {{{13}, true},  {{100}, true}, {{0x10000 | 13}, true},
-                          {{9}, false},  {{27}, false}, {{}, false}};
+    const Case cases[] = {{{LWDK_RETURN}, true, {1}}, {{13}, true, {1}},  {{100}, true, {1}},
+                          {{0x10000 | 13}, true, {1}}, {{9}, false, {0}}, {{27}, false, {0}},
+                          {{'a', LWDK_F1}, false, {0, 0}}, {{}, false, {}}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.empty() ? -1 : c.keys[0]);
         BoneHost b;
         hostsim::Polygon *s = b.Skel("a");
         b.SetTag(s, pmd::kTagPMDB, "-1 0 0 0");
@@ -193,6 +198,7 @@ TEST(PanelCallbacks, OpenPlacesThePanelAndReturnOrKey100Close) {
         EXPECT_EQ(panel->y, (768 - 250) >> 1);
         EXPECT_TRUE(panel->xSet && panel->ySet);
         EXPECT_EQ(panel->closedByKey, c.closes);
+        EXPECT_EQ(panel->keyResults, c.handled);
         EXPECT_TRUE(panel->destroyed);
         // Closing by key is OK: the popup's first type (0) is then selected.
         EXPECT_EQ(s->selected, c.closes);
@@ -210,12 +216,14 @@ TEST(PanelCallbacks, TabActivatesTheFirstControlOnlyWhereThePanelHasOne) {
     b.Answer(tab);
     b.Run("PMD_Bn_Param");
     ASSERT_EQ(b.host().Panels().size(), 1u);
+    EXPECT_EQ(b.host().Panels()[0].keyResults, std::vector<int>{1});
     EXPECT_TRUE(b.host().Panels()[0].controls.at(0).activated);
     EXPECT_FALSE(b.host().Panels()[0].controls.at(1).activated);
 
     b.Answer(tab);
     b.Run("PMD_Bn_Info");
     ASSERT_EQ(b.host().Panels().size(), 2u);
+    EXPECT_EQ(b.host().Panels()[1].keyResults, std::vector<int>{0});
     for (const auto &control : b.host().Panels()[1].controls) EXPECT_FALSE(control.activated);
 }
 

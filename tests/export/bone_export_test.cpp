@@ -178,9 +178,9 @@ TEST_F(ExportTest, WideNumbersKeepTheCodecsLowBits) {
 }
 
 TEST_F(ExportTest, TwoBonesNamingOneWeightMapShareItsPoints) {
-    Skelegon("a")->tags[LWPTAG_BNWT] = "shared";
-    Skelegon("b")->tags[LWPTAG_BNWT] = "shared";
-    Skelegon("c")->tags[LWPTAG_BNWT] = "no such map";
+    Skelegon("a")->tags[pmd::kTagBNWT] = "shared";
+    Skelegon("b")->tags[pmd::kTagBNWT] = "shared";
+    Skelegon("c")->tags[pmd::kTagBNWT] = "no such map";
     hostsim::Polygon *t = Tri("surf000");
     hostsim::VMap *map = object->GetVMap(LWVMAP_WGHT, "shared", 1);
     map->values[t->points[0]] = {0.8f};

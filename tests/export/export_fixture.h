@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostsim/hostsim.h"
+#include "objconv/bone_tags.h"
 #include "tests/support/test_support.h"
 #include "tests/support/pmd_document.h"
 #include "pmd/pmd_file.h"
@@ -52,7 +53,7 @@ protected:
     hostsim::Polygon *Skelegon(const std::string &name, float x = 0, float y = 0, float z = 0) {
         hostsim::Polygon *p =
             object->AddPolygon(2, LWPOLTYPE_BONE, {P(2, x, y, z), P(2, x, y + 1, z)});
-        p->tags[LWPTAG_BONE] = name;
+        p->tags[pmd::kTagBONE] = name;
         return p;
     }
     void NamedLayer(int index, const std::string &name) {

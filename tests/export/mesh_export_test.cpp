@@ -215,7 +215,7 @@ TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
         SCOPED_TRACE(c.what);
         object = host.scene().NewObject("w");
         NamedLayer(3, testsupport::Sjis(u8"--表情"));
-        for (int b = 0; b < 5; ++b) Skelegon("b" + std::to_string(b))->tags[LWPTAG_BNWT] = "w" + std::to_string(b);
+        for (int b = 0; b < 5; ++b) Skelegon("b" + std::to_string(b))->tags[pmd::kTagBNWT] = "w" + std::to_string(b);
         hostsim::Polygon *t = Tri("surf000");
         for (const auto &bv : c.values)
             object->GetVMap(LWVMAP_WGHT, "w" + std::to_string(bv.first), 1)->values[t->points[0]] = {bv.second};
@@ -229,7 +229,7 @@ TEST_F(ExportTest, WeightsTakeTheTwoLowestBonesRounded) {
 
 // Points fill their two bones after different maps; each keeps its own.
 TEST_F(ExportTest, WeightsOfManyPointsInOneExport) {
-    for (int b = 0; b < 4; ++b) Skelegon("b" + std::to_string(b))->tags[LWPTAG_BNWT] = "w" + std::to_string(b);
+    for (int b = 0; b < 4; ++b) Skelegon("b" + std::to_string(b))->tags[pmd::kTagBNWT] = "w" + std::to_string(b);
     const std::vector<std::vector<int>> bonesOf = {{0, 1}, {1, 3}, {2}, {0, 2, 3}, {}, {3}};
     std::vector<hostsim::Point *> points;
     for (std::size_t i = 0; i < bonesOf.size(); ++i) points.push_back(P(1, float(i), 0, 0));

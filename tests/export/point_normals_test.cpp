@@ -22,8 +22,8 @@ struct FakeMesh {
         info.numPolygons = [](LWMeshInfo *m) { return int(Self(m)->polygons.size()); };
         info.scanPolys = [](LWMeshInfo *m, LWPolScanFunc *f, void *d) {
             for (std::size_t i = 0; i < Self(m)->polygons.size(); ++i)
-                if (int r = f(d, reinterpret_cast<LWPolID>(i + 1))) return r;
-            return 0;
+                if (size_t r = f(d, reinterpret_cast<LWPolID>(i + 1))) return r;
+            return size_t{0};
         };
         info.polSize = [](LWMeshInfo *m, LWPolID p) { return int(Poly(m, p).size()); };
         info.polVertex = [](LWMeshInfo *m, LWPolID p, int v) {

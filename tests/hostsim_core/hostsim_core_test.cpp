@@ -283,8 +283,8 @@ TEST(SceneObjects, ObjectsLayersAndNamesAsTheServicesReportThem) {
     EXPECT_EQ(objects->layerName(1, 3), nullptr);
     EXPECT_EQ(objects->filename(2), nullptr);
     EXPECT_EQ(objects->userName(-1), nullptr);
-    scene.selectionMode = LWM_SELECT_POINTS;
-    EXPECT_EQ(query->mode(LWM_MODE_SELECTION), LWM_SELECT_POINTS);
+    scene.selectionMode = kSelectionPoints;
+    EXPECT_EQ(query->mode(LWM_MODE_SELECTION), kSelectionPoints);
 
     // Map lists of the current object, per type, in creation order.
     second->GetVMap(LWVMAP_MORF, "3_smile", 3);
@@ -369,8 +369,8 @@ protected:
     std::map<Pos, Point *> points;
 };
 
-int CountUntilThird(void *data, LWPntID) { return ++*static_cast<int *>(data) == 3 ? 7 : 0; }
-int CollectPolygons(void *data, LWPolID p) {
+size_t CountUntilThird(void *data, LWPntID) { return ++*static_cast<int *>(data) == 3 ? 7 : 0; }
+size_t CollectPolygons(void *data, LWPolID p) {
     static_cast<std::vector<LWPolID> *>(data)->push_back(p);
     return 0;
 }
@@ -450,7 +450,7 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     VMap *weight = object->GetVMap(LWVMAP_WGHT, "arm", 1);
     weight->values[At(b)] = {0.5f};
     LWMeshInfo *mesh = Mesh();
-    LWVMapID uv = mesh->pntVLookup(mesh, LWVMAP_TXUV, "Texture");
+    void *uv = mesh->pntVLookup(mesh, LWVMAP_TXUV, "Texture");
     ASSERT_NE(uv, nullptr);
     EXPECT_EQ(mesh->pntVLookup(mesh, LWVMAP_WGHT, "Texture"), nullptr);
     EXPECT_EQ(mesh->pntVSelect(mesh, uv), 2);
@@ -461,9 +461,9 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(v[2], -1.0f);  // no more than the map's dimension
     EXPECT_EQ(mesh->pntVGet(mesh, Id(b), v), 0);
     float w = -1;
-    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<LWVMapID>(weight)), 1);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<void *>(weight)), 1);
     EXPECT_EQ(w, 0.5f);
-    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<LWVMapID>(weight)), 0);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<void *>(weight)), 0);
     // Every value asked for counts, answered or not, once the mesh info is gone.
     const uint64_t before = host.VertexMapQuestions();
     mesh->destroy(mesh);
@@ -646,6 +646,79 @@ TEST(Contract, MeshInfoLeftBehindIsAViolationNamingTheServer) {
     EXPECT_TRUE(host.ContractViolations().empty());
 }
 
+// A call one slot beside the member meant lands on a trap that names the
+// member it reached, on both host generations.
+TEST(Contract, ANeighbouringSlotIsABreachNamingItsMember) {
+    const struct {
+        const char *server;
+        const char *member;
+    } cases[] = {
+        {"Probe_SlipStateQuery", "LWStateQueryFuncs.layerMask"},
+        {"Probe_SlipObjects", "LWObjectFuncs.pivotPoint"},
+        {"Probe_SlipMeshInfo", "LWMeshInfo.pntOtherPos"},
+        {"Probe_SlipMeshEdit", "MeshEditOp.polyNormal"},
+        {"Probe_SlipTexture", "LWTextureFuncs.evaluate"},
+        {"Probe_SlipMessages", "LWMessageFuncs.okCancel"},
+        {"Probe_SlipCommand", "LWModCommand.evaluate"},
+    };
+    for (int major : {8, 9}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.server) + ", host " + std::to_string(major));
+            Host host;
+            std::string error;
+            ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+            host.SetHostVersion(major, 0);
+            host.scene().NewObject("");
+            EXPECT_EQ(host.RunCommand(c.server), 0);
+            ASSERT_EQ(host.ContractViolations().size(), 1u);
+            EXPECT_EQ(host.ContractViolations()[0].rfind(c.member, 0), 0u)
+                << host.ContractViolations()[0];
+            EXPECT_TRUE(host.Messages().empty());  // the trap answered 0, also as a double
+        }
+        Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+        host.SetHostVersion(major, 0);
+        EXPECT_EQ(host.ImportObject("a.slip").result, LWOBJIM_FAILED);
+        ASSERT_EQ(host.ContractViolations().size(), 1u);
+        EXPECT_EQ(host.ContractViolations()[0].rfind("LWObjectImport.lFlags", 0), 0u)
+            << host.ContractViolations()[0];
+    }
+}
+
+// A host 8 hands out the tables of its day: the members of 9.x hosts (and
+// those of no documented release) are null, the pre-8 and 8.x ones are there.
+TEST(HostGenerations, AHost8HasNoMembersOfLaterHosts) {
+    const struct {
+        const char *member;
+        bool host8;
+    } members[] = {
+        {"LWMeshInfo.pntVPIDGet", true},      {"LWMeshInfo.pntBaseNormal", false},
+        {"LWMeshInfo.setMeshEvent", false},   {"MeshEditOp.pntVPMap", true},
+        {"MeshEditOp.edgeCount", false},      {"MeshEditOp.fastPolyScan", false},
+        {"MeshEditOp.vMapRemove", false},     {"LWModCommand.evaluate", true},
+        {"LWModCommand.editBegin2", false},   {"LWSurfaceFuncs.setColorVMap", true},
+        {"LWSurfaceFuncs.createLib", false},  {"LWImageList.replace", true},
+        {"LWImageList.create", false},
+    };
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(BesideTests("probe_module.p"), &error)) << error;
+        host.SetHostVersion(major, 0);
+        host.scene().NewObject("");
+        EXPECT_EQ(host.RunCommand("Probe_Generation"), 0);
+        std::map<std::string, std::string> seen;
+        for (const Message &m : host.Messages()) seen[m.text] = m.second;
+        for (const auto &m : members) {
+            const bool present = major >= 9 || m.host8;
+            EXPECT_EQ(seen[m.member], present ? "present" : "absent") << m.member;
+        }
+        EXPECT_TRUE(host.ContractViolations().empty());
+    }
+}
+
 // ---- surface chunks ---------------------------------------------------------
 
 struct Bytes {
@@ -812,8 +885,9 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     LWObjectImport &r = im.request;
     const uint8_t grey[20] = {'C', 'O', 'L', 'R', 0, 14, 0x3F, 0x48, 0xC8, 0xC9, 0x3F, 0x48,
                               0xC8, 0xC9, 0x3F, 0x48, 0xC8, 0xC9, 0, 0};
-    r.surface(r.data, "Bone", nullptr, 20, grey);
-    r.surface(r.data, "surf000", nullptr, static_cast<int>(chunk.size()), chunk.data());
+    r.surface(r.data, "Bone", nullptr, 20, const_cast<uint8_t *>(grey));
+    r.surface(r.data, "surf000", nullptr, static_cast<int>(chunk.size()),
+              const_cast<uint8_t *>(chunk.data()));
     r.layer(r.data, 0, "m");
     r.result = LWOBJIM_OK;
     r.done(r.data);
@@ -822,8 +896,6 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
 
     auto *surf = Service<LWSurfaceFuncs>("Surface Functions 2");
     auto *tex = Service<LWTextureFuncs>("Texture Functions 3");
-    EXPECT_EQ(surf->count("C:\\m\\x.pmd"), 2);
-    EXPECT_EQ(surf->count(nullptr), 3);
     // The host's array lasts until the next call: copy it.
     std::vector<LWSurfaceID> list;
     for (LWSurfaceID *it = surf->byObject("C:\\m\\x.pmd"); it && *it; ++it) list.push_back(*it);
@@ -859,7 +931,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     EXPECT_EQ(tex->layerType(l1), TLT_PROC);
     LWMicropol sample{};
     double colour[3] = {-1, -1, -1};
-    tex->layerEval(l2, &sample, colour);
+    tex->layerEvaluate(l2, &sample, colour);
     EXPECT_EQ(colour[2], static_cast<double>(0.3f));
 
     // The loader's image layer goes last.
@@ -868,7 +940,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     EXPECT_EQ(tex->nextLayer(t, l2), image);
     LWImageID picture = reinterpret_cast<LWImageID>(0x1234);
     int projection = TXPRJ_UVMAP;
-    LWVMapID uv = reinterpret_cast<LWVMapID>(host.scene().objects[0]->GetVMap(LWVMAP_TXUV, "Texture", 2));
+    void *uv = reinterpret_cast<void *>(host.scene().objects[0]->GetVMap(LWVMAP_TXUV, "Texture", 2));
     EXPECT_EQ(tex->setParam(image, TXTAG_IMAGE, &picture), 1);
     EXPECT_EQ(tex->setParam(image, TXTAG_PROJ, &projection), 1);
     EXPECT_EQ(tex->setParam(image, TXTAG_VMAP, &uv), 1);
@@ -876,7 +948,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     tex->getParam(image, TXTAG_IMAGE, &back);
     EXPECT_EQ(back, picture);
     EXPECT_EQ(surf->getImg(s, "BaseColor"), picture);
-    tex->layerEval(image, &sample, colour);
+    tex->layerEvaluate(image, &sample, colour);
     EXPECT_EQ(colour[0] + colour[1] + colour[2], 0.0);
     const TextureLayer &added = *reinterpret_cast<TextureLayer *>(image);
     EXPECT_EQ(added.projection, TXPRJ_UVMAP);

@@ -1,6 +1,7 @@
 /* A small module file for the simulated host's own tests: a loader and a few
    commands that use the host the way the real module does, including the
-   ways it must not. PROBE_BAD_SYNC builds a file with a wrong sync word. */
+   ways it must not (a call one slot beside the member meant). PROBE_BAD_SYNC
+   builds a file with a wrong sync word. */
 #include <stdio.h>
 #include <string.h>
 
@@ -95,12 +96,21 @@ static int Loader(int version, GlobalFunc *global, void *local, void *serverData
         req->layer(req->data, 1, "Model");
         req->point(req->data, a);
         req->result = LWOBJIM_FAILED;
-        strcpy(req->failedBuf, "vert");
-        req->failedLen = 4;
+        if (req->failedLen > 4) {
+            strcpy(req->failedBuf, "vert");
+            req->failedLen = 4;
+        }
+        return AFUNC_OK;
+    }
+    /* lFlags sits where the old declarations had point. */
+    if (EndsWith(req->filename, ".slip")) {
+        req->layer(req->data, 1, "Model");
+        req->lFlags(req->data, 0);
+        req->result = LWOBJIM_FAILED;
         return AFUNC_OK;
     }
     if (!EndsWith(req->filename, ".probe")) return AFUNC_OK;
-    req->surface(req->data, "Skin", NULL, (int)sizeof colr, colr);
+    req->surface(req->data, "Skin", NULL, (int)sizeof colr, (void *)colr);
     req->layer(req->data, 3, "Marker");
     req->point(req->data, a);
     req->layer(req->data, 1, "Model");
@@ -130,13 +140,125 @@ static int Loader(int version, GlobalFunc *global, void *local, void *serverData
     return AFUNC_OK;
 }
 
-static const ServerTagInfo Tags[] = {{"Probe", 0x00020000u}, {"", 0}};
+/* Each slip calls the member one slot beside one the module uses (or the
+   member the old declarations put in its place); the host must name it. */
+enum Slip {
+    SLIP_STATE_QUERY, /* layerMask, where layerList was declared */
+    SLIP_OBJECTS,     /* pivotPoint, beside layerExists and layerMesh */
+    SLIP_MESH_INFO,   /* pntOtherPos, beside pntBasePos */
+    SLIP_MESH_EDIT,   /* polyNormal, beside polyInfo, where addPoint was declared */
+    SLIP_TEXTURE,     /* evaluate, beside cleanup: a double returned on the FPU stack */
+    SLIP_MESSAGES,    /* okCancel, beside warning */
+    SLIP_COMMAND      /* evaluate, beside editBegin */
+};
 
-static const ServerRecord Servers[] = {
-    {LWOBJECTLOADER_CLASS, "Probe_Loader", Loader, NULL},
-    {LWCOMMANDSEQUENCE_CLASS, "Probe_Count", Count, Tags},
-    {LWCOMMANDSEQUENCE_CLASS, "Probe_LeakMesh", LeakMesh, Tags},
-    {LWCOMMANDSEQUENCE_CLASS, "Probe_TidyMesh", TidyMesh, Tags},
+static int RunSlip(enum Slip slip, GlobalFunc *global, void *local) {
+    LWStateQueryFuncs *query = (LWStateQueryFuncs *)global(LWSTATEQUERYFUNCS_GLOBAL, 0);
+    LWObjectFuncs *objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
+    LWTextureFuncs *textures = (LWTextureFuncs *)global(LWTEXTUREFUNCS_GLOBAL, 0);
+    LWMessageFuncs *messages = (LWMessageFuncs *)global(LWMESSAGEFUNCS_GLOBAL, 0);
+    LWModCommand *command = (LWModCommand *)local;
+    LWFVector pos = {0, 0, 0};
+    double norm[3], rv[3];
+    g_global = global;
+    switch (slip) {
+    case SLIP_STATE_QUERY:
+        query->layerMask(OPLYR_FG);
+        break;
+    case SLIP_OBJECTS:
+        objects->pivotPoint(0, 0, pos);
+        break;
+    case SLIP_MESH_INFO: {
+        LWMeshInfo *mesh = objects->layerMesh(0, 0);
+        if (!mesh) break;
+        mesh->pntOtherPos(mesh, NULL, pos);
+        mesh->destroy(mesh);
+        break;
+    }
+    case SLIP_MESH_EDIT: {
+        MeshEditOp *edit = command->editBegin(0, 0, OPSEL_USER);
+        if (!edit) break;
+        edit->polyNormal(edit->state, NULL, norm);
+        edit->done(edit->state, EDERR_NONE, 0);
+        break;
+    }
+    case SLIP_TEXTURE:
+        /* The trap's 0.0 comes back through the FPU stack, balanced. */
+        if (textures->evaluate(NULL, NULL, rv) != 0.0) Report(global, "evaluate", "not 0");
+        break;
+    case SLIP_MESSAGES:
+        messages->okCancel("Probe", "okCancel", NULL);
+        break;
+    case SLIP_COMMAND:
+        command->evaluate(command->data, "NEW");
+        break;
+    }
+    return AFUNC_OK;
+}
+
+#define PROBE_SLIP(fn, slip)                                                                    \
+    static int fn(int version, GlobalFunc *global, void *local, void *serverData) {             \
+        (void)version;                                                                         \
+        (void)serverData;                                                                      \
+        return RunSlip(slip, global, local);                                                   \
+    }
+PROBE_SLIP(SlipStateQuery, SLIP_STATE_QUERY)
+PROBE_SLIP(SlipObjects, SLIP_OBJECTS)
+PROBE_SLIP(SlipMeshInfo, SLIP_MESH_INFO)
+PROBE_SLIP(SlipMeshEdit, SLIP_MESH_EDIT)
+PROBE_SLIP(SlipTexture, SLIP_TEXTURE)
+PROBE_SLIP(SlipMessages, SLIP_MESSAGES)
+PROBE_SLIP(SlipCommand, SLIP_COMMAND)
+
+static void Presence(GlobalFunc *global, const char *member, int present) {
+    Report(global, member, present ? "present" : "absent");
+}
+
+/* Reports which members of later hosts the tables handed out have. */
+static int Generation(int version, GlobalFunc *global, void *local, void *serverData) {
+    LWObjectFuncs *objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
+    LWSurfaceFuncs *surfaces = (LWSurfaceFuncs *)global(LWSURFACEFUNCS_GLOBAL, 0);
+    LWImageList *images = (LWImageList *)global(LWIMAGELIST_GLOBAL, 0);
+    LWModCommand *command = (LWModCommand *)local;
+    LWMeshInfo *mesh = objects->layerMesh(0, 0);
+    MeshEditOp *edit = command->editBegin(0, 0, OPSEL_USER);
+    (void)version;
+    (void)serverData;
+    g_global = global;
+    Presence(global, "LWMeshInfo.pntVPIDGet", mesh && mesh->pntVPIDGet != NULL);
+    Presence(global, "LWMeshInfo.pntBaseNormal", mesh && mesh->pntBaseNormal != NULL);
+    Presence(global, "LWMeshInfo.setMeshEvent", mesh && mesh->setMeshEvent != NULL);
+    Presence(global, "MeshEditOp.pntVPMap", edit && edit->pntVPMap != NULL);
+    Presence(global, "MeshEditOp.edgeCount", edit && edit->edgeCount != NULL);
+    Presence(global, "MeshEditOp.fastPolyScan", edit && edit->fastPolyScan != NULL);
+    Presence(global, "MeshEditOp.vMapRemove", edit && edit->vMapRemove != NULL);
+    Presence(global, "LWModCommand.evaluate", command->evaluate != NULL);
+    Presence(global, "LWModCommand.editBegin2", command->editBegin2 != NULL);
+    Presence(global, "LWSurfaceFuncs.setColorVMap", surfaces->setColorVMap != NULL);
+    Presence(global, "LWSurfaceFuncs.createLib", surfaces->createLib != NULL);
+    Presence(global, "LWImageList.replace", images->replace != NULL);
+    Presence(global, "LWImageList.create", images->create != NULL);
+    if (edit) edit->done(edit->state, EDERR_NONE, 0);
+    if (mesh) mesh->destroy(mesh);
+    return AFUNC_OK;
+}
+
+/* The host's declarations are not const; nothing here is written. */
+static ServerTagInfo Tags[] = {{"Probe", SRVTAG_CMDGROUP}, {"", 0}};
+
+static ServerRecord Servers[] = {
+    {LWOBJECTIMPORT_CLASS, "Probe_Loader", Loader, NULL},
+    {LWMODCOMMAND_CLASS, "Probe_Count", Count, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_LeakMesh", LeakMesh, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_TidyMesh", TidyMesh, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipStateQuery", SlipStateQuery, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipObjects", SlipObjects, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipMeshInfo", SlipMeshInfo, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipMeshEdit", SlipMeshEdit, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipTexture", SlipTexture, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipMessages", SlipMessages, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_SlipCommand", SlipCommand, Tags},
+    {LWMODCOMMAND_CLASS, "Probe_Generation", Generation, Tags},
     {NULL, NULL, NULL, NULL},
 };
 

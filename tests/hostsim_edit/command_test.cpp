@@ -92,7 +92,7 @@ TEST_F(CommandTest, NewMakesAnEmptyCurrentObject) {
     // Edits now build the new object.
     MeshEditOp *e = Begin(OPSEL_USER);
     EXPECT_EQ(e->polyCount(e->state, OPLYR_FG, EDCOUNT_ALL), 0);
-    const double xyz[3] = {0, 0, 0};
+    double xyz[3] = {0, 0, 0};
     EXPECT_NE(e->addPoint(e->state, xyz), nullptr);
     e->done(e->state, EDERR_NONE, 0);
     EXPECT_EQ(made->layers.at(0).points.size(), 1u);

@@ -164,17 +164,17 @@ const EditCase kEdits[] = {
     {"polygon selected", [](EditTest &t, MeshEditOp *e) { e->polSelect(e->state, Id(t.tri[1]), 1); }},
     {"point selected", [](EditTest &t, MeshEditOp *e) { e->pntSelect(e->state, Id(t.p[3]), 1); }},
     {"point and face added", [](EditTest &t, MeshEditOp *e) {
-         const double xyz[3] = {2, 2, 2};
+         double xyz[3] = {2, 2, 2};
          LWPntID n = e->addPoint(e->state, xyz);
          LWPntID corners[3] = {Id(t.p[0]), Id(t.p[1]), n};
          EXPECT_NE(e->addFace(e->state, "new", 3, corners), nullptr);
      }},
     {"map created", [](EditTest &t, MeshEditOp *e) {
-         const float uv[2] = {0.25f, 0.5f};
+         float uv[2] = {0.25f, 0.5f};
          EXPECT_EQ(e->pntVMap(e->state, Id(t.p[0]), LWVMAP_TXUV, "Texture", 2, uv), EDERR_NONE);
      }},
     {"map value changed and removed", [](EditTest &t, MeshEditOp *e) {
-         const float n1[3] = {0, 0, 1};
+         float n1[3] = {0, 0, 1};
          e->pntVMap(e->state, Id(t.p[0]), LWVMAP_NORM, "PMDNormal", 3, n1);
          e->pntVMap(e->state, Id(t.p[1]), LWVMAP_NORM, "PMDNormal", 3, nullptr);
      }},
@@ -227,7 +227,7 @@ TEST_F(EditTest, IdentifiersStayValidAcrossEdits) {
     Collected first;
     MeshEditOp *e = Begin();
     e->fastPolyScan(e->state, CollectPolyFast, &first, OPLYR_FG, 0);
-    const double xyz[3] = {9, 9, 9};
+    double xyz[3] = {9, 9, 9};
     LWPntID dropped = e->addPoint(e->state, xyz);
     e->done(e->state, EDERR_USERABORT, 0);
 
@@ -235,7 +235,7 @@ TEST_F(EditTest, IdentifiersStayValidAcrossEdits) {
     for (LWPolID id : first.polys) EXPECT_EQ(e->polTag(e->state, id, LWPTAG_PMDX, "0"), EDERR_NONE);
     // An element of a discarded edit is gone: its identifier is refused.
     EXPECT_EQ(e->pointInfo(e->state, dropped), nullptr);
-    const float v[3] = {1, 2, 3};
+    float v[3] = {1, 2, 3};
     EXPECT_EQ(e->pntVMap(e->state, dropped, LWVMAP_NORM, "PMDNormal", 3, v), EDERR_BADARGS);
     e->done(e->state, EDERR_NONE, 0);
     for (Polygon *poly : {tri[0], bone[0], tri[1], bone[1]}) ASSERT_NE(poly->Tag(LWPTAG_PMDX), nullptr);
@@ -264,7 +264,7 @@ TEST_F(EditTest, TagsReadWhatWasWrittenAndNullRemoves) {
 TEST_F(EditTest, AddedElementsGoToTheFirstForegroundLayer) {
     host.scene().foreground = {1};
     MeshEditOp *e = Begin();
-    const double xyz[3] = {1, 2, 3};
+    double xyz[3] = {1, 2, 3};
     LWPntID a = e->addPoint(e->state, xyz);
     LWPntID bad[2] = {a, reinterpret_cast<LWPntID>(tri[0])};
     EXPECT_EQ(e->addFace(e->state, "s", 2, bad), nullptr);
@@ -288,9 +288,9 @@ TEST_F(EditTest, PointMapsSetSelectAndRead) {
     float out[3] = {7, 7, 7};
     EXPECT_EQ(e->pointVGet(e->state, Id(p[0]), out), 0);  // no map chosen
 
-    const float n[3] = {0, 1, 0};
+    float n[3] = {0, 1, 0};
     ASSERT_EQ(e->pntVMap(e->state, Id(p[0]), LWVMAP_NORM, "PMDNormal", 3, n), EDERR_NONE);
-    LWVMapID map = e->pointVSet(e->state, nullptr, LWVMAP_NORM, "PMDNormal");
+    void *map = e->pointVSet(e->state, nullptr, LWVMAP_NORM, "PMDNormal");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(e->pointVSet(e->state, nullptr, LWVMAP_TXUV, "PMDNormal"), nullptr);  // type matters
     EXPECT_EQ(e->pointVSet(e->state, map, 0, nullptr), map);

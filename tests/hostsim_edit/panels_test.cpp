@@ -30,19 +30,28 @@ void Opened(LWPanelID panel, void *data) {
     Funcs(data)->set(panel, PAN_X, &x);
 }
 
-void Keys(LWPanelID panel, void *data, int key) {
+constexpr int kTab = '\t';  // as its ASCII code: the host defines no code
+
+// 1 for the keys it acts on.
+int Keys(LWPanelID panel, void *data, LWDualKey key) {
     auto *ctx = static_cast<Context *>(Funcs(data)->user_data);
     ctx->keys.push_back(key);
-    if (key == LWDK_RETURN) Funcs(data)->close(panel);
-    if (key == LWDK_TAB && ctx->first) {
+    if (key == LWDK_RETURN) {
+        Funcs(data)->close(panel);
+        return 1;
+    }
+    if (key == kTab && ctx->first) {
         LWValue v{};
         v.intv.type = LWT_INTEGER;
         ctx->first->set(ctx->first, CTL_ACTIVATE, &v);
+        return 1;
     }
+    return 0;
 }
 
-void TypeChanged(LWControl *control, void *data) {
+void TypeChanged(LWControlID id, void *data) {
     auto *ctx = static_cast<Context *>(data);
+    auto *control = static_cast<LWControl *>(id);
     LWValue v{};
     v.intv.type = LWT_INTEGER;
     control->get(control, CTL_VALUE, &v);
@@ -61,7 +70,7 @@ protected:
     }
 
     LWControl *Add(const char *type, LWPanControlDesc desc, const char *label) {
-        return funcs->addControl(panel, type, &desc, label);
+        return funcs->addControl(panel, const_cast<char *>(type), &desc, const_cast<char *>(label));
     }
     static void SetInt(LWControl *c, cTag tag, int i) {
         LWValue v{};
@@ -96,7 +105,7 @@ protected:
     // A panel like the module's parameter panels: a type popup whose event
     // ghosts a value field, an edit field and an info line.
     void Build() {
-        panel = funcs->create("Bone Param", nullptr);
+        panel = funcs->create(const_cast<char *>("Bone Param"), nullptr);
         ASSERT_NE(panel, nullptr);
         LWPanControlDesc d{};
         d.choice.type = LWT_CHOICE;
@@ -118,7 +127,8 @@ protected:
         ctx.first = name;
         ctx.ghostTarget = value;
         SetPtr(type, CTL_USERDATA, &ctx);
-        SetPtr(type, CTL_USEREVENT, reinterpret_cast<void *>(&TypeChanged));
+        const LWCtlEventHook changed = &TypeChanged;
+        SetPtr(type, CTL_USEREVENT, reinterpret_cast<void *>(changed));
         SetInt(type, CTL_VALUE, 1);
         TypeChanged(type, &ctx);
         LWValue text{};
@@ -129,8 +139,10 @@ protected:
         SetInt(name, CTL_X, 27);
         SetInt(name, CTL_Y, 44);
         funcs->set(panel, PAN_USERDATA, funcs);
-        funcs->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(&Keys));
-        funcs->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(&Opened));
+        const LWPanKeyHook keys = &Keys;
+        const LWPanHook opened = &Opened;
+        funcs->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(keys));
+        funcs->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(opened));
         int w = 180, h = 80, y = 300;
         funcs->set(panel, PAN_W, &w);
         funcs->set(panel, PAN_H, &h);
@@ -293,11 +305,12 @@ TEST_F(PanelTest, KeysReachTheKeyCallbackAndReturnClosesAsOk) {
         std::vector<int> keys;
         int result;
         std::vector<int> delivered;
+        std::vector<int> handled;  // the hook's results
         bool byKey;
     } cases[] = {
-        {false, {LWDK_TAB, LWDK_RETURN, 'a'}, 1, {LWDK_TAB, LWDK_RETURN}, true},
-        {false, {'a'}, 0, {'a'}, false},
-        {true, {}, 1, {}, false},
+        {false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab, LWDK_RETURN}, {1, 1}, true},
+        {false, {'a'}, 0, {'a'}, {0}, false},
+        {true, {}, 1, {}, {}, false},
     };
     for (const Case &c : cases) {
         Build();
@@ -310,7 +323,8 @@ TEST_F(PanelTest, KeysReachTheKeyCallbackAndReturnClosesAsOk) {
         EXPECT_EQ(ctx.keys, c.delivered);
         funcs->destroy(panel);
         EXPECT_EQ(Record().closedByKey, c.byKey);
-        EXPECT_EQ(Record().controls[2].activated, c.keys.size() > 0 && c.keys[0] == LWDK_TAB);
+        EXPECT_EQ(Record().keyResults, c.handled);
+        EXPECT_EQ(Record().controls[2].activated, c.keys.size() > 0 && c.keys[0] == kTab);
     }
 }
 
@@ -329,8 +343,8 @@ TEST_F(PanelTest, CancelAndNoAnswerLeaveTheControlsAlone) {
 
 TEST_F(PanelTest, CreateFailsWhenScriptedAndLeftPanelsAreBreaches) {
     host.FailPanelCreate(1);
-    EXPECT_EQ(funcs->create("A", nullptr), nullptr);
-    LWPanelID b = funcs->create("B", nullptr);
+    EXPECT_EQ(funcs->create(const_cast<char *>("A"), nullptr), nullptr);
+    LWPanelID b = funcs->create(const_cast<char *>("B"), nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(impl().livePanels.size(), 1u);
     funcs->destroy(b);

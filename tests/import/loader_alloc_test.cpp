@@ -60,15 +60,18 @@ protected:
         ASSERT_TRUE(testsupport::WriteFileBytes(texture_, {'B', 'M'}));
     }
 
-    // One import in a fresh host, the n-th allocation failing (0: none).
-    ImportRun Import(long nth, bool fromThenOn) {
+    // One import in a fresh host, the n-th allocation failing (0: none),
+    // with failureRoom bytes for the failure text.
+    ImportRun Import(long nth, bool fromThenOn,
+                     int failureRoom = hostsim::Host::kDefaultFailureRoom) {
         ImportRun run;
         hostsim::Host host;
         host.SetImagesDirectory(dir_.path());
         const long outstanding = pmd::OutstandingAllocations();
         {
             linked::FailingAllocations failing(nth, fromThenOn);
-            run.outcome = linked::Import(host, Morv_PMD_Loader, "Morv_PMD_Loader", path_);
+            run.outcome =
+                linked::Import(host, Morv_PMD_Loader, "Morv_PMD_Loader", path_, failureRoom);
             run.allocations = failing.Made();
         }
         EXPECT_EQ(pmd::OutstandingAllocations(), outstanding) << "blocks left behind";
@@ -155,6 +158,29 @@ TEST_F(LoaderOutOfMemory, EveryAllocationMayFail) {
         EXPECT_TRUE(sawTables) << mode.name;
         EXPECT_TRUE(sawTextures) << mode.name;
         EXPECT_EQ(reached, kWhole) << mode.name;
+    }
+}
+
+// The failure text keeps to the room the host gives, down to none at all:
+// the reader's label and the loader's own text alike (the buffer is exactly
+// that size, so the sanitizer leg sees any write past it).
+TEST_F(LoaderOutOfMemory, FailureTextKeepsToTheRoomTheHostGives) {
+    long readerAllocations = 0;
+    {
+        pmd::SetAllocFailure(0, false);
+        pmdtest::Loaded read(path_);
+        readerAllocations = pmd::AllocationsSinceReset();
+    }
+    for (long nth : {1L, readerAllocations + 1}) {
+        const std::string full = Import(nth, false).outcome.failure;
+        ASSERT_FALSE(full.empty()) << nth;
+        for (int room : {0, 1, 2, 6, 64}) {
+            SCOPED_TRACE(std::to_string(nth) + ", room " + std::to_string(room));
+            const ImportRun run = Import(nth, false, room);
+            EXPECT_EQ(run.outcome.result, LWOBJIM_FAILED);
+            const std::size_t kept = room > 0 ? static_cast<std::size_t>(room - 1) : 0;
+            EXPECT_EQ(run.outcome.failure, full.substr(0, kept));
+        }
     }
 }
 

@@ -86,6 +86,23 @@ TEST_F(LoaderTest, TruncatedFileReportsItsSectionAndBuildsNothing) {
     EXPECT_TRUE(host_.Messages().empty());
 }
 
+// Through the module file: a label cut to the room Modeler gives, nothing
+// at all in no room.
+TEST_F(LoaderTest, TruncatedFileLabelKeepsToTheFailureRoom) {
+    const std::vector<unsigned char> whole = testpmd::Bytes(Triangle());
+    const std::string path = dir_.File("cut.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        path, std::vector<unsigned char>(whole.begin(), whole.begin() + 283 + 4 + 10)));
+    const std::pair<int, const char *> rooms[] = {{0, ""}, {1, ""}, {3, "ve"}, {5, "vert"}, {6, "vert"}};
+    for (const auto &room : rooms) {
+        SCOPED_TRACE(room.first);
+        const hostsim::ImportOutcome out = host_.ImportObject(path, room.first);
+        EXPECT_EQ(out.result, LWOBJIM_FAILED);
+        EXPECT_EQ(out.failure, room.second);
+        EXPECT_FALSE(out.doneCalled);
+    }
+}
+
 TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     Model m;
     m.bones = {Bone("b0", -1, 0, 0, 0, 0, 0), Bone("b1", 0, 0, 0, 0, 1, 0),
@@ -130,9 +147,9 @@ TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     ASSERT_EQ(Import(m).result, LWOBJIM_OK);
     const auto bones = Skelegons();
     ASSERT_EQ(bones.size(), 3u);
-    EXPECT_EQ(TagOf(bones[0], LWPTAG_BNWT), "(none)");
-    EXPECT_EQ(TagOf(bones[1], LWPTAG_BNWT), "b1");
-    EXPECT_EQ(TagOf(bones[2], LWPTAG_BNWT), "(none)");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagBNWT), "(none)");
+    EXPECT_EQ(TagOf(bones[1], pmd::kTagBNWT), "b1");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagBNWT), "(none)");
 }
 
 TEST_F(LoaderTest, TrianglesAndTheirSurfaces) {
@@ -182,8 +199,8 @@ TEST_F(LoaderTest, SkelegonPointsAndTags) {
         const std::string name = "b" + std::to_string(i);
         EXPECT_EQ(TagOf(bones[i], LWPTAG_SURF), "Bone");
         EXPECT_EQ(TagOf(bones[i], LWPTAG_PART), name);
-        EXPECT_EQ(TagOf(bones[i], LWPTAG_BONE), name);
-        EXPECT_EQ(TagOf(bones[i], LWPTAG_BNUP), "0.000000 1.000000 0.000000");
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagBONE), name);
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagBNUP), "0.000000 1.000000 0.000000");
         char index[8];
         std::snprintf(index, sizeof index, "%04X", i);
         EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDX), index);
@@ -329,7 +346,7 @@ TEST_F(LoaderTest, BoneNamesFillingTheirFieldStopAtItsWidth) {
     ASSERT_EQ(Import(m).result, LWOBJIM_OK);
     const auto bones = Skelegons();
     ASSERT_EQ(bones.size(), 2u);
-    for (LWID tag : {LWPTAG_PART, LWPTAG_BONE, LWPTAG_BNWT}) EXPECT_EQ(TagOf(bones[1], tag), full);
+    for (LWID tag : {LWPTAG_PART, pmd::kTagBONE, pmd::kTagBNWT}) EXPECT_EQ(TagOf(bones[1], tag), full);
     EXPECT_EQ(ValueOf(LWVMAP_WGHT, full, LayerOf(1).points[0]), std::vector<float>({Percent(60)}));
     EXPECT_EQ(LayerOf(5).name, full);
 }

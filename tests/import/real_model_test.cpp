@@ -151,7 +151,7 @@ TEST_F(RealModel, BecomesTheWholeObject) {
         std::snprintf(index, sizeof index, "%04X", i);
         EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDB), links) << i;
         EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDX), index) << i;
-        EXPECT_EQ(TagOf(bones[i], LWPTAG_BONE), Field(bytes_, at, 20)) << i;
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagBONE), Field(bytes_, at, 20)) << i;
     }
     int controllers = 0;
     for (const auto *bone : bones) controllers += bone->Tag(pmd::kTagPMDK) ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/lwtxtr.h"
+#include "objconv/bone_tags.h"
 #include "hostsim/impl.h"
 #include "hostsim/lwo2.h"
 #include "tests/support/test_support.h"
@@ -43,7 +44,7 @@ Object *BuildObject(Scene &scene) {
     t0->tags[LWPTAG_SURF] = "surf000";
     t1->tags[LWPTAG_SURF] = "surf001";
     bone->tags[LWPTAG_SURF] = "Bone";
-    bone->tags[LWPTAG_BONE] = "\x93\xaa";  // 頭
+    bone->tags[pmd::kTagBONE] = "\x93\xaa";  // 頭
     bone->tags[kPMDB] = "-1 0 7 0";
     bone->tags[kPMDI] = "";  // empty chains are not written
     Point *origin = obj->AddPoint(0, pts[0]);

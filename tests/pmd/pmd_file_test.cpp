@@ -170,7 +170,7 @@ TEST_F(PmdFile, ReadCasesGiveTheirCodesAndLabels) {
         EXPECT_TRUE(read.GuardIntact());
         if (c.rc == 1) {
             // Not a PMD file: the failure buffer is not touched.
-            EXPECT_EQ(read.request.failedLen, LWOBJIM_FAILBUF_MIN);
+            EXPECT_EQ(read.request.failedLen, pmdtest::kFailureRoom);
             EXPECT_TRUE(IsEmpty(read.model));
             continue;
         }
@@ -189,7 +189,29 @@ TEST_F(PmdFile, MissingFileIsBadFile) {
     Loaded read(dir_.File("absent.pmd"));
     EXPECT_EQ(read.rc, 1);
     EXPECT_EQ(read.request.result, LWOBJIM_BADFILE);
-    EXPECT_EQ(read.request.failedLen, LWOBJIM_FAILBUF_MIN);
+    EXPECT_EQ(read.request.failedLen, pmdtest::kFailureRoom);
+}
+
+// The failure length on entry is the room the host gives and may be 0: the
+// label is cut to room - 1 bytes and its NUL, and nothing is written into no room.
+TEST_F(PmdFile, FailureLabelKeepsToTheRoomGiven) {
+    const Bytes headerOnly = Cut(pmdtest::EmptyFileBytes(), 283);
+    const struct {
+        int room;
+        const char *label;
+    } cases[] = {{0, ""}, {1, ""}, {2, "v"}, {5, "vert"}, {7, "vertNu"}, {8, "vertNum"}, {16, "vertNum"}};
+    const std::string path = Put("short.pmd", headerOnly);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.room);
+        Loaded read(path, c.room);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(read.request.result, LWOBJIM_FAILED);
+        EXPECT_EQ(read.Label(), c.label);
+        EXPECT_TRUE(read.GuardIntact());
+        if (c.room > 0) {
+            EXPECT_TRUE(read.LabelTerminated());
+        }
+    }
 }
 
 TEST_F(PmdFile, EmptyFileReadsAsEmptyModel) {

@@ -249,29 +249,29 @@ Bytes SmallExtensionBytes() {
     return out.bytes();
 }
 
-Loaded::Loaded(const std::string &path) : path_(path) {
+Loaded::Loaded(const std::string &path, int failureRoom) : path_(path), room_(failureRoom) {
     std::memset(failed_, '#', sizeof failed_);
     request.result = LWOBJIM_NOREC;  // as the loader sets it before reading
     request.filename = path_.c_str();
     request.failedBuf = failed_;
-    request.failedLen = LWOBJIM_FAILBUF_MIN;
+    request.failedLen = room_;
     rc = pmd::PmdReadFile(&request, &header, &model);
 }
 
 Loaded::~Loaded() { pmd::PmdFreeModel(&model); }
 
 std::string Loaded::Label() const {
-    if (request.failedLen < 0 || request.failedLen > LWOBJIM_FAILBUF_MIN) return "<bad length>";
+    if (request.failedLen < 0 || request.failedLen > room_) return "<bad length>";
     return std::string(failed_, static_cast<std::size_t>(request.failedLen));
 }
 
 bool Loaded::LabelTerminated() const {
-    return request.failedLen >= 0 && request.failedLen < LWOBJIM_FAILBUF_MIN &&
+    return request.failedLen >= 0 && request.failedLen < room_ &&
            failed_[request.failedLen] == '\0';
 }
 
 bool Loaded::GuardIntact() const {
-    for (std::size_t i = LWOBJIM_FAILBUF_MIN; i < sizeof failed_; ++i)
+    for (std::size_t i = static_cast<std::size_t>(room_); i < sizeof failed_; ++i)
         if (failed_[i] != '#') return false;
     return true;
 }

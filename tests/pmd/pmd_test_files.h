@@ -83,9 +83,14 @@ const Read *ReadCutAt(const std::vector<Read> &reads, uint64_t length);
 
 // One PmdReadFile call on a file, as the loader makes it; the model is
 // released at the end of the scope.
+// Room the host gives for the failure text in these reads: the longest
+// label and its NUL.
+constexpr int kFailureRoom = 16;
+
 class Loaded {
 public:
-    explicit Loaded(const std::string &path);
+    // failureRoom: the failure length on entry, at most kFailureRoom.
+    explicit Loaded(const std::string &path, int failureRoom = kFailureRoom);
     ~Loaded();
     Loaded(const Loaded &) = delete;
     Loaded &operator=(const Loaded &) = delete;
@@ -101,7 +106,8 @@ public:
 
 private:
     std::string path_;
-    char failed_[LWOBJIM_FAILBUF_MIN + 8];
+    int room_;
+    char failed_[kFailureRoom + 8];
 };
 
 }  // namespace pmdtest

@@ -38,26 +38,13 @@ inline int RunCommand(hostsim::Host &host, Activation activate, const std::strin
 
 // One file offered to an ObjectLoader as Host::ImportObject offers it.
 inline hostsim::ImportOutcome Import(hostsim::Host &host, Activation activate,
-                                     const std::string &name, const std::string &filename) {
+                                     const std::string &name, const std::string &filename,
+                                     int failureRoom = hostsim::Host::kDefaultFailureRoom) {
     ExpectCurrent(host);
-    hostsim::ImportOutcome outcome;
-    char failed[256] = {0};
-    LWObjectImport request{};
-    request.result = LWOBJIM_NOREC;
-    request.filename = filename.c_str();
-    request.failedBuf = failed;
-    request.failedLen = static_cast<int>(sizeof failed);
-    std::unique_ptr<hostsim::ImportSession> session =
-        hostsim::BeginImport(host.impl(), filename, &request);
-    outcome.activation = activate(3, hostsim::Host::Global(), &request, nullptr);
-    host.impl().CheckContract(name);
-    outcome.doneCalled = hostsim::FinishImport(host.impl(), *session);
-    outcome.result = request.result;
-    failed[sizeof failed - 1] = 0;
-    std::size_t length = request.failedLen < 0 ? 0 : static_cast<std::size_t>(request.failedLen);
-    length = std::min(length, std::strlen(failed));
-    outcome.failure.assign(failed, length);
-    return outcome;
+    return hostsim::OfferToLoader(host.impl(), filename, failureRoom, name,
+                                  [&](LWObjectImport *request) {
+                                      return activate(3, hostsim::Host::Global(), request, nullptr);
+                                  });
 }
 
 // The messages shown, one line each ("error: can't alloc memory").

@@ -141,6 +141,7 @@ TEST_F(XLoaderTest, OptionsPanelLayout) {
     EXPECT_EQ(panel.y, 259);
     EXPECT_EQ(panel.openFlags, 3);
     EXPECT_TRUE(panel.closedByKey);
+    EXPECT_EQ(panel.keyResults, (std::vector<int>{1, 1}));  // both keys handled
     struct Expected {
         const char *type, *label;
         LWType desc;

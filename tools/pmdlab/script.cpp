@@ -150,7 +150,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         }
         const std::string name = ToHost(word);
         for (std::size_t i = 0; i < bones.size(); ++i) {
-            const std::string *tag = bones[i]->Tag(LWPTAG_BONE);
+            const std::string *tag = bones[i]->Tag(pmd::kTagBONE);
             if (tag && *tag == name) {
                 *index = static_cast<int>(i);
                 return bones[i];
@@ -198,7 +198,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         return fail(verb + ": unknown kind " + kind);
     };
     auto printBone = [&](const Polygon *p, int index) {
-        const std::string *name = p->Tag(LWPTAG_BONE);
+        const std::string *name = p->Tag(pmd::kTagBONE);
         out << "bone " << index << " " << Quote(name ? *name : "") << (p->selected ? " selected" : "");
         for (LWID type : {pmd::kTagPMDB, pmd::kTagPMDK, pmd::kTagPMDI, pmd::kTagPMDX, pmd::kTagCOLR}) {
             const std::string *text = p->Tag(type);
