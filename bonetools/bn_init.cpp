@@ -25,8 +25,11 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
     Table<PmdBone> bones;
     Table<BoneEnds> ends;
     Table<int> successor;
-    Table<uint8_t> led;  // some skelegon's tip is this one's head
-    if (!bones.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n) || !led.Allocate(n)) {
+    Table<int32_t> parent;
+    Table<int32_t> fallback;  // a refused link leaves the bone without parent
+    Table<uint8_t> link;
+    if (!bones.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n) || !parent.Allocate(n) ||
+        !fallback.Allocate(n) || !link.Allocate(n)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;  // the edit is discarded
     }
@@ -46,24 +49,37 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
         const int found = successor[i];
         if (found >= 0) {
             bones[i].tip = static_cast<uint16_t>(found);
-            bones[found].parent = static_cast<int16_t>(i);
-            led[found] = 1;
+            parent[found] = i;  // a later match overwrites an earlier one
+            link[found] = kLinkMade;
         } else {
             bones[i].tip = 0;
             bones[i].type = 7;
         }
     }
     // Roots hang from bone 0; bone 0 itself must not become its own parent.
-    if (!led[0]) bones[0].parent = -1;
+    for (int j = 0; j < n; ++j) {
+        fallback[j] = -1;
+        if (link[j] != kLinkKept) continue;
+        parent[j] = j == 0 ? -1 : 0;
+        if (j != 0) link[j] = kLinkDefault;
+    }
+    RefusedLinks refused;
+    if (!RefuseLoops(op, skelegons.data(), parent.data(), fallback.data(), link.data(), n,
+                     &refused)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;  // the edit is discarded
+    }
 
     for (int i = 0; i < n; ++i) {
         const LWPolID polygon = skelegons[i];
+        bones[i].parent = static_cast<int16_t>(parent[i]);
         WriteBoneIndexTag(op, static_cast<uint32_t>(i), polygon);
         WriteBoneTag(op, &bones[i], polygon);
         RemoveIkTags(op, polygon);
         op->polTag(op->state, polygon, kTagCOLR, bones[i].tip == 0 ? kColourBlack : nullptr);
     }
     edit.Commit(0);
+    refused.Show(start.messages);
     return AFUNC_OK;
 }
 

@@ -35,16 +35,47 @@ int BoneParent(GlobalFunc *global, LWModCommand *command) {
         ReadBoneTag(op, &bone, selected[0]);
         bone.parent = -1;
         WriteBoneTag(op, &bone, selected[0]);
-    } else {
-        const int parent = BoneIndexOf(skelegons.data(), n, selected[0]);
-        if (parent < 0) return AFUNC_OK;  // not in this layer's list: leave all alone
-        for (int k = 1; k < c; ++k) {
-            ReadBoneTag(op, &bone, selected[k]);
-            bone.parent = static_cast<int16_t>(parent);
-            WriteBoneTag(op, &bone, selected[k]);
-        }
+        edit.Commit(EDSELM_CLEARCURRENT);
+        return AFUNC_OK;
+    }
+    const int p = BoneIndexOf(skelegons.data(), n, selected[0]);
+    if (p < 0) return AFUNC_OK;  // not in this layer's list: leave all alone
+
+    // Every bone's parent as its tag holds it, and the links to be made: a
+    // selected bone that is an ancestor of the new parent keeps its own.
+    Table<int32_t> parent;
+    Table<int32_t> fallback;
+    Table<uint8_t> link;
+    Table<int32_t> index;  // bone index of each selected skelegon
+    if (!parent.Allocate(n) || !fallback.Allocate(n) || !link.Allocate(n) || !index.Allocate(c)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
+    for (int j = 0; j < n; ++j) {
+        ReadBoneTag(op, &bone, skelegons[j]);
+        parent[j] = bone.parent;
+        fallback[j] = bone.parent;
+    }
+    for (int k = 1; k < c; ++k) {
+        index[k] = BoneIndexOf(skelegons.data(), n, selected[k]);
+        if (index[k] < 0) continue;
+        parent[index[k]] = p;
+        link[index[k]] = kLinkMade;
+    }
+    RefusedLinks refused;
+    if (!RefuseLoops(op, skelegons.data(), parent.data(), fallback.data(), link.data(), n,
+                     &refused)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
+    for (int k = 1; k < c; ++k) {
+        if (index[k] >= 0 && link[index[k]] == kLinkRefused) continue;
+        ReadBoneTag(op, &bone, selected[k]);
+        bone.parent = static_cast<int16_t>(p);
+        WriteBoneTag(op, &bone, selected[k]);
     }
     edit.Commit(EDSELM_CLEARCURRENT);
+    refused.Show(start.messages);
     return AFUNC_OK;
 }
 

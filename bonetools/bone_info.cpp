@@ -70,8 +70,13 @@ int BoneInfoCommand(GlobalFunc *global, LWModCommand *command) {
             CopyName(info.bone.name, op->polyTag(op->state, polygon, pmd::kTagBONE));
             ReadBoneTag(op, &info.bone, polygon);
             ReadIkTag(op, &info.ik, polygon);
-            if (info.ik.chainLength != 0)
-                info.chainText.Reset(FormatChainText(op, polygon, &info.ik.chainLength));
+            if (info.ik.chainLength != 0 &&
+                !FormatChainText(op, polygon, &info.ik.chainLength, &info.chainText)) {
+                // An empty chain would look like a fact about the bone.
+                edit.Discard();
+                start.messages->error(kNoMemoryText, nullptr);
+                return AFUNC_OK;
+            }
             show = true;
         }
         edit.Discard();  // this command never changes the object
@@ -82,30 +87,30 @@ int BoneInfoCommand(GlobalFunc *global, LWModCommand *command) {
 
 }  // namespace
 
-char *FormatChainText(const MeshEditOp *edit, LWPolID polygon, uint8_t *chainLength) {
+bool FormatChainText(const MeshEditOp *edit, LWPolID polygon, uint8_t *chainLength,
+                     OwnedText *text) {
+    text->Reset();
     Table<uint16_t> chain;
-    int count = -1;
-    if (*chainLength != 0 && chain.Allocate(*chainLength))
-        count = ReadChainTag(edit, chain.data(), polygon, *chainLength);
+    if (*chainLength == 0) return true;
+    if (!chain.Allocate(*chainLength)) return false;
+    const int count = ReadChainTag(edit, chain.data(), polygon, *chainLength);
     if (count < 1) {
         *chainLength = 0;
-        return nullptr;
+        return true;
     }
     // Five digits and a separator at most per entry.
     const std::size_t room = static_cast<std::size_t>(count) * 6 + 1;
-    char *text = static_cast<char *>(AllocZeroed(room, 1));
-    if (!text) {
-        *chainLength = 0;
-        return nullptr;
-    }
+    text->Reset(static_cast<char *>(AllocZeroed(room, 1)));
+    if (!*text) return false;
     std::size_t used = 0;
     for (int k = 0; k < count; ++k) {
-        const int written = std::snprintf(text + used, room - used, k == 0 ? "%04u" : " %04u",
-                                          static_cast<unsigned>(chain[k]));
+        const int written =
+            std::snprintf(text->get() + used, room - used, k == 0 ? "%04u" : " %04u",
+                          static_cast<unsigned>(chain[k]));
         if (written < 0 || static_cast<std::size_t>(written) >= room - used) break;
         used += static_cast<std::size_t>(written);
     }
-    return text;
+    return true;
 }
 
 int ShowBoneInfo(GlobalFunc *global, const BoneInfo *info) {

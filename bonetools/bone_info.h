@@ -18,9 +18,11 @@ struct BoneInfo {
     int newIndex;
 };
 
-// The "PMDI" list in decimal ("%04u" joined by spaces); null, with the chain
-// length set to 0, when the list is missing, empty or longer than it.
-char *FormatChainText(const MeshEditOp *edit, LWPolID polygon, uint8_t *chainLength);
+// The "PMDI" list in decimal ("%04u" joined by spaces) into *text; no text,
+// with the chain length set to 0, when the list is missing, empty or longer
+// than it. False when out of memory.
+bool FormatChainText(const MeshEditOp *edit, LWPolID polygon, uint8_t *chainLength,
+                     OwnedText *text);
 int ShowBoneInfo(GlobalFunc *global, const BoneInfo *info);
 
 }  // namespace pmd

@@ -38,6 +38,13 @@ private:
     Table<RefineEntry> &entries_;
 };
 
+// Whether the command's colour goes on the skelegon: a colour the loader or
+// another tool gave a bone whose role is as it was stays.
+bool Recolour(const RefineEntry &entry) {
+    return !IsNumbered(entry) || entry.bone.type != entry.readType ||
+           (entry.bone.tip == 0) != (entry.readTip == 0);
+}
+
 int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     BoneCommandStart start;
     int result = AFUNC_OK;
@@ -50,16 +57,24 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     const int n = op->polyCount(op->state, OPLYR_FG, EDCOUNT_ALL);
     if (n <= 0) return AFUNC_OK;
 
+    // Every table is taken before the first tag is written.
     Table<RefineEntry> entries;
     Table<BoneEnds> ends;
     Table<int> successor;
-    if (!entries.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n)) {
+    Table<int> predecessor;
+    Table<int32_t> parent;
+    Table<int32_t> fallback;
+    Table<uint8_t> link;
+    Table<LWPolID> polygons;
+    if (!entries.Allocate(n) || !ends.Allocate(n) || !successor.Allocate(n) ||
+        !predecessor.Allocate(n) || !parent.Allocate(n) || !fallback.Allocate(n) ||
+        !link.Allocate(n) || !polygons.Allocate(n)) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
     EntryChains chains(entries);
 
-    RefineScan scan{op, entries.data(), 0, 0, n, false};
+    RefineScan scan{op, entries.data(), -1, 0, n, false};
     if (UseFastScan(op, start.majorVersion))
         op->fastPolyScan(op->state, AddRefineEntryFast, &scan, OPLYR_FG, 0);
     else
@@ -71,30 +86,48 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
     }
     if (m == 0) return AFUNC_OK;
 
-    // Re-link by geometry; end points are asked once per skelegon.
-    for (int i = 0; i < m; ++i)
+    // The geometry fills what the tags cannot give: the links of new
+    // skelegons and those that named a removed bone. End points are asked
+    // once per skelegon.
+    for (int i = 0; i < m; ++i) {
+        polygons[i] = entries[i].polygon;
         SkelegonEnds(op, entries[i].polygon, start.majorVersion, &ends[i].head, &ends[i].tip);
-    if (!FindTipSuccessors(ends.data(), m, successor.data())) {
+    }
+    if (!FindTipSuccessors(ends.data(), m, successor.data()) ||
+        !FindTipPredecessors(ends.data(), m, predecessor.data())) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
     for (int i = 0; i < m; ++i) {
-        const int found = successor[i];
-        PmdBone &bone = entries[i].bone;
-        if (found >= 0) {
-            bone.tip = static_cast<uint16_t>(entries[found].newIndex);
-            entries[found].bone.parent = static_cast<int16_t>(entries[i].newIndex);
-        } else {
-            bone.tip = 0;
-            // IK goals and controllers keep their roles: a controller is
-            // usually an end bone, and as type 7 its IK data would be lost
-            // on the next run.
-            if (bone.type != 6 && bone.type != 2) bone.type = 7;
+        RefineEntry &entry = entries[i];
+        PmdBone &bone = entry.bone;
+        if (!IsNumbered(entry) || entry.tipCleared) {
+            const int found = successor[i];
+            bone.tip = found >= 0 ? static_cast<uint16_t>(entries[found].newIndex) : 0;
+            // A new end bone is hidden, as PMD_Bn_Init makes it; IK goals
+            // and controllers keep their roles, and the types above 7 that
+            // only files give are written back as they came.
+            if (found < 0 && !IsNumbered(entry) && bone.type != 6 && bone.type != 2 &&
+                bone.type <= 7)
+                bone.type = 7;
         }
+        parent[i] = bone.parent;
+        fallback[i] = bone.parent;
+        if ((!IsNumbered(entry) || entry.parentCleared) && predecessor[i] >= 0) {
+            parent[i] = entries[predecessor[i]].newIndex;
+            link[i] = kLinkMade;
+        }
+    }
+    RefusedLinks refused;
+    if (!RefuseLoops(op, polygons.data(), parent.data(), fallback.data(), link.data(), m,
+                     &refused)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
     }
 
     for (int i = 0; i < m; ++i) {
-        const RefineEntry &entry = entries[i];
+        RefineEntry &entry = entries[i];
+        entry.bone.parent = static_cast<int16_t>(parent[i]);
         WriteBoneIndexTag(op, static_cast<uint32_t>(entry.newIndex), entry.polygon);
         WriteBoneTag(op, &entry.bone, entry.polygon);
         if (!entry.hasIk) {
@@ -102,16 +135,23 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
                 op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
         } else {
             WriteIkTag(op, &entry.ik, entry.polygon);
-            if (entry.ik.chainLength != 0)
-                WriteChainTag(op, entry.chain, entry.polygon, 0, entry.ik.chainLength);
-            else if (entry.chainEmptied && HasTag(op, entry.polygon, kTagPMDI))
+            if (entry.ik.chainLength != 0) {
+                if (!WriteChainTag(op, entry.chain, entry.polygon, 0, entry.ik.chainLength)) {
+                    // "PMDK" is written already: the whole edit goes.
+                    start.messages->error(kNoMemoryText, nullptr);
+                    return AFUNC_OK;
+                }
+            } else if (entry.chainEmptied && HasTag(op, entry.polygon, kTagPMDI)) {
                 op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
+            }
         }
     }
     for (int i = 0; i < m; ++i)
-        op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));
+        if (Recolour(entries[i]))
+            op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));
 
     edit.Commit(EDSELM_CLEARCURRENT);
+    refused.Show(start.messages);
     return AFUNC_OK;
 }
 
@@ -130,7 +170,10 @@ void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon) {
         entry->oldIndex = old < entry->newIndex ? kNewEntry : old;
     }
     entry->hasIk = false;
-    if (ReadBoneTag(op, &entry->bone, polygon) != 0) return;
+    entry->hasBoneTag = ReadBoneTag(op, &entry->bone, polygon) == 0;
+    entry->readTip = entry->bone.tip;
+    entry->readType = entry->bone.type;
+    if (!entry->hasBoneTag) return;
     if (entry->bone.type != 2 || ReadIkTag(op, &entry->ik, polygon) != 0) return;
     entry->hasIk = true;
     if (entry->ik.chainLength == 0) return;
@@ -163,6 +206,7 @@ EDError AddRefineEntryFast(void *data, LWPolID polygon) {
 }
 
 bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
+    // No "PMDX" at all (a layer never numbered): no value is marked removed.
     const int values = largestOld + 1;
     Table<uint8_t> removed;
     Table<int32_t> moved;  // old index -> new index of the entry that kept it
@@ -188,8 +232,16 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
 
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
-        if (entry.bone.parent >= 0 && gone(entry.bone.parent)) entry.bone.parent = -1;
-        if (gone(entry.bone.refer)) entry.bone.refer = 0;
+        if (entry.bone.parent >= 0 && gone(entry.bone.parent)) {
+            entry.bone.parent = -1;
+            entry.parentCleared = true;
+        }
+        // tip 0 is "none", not bone 0.
+        if (entry.bone.tip != 0 && gone(entry.bone.tip)) {
+            entry.bone.tip = 0;
+            entry.tipCleared = true;
+        }
+        if (ReferNamesBone(entry.bone.type) && gone(entry.bone.refer)) entry.bone.refer = 0;
         if (!entry.hasIk) continue;
         if (gone(entry.ik.tip)) entry.ik.tip = 0;
         if (entry.ik.chainLength != 0) {
@@ -214,7 +266,9 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
             entry.ik.root = static_cast<uint16_t>(remap(entry.ik.root));
         if (entry.bone.parent >= 0)
             entry.bone.parent = static_cast<int16_t>(remap(entry.bone.parent));
-        entry.bone.refer = static_cast<uint16_t>(remap(entry.bone.refer));
+        entry.bone.tip = static_cast<uint16_t>(remap(entry.bone.tip));
+        if (ReferNamesBone(entry.bone.type))
+            entry.bone.refer = static_cast<uint16_t>(remap(entry.bone.refer));
         if (!entry.hasIk) continue;
         entry.ik.tip = static_cast<uint16_t>(remap(entry.ik.tip));
         for (int k = 0; k < entry.ik.chainLength; ++k)

@@ -1,5 +1,6 @@
 // PMD_Bn_Refine: renumbers the bones of the layer after skelegons were
-// deleted, added or copied, and re-links them by geometry.
+// deleted, added or copied. What the tags say is kept, renumbered; the
+// geometry links only new skelegons and links to bones that are gone.
 #ifndef BONETOOLS_BONE_REFINE_H
 #define BONETOOLS_BONE_REFINE_H
 
@@ -20,15 +21,25 @@ struct RefineEntry {
     PmdIkChainHead ik;
     uint16_t *chain;  // chainLength entries, owned; null without chain
     bool hasIk;
-    bool chainEmptied;  // every chain entry named a removed bone
+    bool hasBoneTag;
+    bool chainEmptied;   // every chain entry named a removed bone
+    bool parentCleared;  // the parent named a removed bone
+    bool tipCleared;     // the tip bone was removed
+    uint16_t readTip;    // tip and type as the tag held them
+    uint8_t readType;
     int oldIndex;
     int newIndex;
 };
 
+// An entry whose tags come from the last numbering: its links are kept.
+inline bool IsNumbered(const RefineEntry &entry) {
+    return entry.oldIndex != kNewEntry && entry.hasBoneTag;
+}
+
 struct RefineScan {
     const MeshEditOp *edit;
     RefineEntry *entries;
-    int largestOld;
+    int largestOld;  // -1 while no "PMDX" was read
     int filled;
     int capacity;
     bool outOfMemory;

@@ -58,7 +58,11 @@ int IkChain(GlobalFunc *global, LWModCommand *command) {
     ik.tip = idx[1];
     ik.chainLength = static_cast<uint8_t>(c - 2);
     WriteIkTag(op, &ik, selected[0]);
-    WriteChainTag(op, idx.data(), selected[0], 2, c);
+    if (!WriteChainTag(op, idx.data(), selected[0], 2, c)) {
+        // "PMDK" is written already: the whole edit goes, not half of it.
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
 
     ReadBoneTag(op, &bone, selected[1]);
     bone.type = bone.type == 4 ? 4 : 6;

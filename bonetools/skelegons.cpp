@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "objconv/bone_tags.h"
 
@@ -116,27 +117,51 @@ bool CollectSelectedSkelegons(const MeshEditOp *edit, int majorVersion, Table<LW
     return true;
 }
 
-bool FindTipSuccessors(const BoneEnds *ends, int n, int *successor) {
-    struct Head {
+namespace {
+
+// For each skelegon i, the lowest (or highest) other skelegon j whose end
+// `key` is i's end `probe`, or -1. One end is sorted once instead of
+// searched per skelegon.
+bool MatchEnds(const BoneEnds *ends, int n, LWPntID BoneEnds::*key, LWPntID BoneEnds::*probe,
+               bool highest, int *match) {
+    struct End {
         uintptr_t point;
         int index;
-        bool operator<(const Head &o) const {
+        bool operator<(const End &o) const {
             return point != o.point ? point < o.point : index < o.index;
         }
     };
-    Table<Head> heads;
-    if (n > 0 && !heads.Allocate(static_cast<std::size_t>(n))) return false;
-    for (int j = 0; j < n; ++j) heads[j] = Head{reinterpret_cast<uintptr_t>(ends[j].head), j};
-    std::sort(heads.begin(), heads.end());
+    Table<End> sorted;
+    if (n > 0 && !sorted.Allocate(static_cast<std::size_t>(n))) return false;
+    for (int j = 0; j < n; ++j) sorted[j] = End{reinterpret_cast<uintptr_t>(ends[j].*key), j};
+    std::sort(sorted.begin(), sorted.end());
+    const End *begin = sorted.begin();
+    const End *end = sorted.end();
     for (int i = 0; i < n; ++i) {
-        successor[i] = -1;
-        if (!ends[i].tip) continue;
-        const uintptr_t tip = reinterpret_cast<uintptr_t>(ends[i].tip);
-        const Head *at = std::lower_bound(heads.begin(), heads.end(), Head{tip, -1});
-        if (at != heads.end() && at->point == tip && at->index == i) ++at;  // not itself
-        if (at != heads.end() && at->point == tip) successor[i] = at->index;
+        match[i] = -1;
+        if (!(ends[i].*probe)) continue;
+        const uintptr_t point = reinterpret_cast<uintptr_t>(ends[i].*probe);
+        const End *first = std::lower_bound(begin, end, End{point, -1});
+        const End *last = std::lower_bound(first, end, End{point, n});
+        if (first == last) continue;
+        const End *at = highest ? last - 1 : first;
+        if (at->index == i) {  // not itself
+            if (first == last - 1) continue;
+            at = highest ? at - 1 : at + 1;
+        }
+        match[i] = at->index;
     }
     return true;
+}
+
+}  // namespace
+
+bool FindTipSuccessors(const BoneEnds *ends, int n, int *successor) {
+    return MatchEnds(ends, n, &BoneEnds::head, &BoneEnds::tip, false, successor);
+}
+
+bool FindTipPredecessors(const BoneEnds *ends, int n, int *predecessor) {
+    return MatchEnds(ends, n, &BoneEnds::tip, &BoneEnds::head, true, predecessor);
 }
 
 int BoneIndexOf(const LWPolID *list, int count, LWPolID polygon) {
@@ -163,6 +188,97 @@ void SkelegonEnds(const MeshEditOp *edit, LWPolID polygon, int majorVersion, LWP
         *head = info->points[0];
         *tip = info->points[1];
     }
+}
+
+int RefuseLoopLinks(int32_t *parent, const int32_t *fallback, uint8_t *link, int n) {
+    if (n <= 0) return 0;
+    Table<uint8_t> state;  // 0 not seen, 1 on the current walk, 2 done
+    Table<int32_t> walk;
+    if (!state.Allocate(static_cast<std::size_t>(n)) || !walk.Allocate(static_cast<std::size_t>(n)))
+        return -1;
+    auto bone = [n](int32_t v) { return v >= 0 && v < n; };
+    // Defaults give way first, then the link from the highest index: the
+    // last one a pass over the bones in order would make.
+    auto rank = [&](int32_t j) -> long {
+        if (link[j] == kLinkMade) return parent[j];
+        if (link[j] == kLinkDefault) return static_cast<long>(n) + parent[j];
+        return -1;
+    };
+    int refused = 0;
+    for (int32_t b = 0; b < n; ++b) {
+        if (state[b] != 0) continue;
+        for (;;) {
+            int length = 0;
+            int32_t at = b;
+            while (bone(at) && state[at] == 0) {
+                state[at] = 1;
+                walk[length++] = at;
+                at = parent[at];
+            }
+            int32_t chosen = -1;
+            if (bone(at) && state[at] == 1) {  // at lies on a loop of this walk
+                long best = -1;
+                int32_t c = at;
+                do {
+                    const long r = rank(c);
+                    if (r > best) {
+                        best = r;
+                        chosen = c;
+                    }
+                    c = parent[c];
+                } while (c != at);
+            }
+            if (chosen < 0) {
+                // Every bone walked leads to a root, to bones walked before,
+                // or into a loop of kept links.
+                for (int k = 0; k < length; ++k) state[walk[k]] = 2;
+                break;
+            }
+            parent[chosen] = fallback[chosen];
+            link[chosen] = kLinkRefused;
+            ++refused;
+            // The fallback may close another loop: walk again from b.
+            for (int k = 0; k < length; ++k) state[walk[k]] = 0;
+        }
+    }
+    return refused;
+}
+
+void RefusedLinks::Add(const char *name, int boneIndex) {
+    ++count_;
+    if (cut_) return;
+    char number[16];
+    if (!name || !*name) {
+        std::snprintf(number, sizeof number, "#%d", boneIndex);
+        name = number;
+    }
+    const char *separator = count_ > 1 ? ", " : "";
+    const std::size_t piece = std::strlen(separator) + std::strlen(name);
+    // Names go in whole, so no double-byte character is split; room stays
+    // for the mark of a cut list.
+    if (used_ + piece + sizeof ", ..." > kNamesSize) {
+        cut_ = true;
+        return;
+    }
+    std::snprintf(names_ + used_, kNamesSize - used_, "%s%s", separator, name);
+    used_ += piece;
+}
+
+void RefusedLinks::Show(const LWMessageFuncs *messages) const {
+    if (count_ == 0) return;
+    char second[kNamesSize + 48];
+    std::snprintf(second, sizeof second, "%d %s: %s%s", count_, count_ == 1 ? "bone" : "bones",
+                  names_, cut_ ? (used_ > 0 ? ", ..." : "...") : "");
+    messages->info("Not linked: a bone would be its own ancestor", second);
+}
+
+bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *parent,
+                 const int32_t *fallback, uint8_t *link, int n, RefusedLinks *report) {
+    if (RefuseLoopLinks(parent, fallback, link, n) < 0) return false;
+    for (int j = 0; j < n; ++j)
+        if (link[j] == kLinkRefused)
+            report->Add(edit->polyTag(edit->state, polygons[j], kTagBONE), j);
+    return true;
 }
 
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType) {

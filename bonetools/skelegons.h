@@ -4,6 +4,7 @@
 #ifndef BONETOOLS_SKELEGONS_H
 #define BONETOOLS_SKELEGONS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/lwhost.h"
@@ -72,6 +73,51 @@ struct BoneEnds {
 // tip, or -1 (also for a skelegon without a tip). The heads are sorted once
 // instead of searched per skelegon. False when out of memory.
 bool FindTipSuccessors(const BoneEnds *ends, int n, int *successor);
+// For each skelegon j, the highest-numbered other skelegon whose tip is j's
+// head, or -1 (also for a skelegon without a head). False when out of memory.
+bool FindTipPredecessors(const BoneEnds *ends, int n, int *predecessor);
+
+// How a bone came by the parent a command is about to write.
+enum ParentLink : uint8_t {
+    kLinkKept = 0,     // read from its tags: never refused
+    kLinkMade = 1,     // made by this command (geometry, the selection)
+    kLinkDefault = 2,  // a default the command fills in (roots hung from bone 0)
+    kLinkRefused = 3,  // was made or default, and would have closed a loop
+};
+
+// No bone may become its own ancestor through a link the command makes.
+// parent[j] is bone j's parent (-1 or out of range: none). Wherever the
+// parents run in a loop that holds links of kLinkMade or kLinkDefault, the
+// one made last is refused (defaults before made links, then the link from
+// the highest bone index): the bone gets fallback[j] instead and
+// link[j] becomes kLinkRefused. Loops of kept links are left as they are.
+// Returns the number of links refused, or -1 when out of memory (nothing
+// changed then).
+int RefuseLoopLinks(int32_t *parent, const int32_t *fallback, uint8_t *link, int n);
+
+// The names of the bones whose link was refused, for one info box after
+// the edit: the host's texts are valid only while it is open.
+class RefusedLinks {
+public:
+    // name: the skelegon's "BONE" text, or null (then its bone index).
+    void Add(const char *name, int boneIndex);
+    int count() const { return count_; }
+    // Nothing when no link was refused.
+    void Show(const LWMessageFuncs *messages) const;
+
+private:
+    static constexpr std::size_t kNamesSize = 160;
+    int count_ = 0;
+    std::size_t used_ = 0;
+    bool cut_ = false;
+    char names_[kNamesSize] = {};
+};
+
+// RefuseLoopLinks inside an open edit, with the names of the bones whose
+// link was refused; polygons[j] is bone j's skelegon. False when out of
+// memory (nothing changed then).
+bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *parent,
+                 const int32_t *fallback, uint8_t *link, int n, RefusedLinks *report);
 
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType);
 // Removes "PMDK", then "PMDI", where present.

@@ -169,14 +169,15 @@ void WriteIkTag(const MeshEditOp *edit, const PmdIkChainHead *ik, LWPolID polygo
     edit->polTag(edit->state, polygon, kTagPMDK, text);
 }
 
-void WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
+bool WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
                    int end) {
-    if (first >= end) return;
+    if (first >= end) return true;
     const std::size_t count = static_cast<std::size_t>(end - first);
     Table<char> text;
-    if (!text.Allocate(5 * count)) return;
+    if (!text.Allocate(5 * count)) return false;
     FormatChainTag(text.data(), values + first, count);
     edit->polTag(edit->state, polygon, kTagPMDI, text.data());
+    return true;
 }
 
 void WriteBoneIndexTag(const MeshEditOp *edit, uint32_t index, LWPolID polygon) {

@@ -30,6 +30,11 @@ extern const char kColourWhite[];  // "White"
 // Bone-type labels, Shift-JIS, null-ended: the popup position is the type.
 extern const char *const kBoneTypeLabels[9];
 
+// Whether a bone of this type names a bone with its refer field. Types above
+// 7 come from files and give the field a meaning of their own (type 9 keeps
+// its rotation ratio there), so renumbering must leave it alone.
+constexpr bool ReferNamesBone(uint8_t type) { return type <= 7; }
+
 // 0: tag read; 1: absent (defaults parent -1, tip 0, type 0, refer 0).
 int ReadBoneTag(const MeshEditOp *edit, PmdBone *bone, LWPolID polygon);
 // 0: tag read; 1: absent (all five fields 0).
@@ -40,8 +45,9 @@ int ReadChainTag(const MeshEditOp *edit, uint16_t *out, LWPolID polygon, uint8_t
 int ReadBoneIndexTag(const MeshEditOp *edit, uint32_t *index, LWPolID polygon);
 void WriteBoneTag(const MeshEditOp *edit, const PmdBone *bone, LWPolID polygon);
 void WriteIkTag(const MeshEditOp *edit, const PmdIkChainHead *ik, LWPolID polygon);
-// values[first .. end-1]; requires first < end.
-void WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
+// values[first .. end-1]; requires first < end. False when the text could
+// not be allocated: the tag is then as it was.
+bool WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polygon, int first,
                    int end);
 // "%04X" of the index.
 void WriteBoneIndexTag(const MeshEditOp *edit, uint32_t index, LWPolID polygon);

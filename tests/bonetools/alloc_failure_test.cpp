@@ -44,17 +44,25 @@ void Populate(BoneHost &b) {
 
 class AllocFailure : public ::testing::TestWithParam<int> {};
 
+// Commands that number or link bones, or show them: a failure is told, never
+// shown as data.
+bool TellsEveryFailure(const std::string &name) {
+    return name == "PMD_Bn_Init" || name == "PMD_Bn_Refine" || name == "PMD_Bn_Parent" ||
+           name == "PMD_IK_Chain" || name == "PMD_Bn_Info";
+}
+
 TEST_P(AllocFailure, EveryAllocationMayFail) {
     // Only the n-th allocation failing, then every one from the n-th on.
     for (const bool fromThenOn : {false, true}) {
         for (const Command &command : kCommands) {
+            const std::string name = command.name;
             bool toldOnce = false;
             for (long nth = 1;; ++nth) {
-                SCOPED_TRACE(std::string(command.name) +
-                             (fromThenOn ? ", from allocation " : ", allocation ") + std::to_string(nth));
+                SCOPED_TRACE(name + (fromThenOn ? ", from allocation " : ", allocation ") +
+                             std::to_string(nth));
                 BoneHost b(GetParam());
                 Populate(b);
-                const auto before = b.Snapshot();
+                const std::string before = b.WholeObject();
                 LWModCommand local = hostsim::MakeModCommand(b.host().impl());
                 const long outstanding = pmd::OutstandingAllocations();
                 pmd::SetAllocFailure(nth, fromThenOn);
@@ -65,6 +73,7 @@ TEST_P(AllocFailure, EveryAllocationMayFail) {
                 EXPECT_TRUE(b.host().ContractViolations().empty());
                 EXPECT_EQ(pmd::OutstandingAllocations(), outstanding);
                 EXPECT_EQ(result, 0);
+                if (made < nth) break;  // this run never reached the failing allocation
                 bool told = false;
                 for (const hostsim::Message &m : b.host().Messages()) {
                     if (m.text != "can't alloc memory") continue;
@@ -75,16 +84,16 @@ TEST_P(AllocFailure, EveryAllocationMayFail) {
                         EXPECT_FALSE(m.hasSecond);
                     }
                 }
-                if (told) {
-                    EXPECT_EQ(b.Snapshot(), before);
+                // Whole or nothing: an allocation failed, so nothing changed.
+                EXPECT_EQ(b.WholeObject(), before);
+                if (TellsEveryFailure(name)) {
+                    EXPECT_TRUE(told);
+                    EXPECT_EQ(b.host().Panels().size(), 0u);  // no panel with half the data
                 }
                 toldOnce = toldOnce || (nth > 1 && told);
-                if (made < nth) break;  // this run never reached the failing allocation
                 ASSERT_LT(nth, 64);
             }
-            // The commands that number bones say so when their tables fail.
-            const std::string name = command.name;
-            if (name == "PMD_Bn_Init" || name == "PMD_Bn_Refine") {
+            if (TellsEveryFailure(name)) {
                 EXPECT_TRUE(toldOnce) << name;
             }
         }

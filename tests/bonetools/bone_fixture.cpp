@@ -3,6 +3,9 @@
 #include "objconv/bone_tags.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <utility>
 
 namespace bonetest {
 
@@ -21,6 +24,12 @@ BoneHost::BoneHost(int major) {
 hostsim::Point *BoneHost::Pt(float x, float y, float z, int layer) {
     const float pos[3] = {x, y, z};
     return object_->AddPoint(layer, pos);
+}
+
+hostsim::Point *BoneHost::Labelled(int label) {
+    hostsim::Point *&point = labelled_[label];
+    if (!point) point = Pt(static_cast<float>(label), -1, 0);
+    return point;
 }
 
 hostsim::Polygon *BoneHost::Skel(hostsim::Point *head, hostsim::Point *tip,
@@ -90,6 +99,92 @@ std::vector<std::string> BoneHost::Snapshot(int layer) const {
     }
     return out;
 }
+
+namespace {
+
+// Appends without the stream machinery: a real model's mesh is millions of
+// numbers. Floats go in as their bits, so equal means equal.
+class Text {
+public:
+    Text &operator<<(const std::string &s) {
+        out_ += s;
+        return *this;
+    }
+    Text &operator<<(const char *s) {
+        out_ += s;
+        return *this;
+    }
+    Text &operator<<(unsigned long v) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        out_.append(digits, end);
+        return *this;
+    }
+    Text &operator<<(float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, bits, 16).ptr;
+        out_ += ' ';
+        out_.append(digits, end);
+        return *this;
+    }
+    std::string &str() { return out_; }
+
+private:
+    std::string out_;
+};
+
+}  // namespace
+
+std::string DescribeObject(const hostsim::Object &object) {
+    Text out;
+    out << "object " << object.filename << " | " << object.userName << "\n";
+    for (const auto &entry : object.layers) {
+        const hostsim::Layer &layer = entry.second;
+        out << "layer " << static_cast<unsigned long>(entry.first)
+            << (layer.exists ? " " : " (gone) ") << layer.name << "\n";
+        for (const hostsim::Point *p : layer.points)
+            out << " point " << static_cast<unsigned long>(p->number) << p->pos[0] << p->pos[1]
+                << p->pos[2] << (p->selected ? " *\n" : "\n");
+        for (const hostsim::Polygon *p : layer.polygons) {
+            out << " polygon " << static_cast<unsigned long>(p->type)
+                << (p->selected ? " * :" : " :");
+            for (const hostsim::Point *q : p->points)
+                out << " " << static_cast<unsigned long>(q->number);
+            for (const auto &tag : p->tags)
+                out << " " << static_cast<unsigned long>(tag.first) << "=" << tag.second << ";";
+            out << "\n";
+        }
+    }
+    for (const auto &map : object.vmaps) {
+        out << "vmap " << static_cast<unsigned long>(map->type) << " " << map->name << " "
+            << static_cast<unsigned long>(map->dim) << "\n";
+        std::vector<std::pair<uint32_t, const hostsim::FloatValues *>> values;
+        for (const auto &value : map->values)
+            values.emplace_back(value.first->number, &value.second);
+        std::sort(values.begin(), values.end(),
+                  [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (const auto &value : values) {
+            out << " " << static_cast<unsigned long>(value.first) << ":";
+            for (float f : *value.second) out << f;
+            out << "\n";
+        }
+    }
+    return std::move(out.str());
+}
+
+std::string BoneHost::WholeObject() const { return DescribeObject(*object_); }
+
+std::string RefusedLinksReport(const hostsim::Host &host) {
+    for (const hostsim::Message &m : host.Messages())
+        if (m.kind == hostsim::MessageKind::Info &&
+            m.text == "Not linked: a bone would be its own ancestor")
+            return m.second;
+    return "";
+}
+
+std::string BoneHost::RefusedLinks() const { return RefusedLinksReport(host_); }
 
 std::string VersionName(const ::testing::TestParamInfo<int> &info) {
     return "Host" + std::to_string(info.param);

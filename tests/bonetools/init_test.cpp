@@ -1,6 +1,8 @@
 // PMD_Bn_Init: numbering and links from the geometry alone.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/bonetools/bone_fixture.h"
 
 namespace bonetest {
@@ -61,16 +63,38 @@ TEST_P(BoneInit, TieBreaksAndIdentityOfPoints) {
     EXPECT_EQ(b.Tag(d, kTagPMDB), "5 0 7 0");
 }
 
-TEST_P(BoneInit, ABoneLedToByAnotherKeepsThatParentEvenAsBoneZero) {
-    BoneHost b(GetParam());
-    hostsim::Point *p = b.Pt(0, 0, 0), *q = b.Pt(0, 1, 0);
-    hostsim::Polygon *first = b.Skel(p, q);
-    hostsim::Polygon *second = b.Skel(q, p);  // a loop: each is the other's tip bone
-    ASSERT_EQ(b.Run("PMD_Bn_Init"), 0);
-    EXPECT_EQ(b.Tag(first, kTagPMDB), "1 1 0 0");
-    // Its tip bone is bone 0, which reads as "no tip": black, type 0.
-    EXPECT_EQ(b.Tag(second, kTagPMDB), "0 0 0 0");
-    EXPECT_EQ(b.Tag(second, kTagCOLR), "Black");
+TEST_P(BoneInit, NoLinkClosesALoop) {
+    // Skelegons between labelled points; the same label is the same point.
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, int>> bones;
+        std::vector<const char *> pmdb;
+        const char *refused;  // second line of the info box, "" for none
+    };
+    const Case cases[] = {
+        // Each is the other's tip bone; bone 1's tip is bone 0, which reads
+        // as no tip.
+        {"two skelegons in a loop", {{0, 1}, {1, 0}}, {"-1 1 0 0", "0 0 0 0"}, "1 bone: s0"},
+        {"bone 0 led to by a root, which would hang from bone 0",
+         {{0, 1}, {2, 0}, {3, 4}},
+         {"1 0 7 0", "-1 0 0 0", "0 0 7 0"},
+         "1 bone: s1"},
+        {"three in a loop with a branch",
+         {{0, 1}, {1, 2}, {2, 0}, {2, 3}},
+         {"-1 1 0 0", "0 2 0 0", "1 0 0 0", "0 0 7 0"},
+         "1 bone: s0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoneHost b(GetParam());
+        std::vector<hostsim::Polygon *> s;
+        for (const auto &bone : c.bones)
+            s.push_back(b.Skel(b.Labelled(bone.first), b.Labelled(bone.second),
+                               "s" + std::to_string(s.size())));
+        ASSERT_EQ(b.Run("PMD_Bn_Init"), 0);
+        for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(b.Tag(s[i], kTagPMDB), c.pmdb[i]) << i;
+        EXPECT_EQ(b.RefusedLinks(), c.refused);
+    }
 }
 
 TEST_P(BoneInit, OneSkelegonAndRunningTwice) {

@@ -42,6 +42,30 @@ TEST_P(BoneParent, ASingleSelectedSkelegonBecomesARoot) {
     EXPECT_EQ(b.Tag(s[3], kTagPMDB), "-1 4 0 0");
 }
 
+TEST_P(BoneParent, AnAncestorOfTheNewParentKeepsItsOwn) {
+    // "PMDB" before and after, kNone for none. Bone 1 hangs from 4, 4 from
+    // 5: both are its ancestors. Bones 6 and 7 form a loop the tags held
+    // already: not this command's to mend.
+    const char *const before[] = {kNone, "4 0 0 0", kNone, kNone,
+                                  "5 0 0 0", "-1 0 0 0", "7 0 0 0", "6 0 0 0"};
+    const char *const after[] = {kNone, "4 0 0 0", "1 0 0 0", kNone,
+                                 "5 0 0 0", "-1 0 0 0", "7 0 0 0", "6 0 0 0"};
+    BoneHost b(GetParam());
+    auto s = Bones(b, 8);
+    for (int i = 0; i < 8; ++i)
+        if (before[i] != kNone) b.SetTag(s[i], kTagPMDB, before[i]);
+    b.Select({s[5], s[4], s[2], s[1]});
+    ASSERT_EQ(b.Run("PMD_Bn_Parent"), 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b.Tag(s[i], kTagPMDB), after[i]) << i;
+    EXPECT_EQ(b.RefusedLinks(), "2 bones: s4, s5");
+    // Nothing refused, no box.
+    b.host().ClearMessages();
+    b.Select({s[0], s[3]});
+    ASSERT_EQ(b.Run("PMD_Bn_Parent"), 0);
+    EXPECT_EQ(b.Tag(s[3], kTagPMDB), "0 0 0 0");
+    EXPECT_TRUE(b.host().Messages().empty());
+}
+
 TEST_P(BoneParent, NothingSelectedOrOnlyOtherPolygonsChangesNothing) {
     BoneHost b(GetParam());
     Bones(b, 3);

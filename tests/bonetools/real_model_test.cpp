@@ -1,4 +1,5 @@
-// The bone commands on the real model: import, edit, export, read back.
+// The bone commands on the real model: import, edit, export, read back, and
+// compare with the file by bone name, as a PMD viewer would see it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,15 +8,57 @@
 
 #include "pmd/pmd_file.h"
 #include "tests/bonetools/bone_fixture.h"
-#include "tests/support/test_support.h"
 #include "tests/support/pmd_document.h"
+#include "tests/support/test_support.h"
 
 namespace bonetest {
 namespace {
 
+using testsupport::Value;
+
 constexpr int kBoneLayer = 2;
 
-class RealModel : public ::testing::Test {
+std::string Name(const pmd::PmdBone &bone) {
+    return std::string(bone.name, strnlen(bone.name, sizeof bone.name));
+}
+
+// The name of bone index i of a model, "" for none (-1 or out of range).
+std::string NameOf(const pmd::PmdModel &model, long i) {
+    return i >= 0 && i < model.boneCount ? Name(model.bones[i]) : "";
+}
+
+std::map<std::string, int> IndexByName(const pmd::PmdModel &model) {
+    std::map<std::string, int> out;
+    for (int i = 0; i < model.boneCount; ++i) out[Name(model.bones[i])] = i;
+    return out;
+}
+
+// Every bone whose parents lead back to itself.
+std::vector<std::string> OwnAncestors(const pmd::PmdModel &model) {
+    std::vector<std::string> out;
+    for (int b = 0; b < model.boneCount; ++b) {
+        long at = model.bones[b].parent;
+        for (int steps = 0; at >= 0 && at < model.boneCount && steps <= model.boneCount; ++steps) {
+            if (at == b) {
+                out.push_back(Name(model.bones[b]));
+                break;
+            }
+            at = model.bones[at].parent;
+        }
+    }
+    return out;
+}
+
+// A vertex's weights by bone name, in percent.
+std::map<std::string, int> Weights(const pmd::PmdModel &model, const pmd::PmdVertex &vertex) {
+    std::map<std::string, int> out;
+    out[NameOf(model, vertex.boneIndex[0])] += vertex.boneWeight;
+    if (vertex.boneWeight != 100)
+        out[NameOf(model, vertex.boneIndex[1])] += 100 - vertex.boneWeight;
+    return out;
+}
+
+class RealModel : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         path_ = testsupport::SharedFixture("gene/Gene_light.pmd");
@@ -23,19 +66,24 @@ protected:
             GTEST_SKIP() << "the real model is not here (../shared/fixtures absent)";
         std::string error;
         ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        ASSERT_TRUE(file_.Read(path_));
+        host_.SetHostVersion(GetParam(), 2000);
+        Load();
     }
     void TearDown() override {
         for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
     }
 
-    void Load(int major) {
-        host_.SetHostVersion(major, 2000);
+    void Load() {
+        host_.scene().objects.clear();
+        host_.scene().current = -1;
         ASSERT_EQ(host_.ImportObject(path_).result, LWOBJIM_OK);
         host_.scene().foreground = {kBoneLayer};
     }
+    hostsim::Object &Current() { return *host_.scene().Current(); }
     std::vector<hostsim::Polygon *> Skelegons() {
         std::vector<hostsim::Polygon *> out;
-        for (hostsim::Polygon *p : host_.scene().Current()->LayerAt(kBoneLayer).polygons)
+        for (hostsim::Polygon *p : Current().LayerAt(kBoneLayer).polygons)
             if (p->type == LWPOLTYPE_BONE) out.push_back(p);
         return out;
     }
@@ -48,123 +96,193 @@ protected:
         }
         return out;
     }
+    hostsim::Polygon *Skelegon(const std::string &name) {
+        for (hostsim::Polygon *p : Skelegons()) {
+            const std::string *bone = p->Tag(pmd::kTagBONE);
+            if (bone && *bone == name) return p;
+        }
+        ADD_FAILURE() << "no skelegon of that name";
+        return nullptr;
+    }
+    int Run(const std::string &command) {
+        const int result = host_.RunCommand(command);
+        for (const std::string &v : host_.ContractViolations())
+            ADD_FAILURE() << command << ": " << v;
+        host_.ClearContractViolations();
+        return result;
+    }
     bool Export(testsupport::PmdDocument *read, const std::string &name) {
         const std::string out = dir_.File(name);
         host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
-        EXPECT_EQ(host_.RunCommand("PMD_Exporter"), 0);
+        EXPECT_EQ(Run("PMD_Exporter"), 0);
         return read->Read(out);
+    }
+
+    // The exported model against the file, by bone name: every bone that
+    // is left keeps its links to the bones that are left, its type and its
+    // ratio; links to deleted bones are gone; IK chains and vertex weights
+    // follow their bones.
+    void ExpectSameSkeleton(const pmd::PmdModel &b, const std::set<std::string> &deleted) {
+        const pmd::PmdModel &a = file_.model;
+        ASSERT_EQ(b.boneCount, a.boneCount - deleted.size());
+        const std::map<std::string, int> now = IndexByName(b);
+        auto left = [&](long i) {
+            return i >= 0 && i < a.boneCount && !deleted.count(NameOf(a, i));
+        };
+        for (int i = 0; i < a.boneCount; ++i) {
+            const pmd::PmdBone &was = a.bones[i];
+            if (deleted.count(Name(was))) continue;
+            SCOPED_TRACE("bone " + std::to_string(i));
+            ASSERT_EQ(now.count(Name(was)), 1u);
+            const pmd::PmdBone &is = b.bones[now.at(Name(was))];
+            EXPECT_EQ(Value(is.type), Value(was.type));
+            if (left(was.parent)) {
+                EXPECT_EQ(NameOf(b, is.parent), NameOf(a, was.parent));
+            } else if (was.parent >= 0) {
+                // The geometry may give another: a bone that leads to this one.
+                EXPECT_TRUE(is.parent == -1 || Value(b.bones[is.parent].tip) == now.at(Name(was)))
+                    << NameOf(b, is.parent);
+            } else {
+                EXPECT_EQ(Value(is.parent), -1);
+            }
+            if (was.tip != 0 && left(was.tip)) {
+                EXPECT_EQ(NameOf(b, is.tip), NameOf(a, was.tip));
+            } else {
+                EXPECT_EQ(Value(is.tip), 0);
+            }
+            if (!pmd::ReferNamesBone(was.type)) {
+                EXPECT_EQ(Value(is.refer), Value(was.refer));  // a ratio, not a bone
+            } else if (was.refer != 0 && left(was.refer)) {
+                EXPECT_EQ(NameOf(b, is.refer), NameOf(a, was.refer));
+            } else {
+                EXPECT_EQ(Value(is.refer), 0);
+            }
+        }
+
+        std::map<std::string, const pmd::PmdIkChain *> ikAfter;
+        for (int k = 0; k < b.ikCount; ++k)
+            ikAfter[NameOf(b, b.ikChains[k].head.root)] = &b.ikChains[k];
+        int kept = 0;
+        for (int k = 0; k < a.ikCount; ++k) {
+            const pmd::PmdIkChain &was = a.ikChains[k];
+            if (!left(was.head.root)) continue;
+            SCOPED_TRACE("IK " + std::to_string(k));
+            ++kept;
+            ASSERT_EQ(ikAfter.count(NameOf(a, was.head.root)), 1u);
+            const pmd::PmdIkChain &is = *ikAfter[NameOf(a, was.head.root)];
+            EXPECT_EQ(NameOf(b, is.head.tip),
+                      left(was.head.tip) ? NameOf(a, was.head.tip) : NameOf(b, 0));
+            EXPECT_EQ(Value(is.head.param1), Value(was.head.param1));
+            EXPECT_FLOAT_EQ(Value(is.head.param2), Value(was.head.param2));
+            std::vector<std::string> expected, actual;
+            for (int e = 0; e < was.head.chainLength; ++e)
+                if (left(was.chain[e])) expected.push_back(NameOf(a, was.chain[e]));
+            for (int e = 0; e < is.head.chainLength; ++e) actual.push_back(NameOf(b, is.chain[e]));
+            EXPECT_EQ(actual, expected);
+        }
+        EXPECT_EQ(b.ikCount, kept);
+
+        ASSERT_EQ(b.vertexCount, a.vertexCount);
+        int weighted = 0;
+        for (uint32_t v = 0; v < a.vertexCount; ++v) {
+            const pmd::PmdVertex &was = a.vertices[v];
+            const pmd::PmdVertex &is = b.vertices[v];
+            ASSERT_EQ(std::memcmp(was.position, is.position, sizeof was.position), 0) << v;
+            const bool both = was.boneWeight != 100;
+            if (!left(was.boneIndex[0]) || (both && !left(was.boneIndex[1]))) continue;
+            ++weighted;
+            // The weighting, not the order the two bones are listed in.
+            EXPECT_EQ(Weights(b, is), Weights(a, was)) << v;
+        }
+        EXPECT_GT(weighted, 0);
+        EXPECT_EQ(OwnAncestors(b), std::vector<std::string>{});
     }
 
     std::string path_;
     hostsim::Host host_;
+    testsupport::PmdDocument file_;
     testsupport::TempDir dir_;
 };
 
-TEST_F(RealModel, SecondRefineChangesNoTag) {
-    for (int major : {8, 9}) {
-        Load(major);
-        ASSERT_EQ(Skelegons().size(), 224u);
-        ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
-        const auto once = Tags();
-        ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
-        const auto twice = Tags();
-        ASSERT_EQ(twice.size(), once.size());
-        for (std::size_t i = 0; i < once.size(); ++i)
-            EXPECT_EQ(twice[i], once[i]) << "skelegon " << i << ", host " << major;
-    }
+TEST_P(RealModel, RefineOnTheUnchangedModelChangesNothing) {
+    ASSERT_EQ(Skelegons().size(), 224u);
+    const std::string before = DescribeObject(Current());
+    ASSERT_EQ(Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(DescribeObject(Current()), before);
+    EXPECT_EQ(RefusedLinksReport(host_), "");
+    testsupport::PmdDocument read;
+    ASSERT_TRUE(Export(&read, "refined.pmd"));
+    ExpectSameSkeleton(read.model, {});
 }
 
-// Every index a file holds names a bone, and references between bones that
-// both survived a deletion still join the same two bones.
-TEST_F(RealModel, DeletingBonesThenRefineKeepsReferences) {
-    for (int major : {8, 9}) {
-        SCOPED_TRACE(major);
-        Load(major);
-        ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
-        testsupport::PmdDocument before;
-        ASSERT_TRUE(Export(&before, "before.pmd"));
-        const pmd::PmdModel &a = before.model;
-        ASSERT_GT(a.ikCount, 0);
-
-        // Some bones from the middle, an IK chain member and the last bone.
-        std::set<int> gone = {3, 50, 100, a.boneCount - 1};
-        gone.insert(a.ikChains[0].chain[0]);
-        auto skelegons = Skelegons();
-        for (int g : gone) host_.scene().Current()->RemovePolygon(skelegons[g]);
-        ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
-        testsupport::PmdDocument after;
-        ASSERT_TRUE(Export(&after, "after.pmd"));
-        const pmd::PmdModel &b = after.model;
-        ASSERT_EQ(b.boneCount, a.boneCount - gone.size());
-
-        std::map<int, int> renumbered;
-        for (int old = 0, now = 0; old < a.boneCount; ++old)
-            if (!gone.count(old)) renumbered[old] = now++;
-        auto survivor = [&](int old) { return old >= 0 && renumbered.count(old) != 0; };
-        const int n = b.boneCount;
-        for (int i = 0; i < n; ++i) {
-            const pmd::PmdBone &bone = b.bones[i];
-            EXPECT_TRUE(bone.parent == -1 || (bone.parent >= 0 && bone.parent < n)) << i;
-            EXPECT_LT(testsupport::Value(bone.tip), n) << i;
-            EXPECT_LT(testsupport::Value(bone.refer), n) << i;
-        }
-        for (int old = 0; old < a.boneCount; ++old) {
-            if (!survivor(old)) continue;
-            const pmd::PmdBone &was = a.bones[old];
-            const pmd::PmdBone &is = b.bones[renumbered[old]];
-            EXPECT_EQ(std::memcmp(was.name, is.name, sizeof was.name), 0) << old;
-            if (survivor(was.parent)) {
-                EXPECT_EQ(testsupport::Value(is.parent), renumbered[was.parent]) << old;
-            }
-            if (was.tip != 0 && survivor(was.tip)) {
-                EXPECT_EQ(testsupport::Value(is.tip), renumbered[was.tip]) << old;
-            }
-            if (was.refer != 0 && survivor(was.refer)) {
-                EXPECT_EQ(testsupport::Value(is.refer), renumbered[was.refer]) << old;
-            }
-        }
-        std::map<int, const pmd::PmdIkChain *> ikAfter;
-        for (int k = 0; k < b.ikCount; ++k) {
-            const pmd::PmdIkChain &ik = b.ikChains[k];
-            EXPECT_LT(testsupport::Value(ik.head.root), n);
-            EXPECT_LT(testsupport::Value(ik.head.tip), n);
-            for (int e = 0; e < ik.head.chainLength; ++e) EXPECT_LT(ik.chain[e], n);
-            ikAfter[ik.head.root] = &ik;
-        }
-        for (int k = 0; k < a.ikCount; ++k) {
-            const pmd::PmdIkChain &was = a.ikChains[k];
-            if (!survivor(was.head.root)) continue;
-            ASSERT_EQ(ikAfter.count(renumbered[was.head.root]), 1u) << "IK " << k;
-            const pmd::PmdIkChain &is = *ikAfter[renumbered[was.head.root]];
-            if (survivor(was.head.tip)) {
-                EXPECT_EQ(testsupport::Value(is.head.tip), renumbered[was.head.tip]);
-            }
-            std::vector<int> expected, actual;
-            for (int e = 0; e < was.head.chainLength; ++e)
-                if (survivor(was.chain[e])) expected.push_back(renumbered[was.chain[e]]);
-            for (int e = 0; e < is.head.chainLength; ++e) actual.push_back(is.chain[e]);
-            EXPECT_EQ(actual, expected) << "IK " << k;
-        }
-        host_.scene().objects.clear();
-        host_.scene().current = -1;
-    }
+TEST_P(RealModel, SecondRefineChangesNoTag) {
+    ASSERT_EQ(Skelegons().size(), 224u);
+    Current().RemovePolygon(Skelegon(testsupport::Sjis(u8"頭先")));
+    ASSERT_EQ(Run("PMD_Bn_Refine"), 0);
+    const auto once = Tags();
+    ASSERT_EQ(Run("PMD_Bn_Refine"), 0);
+    const auto twice = Tags();
+    ASSERT_EQ(twice.size(), once.size());
+    for (std::size_t i = 0; i < once.size(); ++i) EXPECT_EQ(twice[i], once[i]) << "skelegon " << i;
 }
 
-TEST_F(RealModel, InitThenExportHasNoBoneItsOwnParent) {
-    for (int major : {8, 9}) {
-        Load(major);
-        ASSERT_EQ(host_.RunCommand("PMD_Bn_Init"), 0);
+// In the middle and at the end of chains: end bones, an arm joint whose twist
+// bones hang from it, the chest most of the upper body hangs from, the lower
+// body both legs hang from, hair bones, IK chain members and the last bone
+// of the file.
+TEST_P(RealModel, DeletingBonesThenRefineKeepsTheRest) {
+    const std::vector<std::vector<const char *>> cases = {
+        {u8"頭先", u8"左目先", u8"左ひじ", u8"上半身2", u8"後髪B2_1", u8"左ひざ", u8"平面"},
+        {u8"下半身", u8"左中指先", u8"右つま先先", u8"右腕xca", u8"平面"},
+    };
+    for (const auto &names : cases) {
+        SCOPED_TRACE(names.front());
+        Load();
+        std::set<std::string> deleted;
+        for (const char *name : names) {
+            deleted.insert(testsupport::Sjis(name));
+            Current().RemovePolygon(Skelegon(testsupport::Sjis(name)));
+        }
+        ASSERT_EQ(Run("PMD_Bn_Refine"), 0);
         testsupport::PmdDocument read;
-        ASSERT_TRUE(Export(&read, "init.pmd"));
-        ASSERT_EQ(read.model.boneCount, 224);
-        for (int i = 0; i < read.model.boneCount; ++i)
-            EXPECT_NE(testsupport::Value(read.model.bones[i].parent), i)
-                << "bone " << i << ", host " << major;
-        EXPECT_EQ(read.model.ikCount, 0);
-        host_.scene().objects.clear();
-        host_.scene().current = -1;
+        ASSERT_TRUE(Export(&read, "after.pmd"));
+        ExpectSameSkeleton(read.model, deleted);
+
+        // The ratios the first report of this fault named, by name.
+        const std::map<std::string, int> now = IndexByName(read.model);
+        EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"左腕捩連"))].refer), 50);
+        EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"左目"))].refer), 15);
+        EXPECT_EQ(Value(read.model.bones[now.at(testsupport::Sjis(u8"横クローク5_1"))].refer),
+                  65486);
     }
 }
+
+TEST_P(RealModel, InitRefineAndParentLeaveNoBoneItsOwnAncestor) {
+    ASSERT_EQ(Run("PMD_Bn_Init"), 0);
+    testsupport::PmdDocument init;
+    ASSERT_TRUE(Export(&init, "init.pmd"));
+    ASSERT_EQ(init.model.boneCount, 224);
+    EXPECT_EQ(OwnAncestors(init.model), std::vector<std::string>{});
+    EXPECT_EQ(init.model.ikCount, 0);
+
+    // The geometry hangs both eyes' bone from the right eye (their tips meet
+    // at its head): the right eye cannot become its child.
+    const std::map<std::string, int> at = IndexByName(init.model);
+    const std::string eyes = testsupport::Sjis(u8"両目"), right = testsupport::Sjis(u8"右目");
+    ASSERT_EQ(NameOf(init.model, init.model.bones[at.at(eyes)].parent), right);
+    Skelegon(eyes)->selected = true;
+    Skelegon(right)->selected = true;
+    ASSERT_EQ(Run("PMD_Bn_Parent"), 0);
+    EXPECT_EQ(RefusedLinksReport(host_), "1 bone: " + right);
+    ASSERT_EQ(Run("PMD_Bn_Refine"), 0);
+    testsupport::PmdDocument after;
+    ASSERT_TRUE(Export(&after, "parent.pmd"));
+    EXPECT_EQ(OwnAncestors(after.model), std::vector<std::string>{});
+    EXPECT_EQ(NameOf(after.model, after.model.bones[at.at(right)].parent),
+              NameOf(init.model, init.model.bones[at.at(right)].parent));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, RealModel, ::testing::Values(8, 9), VersionName);
 
 }  // namespace
 }  // namespace bonetest

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "module/alloc.h"
 #include "objconv/bone_tags.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wide_tag_numbers.h"
@@ -189,6 +190,14 @@ TEST_F(TagEdit, ChainTagWritesTheRangeAndReadsBack) {
     uint16_t back[255] = {};
     EXPECT_EQ(pmd::ReadChainTag(&edit_, back, polygon_, 255), 255);
     for (int k = 0; k < 255; ++k) EXPECT_EQ(back[k], many[k]) << k;
+
+    // Without memory for the text the old list stays, and the caller hears of it.
+    const std::string kept = *Get(pmd::kTagPMDI);
+    EXPECT_TRUE(pmd::WriteChainTag(&edit_, values, polygon_, 2, 2));
+    pmd::SetAllocFailure(1, false);
+    EXPECT_FALSE(pmd::WriteChainTag(&edit_, values, polygon_, 0, 2));
+    pmd::SetAllocFailure(0, false);
+    EXPECT_EQ(*Get(pmd::kTagPMDI), kept);
 }
 
 TEST_F(TagEdit, WideNumbersKeepTheirLowBits) {
