@@ -31,6 +31,8 @@ public:
         for (RefineEntry &entry : entries_) {
             Release(entry.chain);
             entry.chain = nullptr;
+            Release(entry.extras);
+            entry.extras = nullptr;
         }
     }
 
@@ -43,6 +45,31 @@ private:
 bool Recolour(const RefineEntry &entry) {
     return !IsNumbered(entry) || entry.bone.type != entry.readType ||
            (entry.bone.tip == 0) != (entry.readTip == 0);
+}
+
+// The further records back into "PMDL", text having room for all of them.
+void WriteIkList(const MeshEditOp *op, const RefineEntry &entry, char *text) {
+    std::size_t length = 0;
+    for (int k = 0; k < entry.extraCount; ++k) {
+        const IkListRecord &record = entry.extras[k];
+        if (length) text[length++] = '\n';
+        length += FormatIkListLine(text + length, record.position, &record.head, record.chain,
+                                   record.head.chainLength);
+    }
+    op->polTag(op->state, entry.polygon, kTagPMDL, text);
+}
+
+// The "PMDL" records of a controller; false when out of memory.
+bool ReadIkList(const MeshEditOp *op, RefineEntry *entry, LWPolID polygon) {
+    const char *text = op->polyTag(op->state, polygon, kTagPMDL);
+    const std::size_t lines = CountIkListLines(text);
+    if (lines == 0) return true;
+    entry->extras = static_cast<IkListRecord *>(AllocZeroed(lines, sizeof(IkListRecord)));
+    if (!entry->extras) return false;
+    while (entry->extraCount < static_cast<int>(lines) &&
+           NextIkListRecord(&text, &entry->extras[entry->extraCount]))
+        ++entry->extraCount;
+    return true;
 }
 
 int BoneRefine(GlobalFunc *global, LWModCommand *command) {
@@ -125,6 +152,18 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
         return AFUNC_OK;
     }
 
+    // Room for the longest "PMDL" text, taken before anything is written.
+    std::size_t listRoom = 0;
+    for (int i = 0; i < m; ++i) {
+        const std::size_t room = static_cast<std::size_t>(entries[i].extraCount) * (kIkListLineSize + 1);
+        if (room > listRoom) listRoom = room;
+    }
+    Table<char> listText;
+    if (!listText.Allocate(listRoom)) {
+        start.messages->error(kNoMemoryText, nullptr);
+        return AFUNC_OK;
+    }
+
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
         entry.bone.parent = static_cast<int16_t>(parent[i]);
@@ -144,6 +183,7 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
             } else if (entry.chainEmptied && HasTag(op, entry.polygon, kTagPMDI)) {
                 op->polTag(op->state, entry.polygon, kTagPMDI, nullptr);
             }
+            if (entry.extraCount > 0) WriteIkList(op, entry, listText.data());
         }
     }
     for (int i = 0; i < m; ++i)
@@ -176,6 +216,10 @@ void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon) {
     if (!entry->hasBoneTag) return;
     if (entry->bone.type != 2 || ReadIkTag(op, &entry->ik, polygon) != 0) return;
     entry->hasIk = true;
+    if (!ReadIkList(op, entry, polygon)) {
+        scan->outOfMemory = true;
+        return;
+    }
     if (entry->ik.chainLength == 0) return;
     entry->chain = static_cast<uint16_t *>(AllocZeroed(entry->ik.chainLength, sizeof(uint16_t)));
     if (!entry->chain) {
@@ -230,6 +274,16 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
     // bone deleted from the end.
     auto gone = [&](int value) { return value > largestOld ? value >= m : removed[value] != 0; };
 
+    // An IK record without its removed bones; true when its whole chain went.
+    auto clearIk = [&](PmdIkChainHead &ik, uint16_t *chain) {
+        if (gone(ik.tip)) ik.tip = 0;
+        if (ik.chainLength == 0) return false;
+        int kept = 0;
+        for (int k = 0; k < ik.chainLength; ++k)
+            if (!gone(chain[k])) chain[kept++] = chain[k];
+        ik.chainLength = static_cast<uint8_t>(kept);
+        return kept == 0;
+    };
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
         if (entry.bone.parent >= 0 && gone(entry.bone.parent)) {
@@ -243,36 +297,33 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
         }
         if (ReferNamesBone(entry.bone.type) && gone(entry.bone.refer)) entry.bone.refer = 0;
         if (!entry.hasIk) continue;
-        if (gone(entry.ik.tip)) entry.ik.tip = 0;
-        if (entry.ik.chainLength != 0) {
-            int kept = 0;
-            for (int k = 0; k < entry.ik.chainLength; ++k)
-                if (!gone(entry.chain[k])) entry.chain[kept++] = entry.chain[k];
-            if (kept == 0) entry.chainEmptied = true;
-            entry.ik.chainLength = static_cast<uint8_t>(kept);
-        }
+        if (clearIk(entry.ik, entry.chain)) entry.chainEmptied = true;
+        for (int k = 0; k < entry.extraCount; ++k) clearIk(entry.extras[k].head, entry.extras[k].chain);
     }
 
     auto remap = [&](int value) {
         if (value < 0 || value >= values || moved[value] < 0) return value;
         return static_cast<int>(moved[value]);
     };
+    auto remapIk = [&](const RefineEntry &entry, PmdIkChainHead &ik, uint16_t *chain) {
+        // A controller's root names itself: it follows its own renumbering.
+        if (entry.oldIndex != kNewEntry && ik.root == entry.oldIndex)
+            ik.root = static_cast<uint16_t>(entry.newIndex);
+        else
+            ik.root = static_cast<uint16_t>(remap(ik.root));
+        ik.tip = static_cast<uint16_t>(remap(ik.tip));
+        for (int k = 0; k < ik.chainLength; ++k) chain[k] = static_cast<uint16_t>(remap(chain[k]));
+    };
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
-        // A controller's root names itself: it follows its own renumbering.
-        if (entry.hasIk && entry.oldIndex != kNewEntry && entry.ik.root == entry.oldIndex)
-            entry.ik.root = static_cast<uint16_t>(entry.newIndex);
-        else if (entry.hasIk)
-            entry.ik.root = static_cast<uint16_t>(remap(entry.ik.root));
         if (entry.bone.parent >= 0)
             entry.bone.parent = static_cast<int16_t>(remap(entry.bone.parent));
         entry.bone.tip = static_cast<uint16_t>(remap(entry.bone.tip));
         if (ReferNamesBone(entry.bone.type))
             entry.bone.refer = static_cast<uint16_t>(remap(entry.bone.refer));
         if (!entry.hasIk) continue;
-        entry.ik.tip = static_cast<uint16_t>(remap(entry.ik.tip));
-        for (int k = 0; k < entry.ik.chainLength; ++k)
-            entry.chain[k] = static_cast<uint16_t>(remap(entry.chain[k]));
+        remapIk(entry, entry.ik, entry.chain);
+        for (int k = 0; k < entry.extraCount; ++k) remapIk(entry, entry.extras[k].head, entry.extras[k].chain);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/lwhost.h"
+#include "objconv/bone_tags.h"
 #include "pmd/pmd_model.h"
 
 namespace pmd {
@@ -27,6 +28,8 @@ struct RefineEntry {
     bool tipCleared;     // the tip bone was removed
     uint16_t readTip;    // tip and type as the tag held them
     uint8_t readType;
+    IkListRecord *extras;  // the further records of "PMDL", owned; null without
+    int extraCount;
     int oldIndex;
     int newIndex;
 };

@@ -288,6 +288,9 @@ bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType) {
 void RemoveIkTags(const MeshEditOp *edit, LWPolID polygon) {
     if (HasTag(edit, polygon, kTagPMDK)) edit->polTag(edit->state, polygon, kTagPMDK, nullptr);
     if (HasTag(edit, polygon, kTagPMDI)) edit->polTag(edit->state, polygon, kTagPMDI, nullptr);
+    // The further records and the file position go with the record.
+    if (HasTag(edit, polygon, kTagPMDL)) edit->polTag(edit->state, polygon, kTagPMDL, nullptr);
+    if (HasTag(edit, polygon, kTagPMDO)) edit->polTag(edit->state, polygon, kTagPMDO, nullptr);
 }
 
 }  // namespace pmd

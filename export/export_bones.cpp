@@ -1,4 +1,6 @@
 // Bones and IK chains from the skelegons of layer 2.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "export/export_context.h"
@@ -7,8 +9,9 @@
 namespace pmd {
 namespace {
 
-// A bone count is 16 bits in the file.
+// Bone and IK record counts are 16 bits in the file.
 constexpr std::size_t kMaxBones = 65535;
+constexpr std::size_t kMaxIkRecords = 65535;
 
 struct SkelegonList {
     LWMeshInfo *mesh;
@@ -47,6 +50,66 @@ ExportStatus ReadChain(LWMeshInfo *mesh, LWPolID skelegon, uint32_t length, PmdI
     for (std::size_t h = 0; h < kept; ++h)
         chain[h] = ParseChainEntry(text, h);
     ik->chain = chain.Detach();
+    return kExportOk;
+}
+
+// Records without a file position (made in Modeler) follow those with one.
+constexpr uint32_t kNoPosition = UINT32_MAX;
+
+ExportStatus CopyChain(const uint16_t *entries, std::size_t count, PmdIkChain *ik) {
+    if (count == 0) return kExportOk;
+    Table<uint16_t> chain(count);
+    if (chain.empty()) return kExportNoMemory;
+    std::memcpy(chain.data(), entries, count * sizeof(uint16_t));
+    ik->chain = chain.Detach();
+    return kExportOk;
+}
+
+// Every IK record of the skelegons: each controller's "PMDK" / "PMDI" record
+// and the further ones of its "PMDL", put in the order of the file they
+// came from ("PMDO" and the positions in "PMDL").
+ExportStatus CollectIkRecords(LWMeshInfo *mesh, const SkelegonList &skelegons, PmdModel *model) {
+    std::size_t bound = 0;
+    for (std::size_t i = 0; i < skelegons.count; ++i) {
+        if (mesh->polTag(mesh, skelegons.ids[i], kTagPMDK)) ++bound;
+        bound += CountIkListLines(mesh->polTag(mesh, skelegons.ids[i], kTagPMDL));
+    }
+    if (bound == 0) return kExportOk;
+    if (bound > kMaxIkRecords) bound = kMaxIkRecords;
+    Table<PmdIkChain> chains(bound), sorted(bound);
+    Table<uint32_t> positions(bound), order(bound);
+    if (chains.empty() || sorted.empty() || positions.empty() || order.empty()) return kExportNoMemory;
+    // The model owns the records from here on, chains included.
+    model->ikChains = chains.Detach();
+    std::size_t next = 0;
+    IkListRecord extra;
+    for (std::size_t i = 0; i < skelegons.count && next < bound; ++i) {
+        const LWPolID skelegon = skelegons.ids[i];
+        if (const char *text = mesh->polTag(mesh, skelegon, kTagPMDK)) {
+            PmdIkChain *ik = &model->ikChains[next];
+            model->ikCount = static_cast<uint16_t>(++next);
+            // The chain length whole: the "PMDI" text is measured against it.
+            const uint32_t length = ParseIkTag(text, &ik->head);
+            const ExportStatus status = ReadChain(mesh, skelegon, length, ik);
+            if (status != kExportOk) return status;
+            uint32_t position = kNoPosition;
+            if (!ParseIkOrder(mesh->polTag(mesh, skelegon, kTagPMDO), &position)) position = kNoPosition;
+            positions[next - 1] = position;
+        }
+        const char *list = mesh->polTag(mesh, skelegon, kTagPMDL);
+        while (next < bound && NextIkListRecord(&list, &extra)) {
+            PmdIkChain *ik = &model->ikChains[next];
+            model->ikCount = static_cast<uint16_t>(++next);
+            ik->head = extra.head;
+            if (CopyChain(extra.chain, extra.head.chainLength, ik) != kExportOk) return kExportNoMemory;
+            positions[next - 1] = extra.position;
+        }
+    }
+    for (std::size_t r = 0; r < next; ++r) order[r] = static_cast<uint32_t>(r);
+    std::stable_sort(order.begin(), order.begin() + next,
+                     [&positions](uint32_t a, uint32_t b) { return positions[a] < positions[b]; });
+    for (std::size_t r = 0; r < next; ++r) sorted[r] = model->ikChains[order[r]];
+    std::memcpy(model->ikChains, sorted.data(), next * sizeof(PmdIkChain));
     return kExportOk;
 }
 
@@ -91,26 +154,8 @@ ExportStatus ExportCollectBones(ExportContext *ctx, PmdModel *model) {
     if (skelegons.count == 0) return ExportMakeDefaultBones(ctx, model);
     const std::size_t boneCount = skelegons.count;
 
-    std::size_t ikCount = 0;
-    for (std::size_t i = 0; i < boneCount; ++i)
-        if (mesh->polTag(mesh.get(), skelegons.ids[i], kTagPMDK)) ++ikCount;
-    if (ikCount > 0) {
-        Table<PmdIkChain> chains(ikCount);
-        if (chains.empty()) return kExportNoMemory;
-        // The model owns the records from here on, chains included.
-        model->ikChains = chains.Detach();
-        model->ikCount = static_cast<uint16_t>(ikCount);
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < boneCount && next < ikCount; ++i) {
-            const char *text = mesh->polTag(mesh.get(), skelegons.ids[i], kTagPMDK);
-            if (!text) continue;
-            PmdIkChain *ik = &model->ikChains[next++];
-            // The chain length whole: the "PMDI" text is measured against it.
-            const uint32_t length = ParseIkTag(text, &ik->head);
-            const ExportStatus status = ReadChain(mesh.get(), skelegons.ids[i], length, ik);
-            if (status != kExportOk) return status;
-        }
-    }
+    const ExportStatus ik = CollectIkRecords(mesh.get(), skelegons, model);
+    if (ik != kExportOk) return ik;
 
     Table<PmdBone> bones(boneCount);
     if (bones.empty() || !ctx->boneWeightMaps.Allocate(boneCount + 1)) return kExportNoMemory;

@@ -74,8 +74,11 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
 ExportStatus ExportCollectExtensions(ExportContext *ctx, PmdModel *model);
 
 // A fixed-width name: the field filled with 0xFD, then at most width - 1
-// bytes of text and a terminator.
+// bytes of text (whole characters) and a terminator.
 void CopyFixedName(char *field, int width, const char *text);
+// A field as a file had it: length bytes (at most width), and a terminator
+// and 0xFD when shorter.
+void CopyWholeField(char *field, int width, const char *text, std::size_t length);
 
 // The host writes whole floats: fields of the packed file records are not
 // aligned for that, so its answers go through a vector of its own.

@@ -81,7 +81,7 @@ struct Keys {
         return true;
     }
 
-    // The bone a rigid body's "PMDL" text names, or none.
+    // The bone a rigid body's "PMDA" text names, or none.
     const NameKey *Bone(const char *text) const {
         uint32_t occurrence = 0;
         const char *name = ParseNumberedName(text, &occurrence);
@@ -141,7 +141,7 @@ private:
         ParseRigidBody(text, &body, &number);
         FillNameField(body.name, sizeof body.name, Tag(polygon, kTagPMDN));
         body.bone = kNoBone;
-        if (const char *bone = Tag(polygon, kTagPMDL)) {
+        if (const char *bone = Tag(polygon, kTagPMDA)) {
             if (const NameKey *found = keys_.Bone(bone))
                 body.bone = static_cast<uint16_t>(found->index);
             else

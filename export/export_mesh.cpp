@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "export/export_context.h"
 #include "export/point_normals.h"
 #include "module/services.h"
+#include "objconv/texture_fields.h"
 #include "platform/files.h"
 
 namespace pmd {
@@ -90,22 +92,12 @@ void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID 
     CopyFixedName(field, width, images->name(image));
 }
 
-void FillSurface(const ExportContext *ctx, const LWSurfaceFuncs *surf, const LWTextureFuncs *tex,
-                 const LWImageList *images, LWSurfaceID id, LWMicropol *sample,
-                 PmdSurface *out) {
-    if (const double *colour = surf->getFlt(id, SURF_COLR))
-        for (int k = 0; k < 3; ++k) out->diffuse[k] = static_cast<float>(colour[k]);
-    if (const double *transparency = surf->getFlt(id, SURF_TRAN))
-        out->alpha = 1.0f - static_cast<float>(transparency[0]);
-    if (const double *gloss = surf->getFlt(id, SURF_GLOS))
-        out->specularity = static_cast<float>(gloss[0] * 128.0);
-    if (surf->getInt(id, SURF_ALPH) == 1)
-        if (const double *alpha = surf->getFlt(id, SURF_AVAL)) DecodeToonEdge(alpha[0], out);
-
-    LWTextureID texture = surf->getTex(id, SURF_COLR);
-    if (!texture) return;
+// Specular and ambient from the first two layers of the colour texture;
+// the image of its last layer when it has three or more, or null.
+LWImageID FillTextureLayers(const LWTextureFuncs *tex, LWTextureID texture, LWMicropol *sample,
+                            PmdSurface *out) {
     LWTLayerID first = tex->firstLayer(texture);
-    if (!first) return;
+    if (!first) return nullptr;
     // A host that never ends the list stops being asked at this many.
     constexpr int kMaxLayers = 1 << 16;
     int layers = 1;
@@ -123,12 +115,63 @@ void FillSurface(const ExportContext *ctx, const LWSurfaceFuncs *surf, const LWT
         tex->layerEvaluate(second, sample, colour);
         for (int k = 0; k < 3; ++k) out->ambient[k] = static_cast<float>(colour[k]);
     }
+    LWImageID image = nullptr;
     if (layers >= 3) {
         LWTLayerID last = tex->lastLayer(texture);
-        LWImageID image = nullptr;
         if (last && tex->layerType(last) == TLT_IMAGE) tex->getParam(last, TXTAG_IMAGE, &image);
-        if (image) TextureName(ctx, images, image, out->textureName, sizeof out->textureName);
     }
+    return image;
+}
+
+// The field as the file had it, while the surface is as the loader left
+// it: with the image the loader attached for it, or without image when the
+// loader attached none (the field may name only a sphere map, or files
+// that were not there).
+bool KeepsRecordedField(const LWImageList *images, LWImageID image, const TextureRecord &record) {
+    if (!image) return !record.attached;
+    std::size_t start = 0, length = 0;
+    if (!record.attached || !TextureBasePart(record.field, record.length, &start, &length)) return false;
+    const char *file = images->filename ? images->filename(image, 0) : nullptr;
+    return PathEndsWithName(file, record.field + start, length);
+}
+
+void FillSurface(const ExportContext *ctx, const LWSurfaceFuncs *surf, const LWTextureFuncs *tex,
+                 const LWImageList *images, LWSurfaceID id, const char *surfaceName,
+                 const char *records, LWMicropol *sample, PmdSurface *out) {
+    if (const double *colour = surf->getFlt(id, SURF_COLR))
+        for (int k = 0; k < 3; ++k) out->diffuse[k] = static_cast<float>(colour[k]);
+    if (const double *transparency = surf->getFlt(id, SURF_TRAN))
+        out->alpha = 1.0f - static_cast<float>(transparency[0]);
+    if (const double *gloss = surf->getFlt(id, SURF_GLOS))
+        out->specularity = static_cast<float>(gloss[0] * 128.0);
+    if (surf->getInt(id, SURF_ALPH) == 1)
+        if (const double *alpha = surf->getFlt(id, SURF_AVAL)) DecodeToonEdge(alpha[0], out);
+
+    LWTextureID texture = surf->getTex(id, SURF_COLR);
+    const LWImageID image = texture ? FillTextureLayers(tex, texture, sample, out) : nullptr;
+    TextureRecord record{};
+    if (FindTextureRecord(records, surfaceName, &record) && KeepsRecordedField(images, image, record)) {
+        CopyWholeField(out->textureName, sizeof out->textureName, record.field, record.length);
+        return;
+    }
+    if (image) TextureName(ctx, images, image, out->textureName, sizeof out->textureName);
+}
+
+size_t StopAtTextureRecord(void *data, LWPolID polygon) {
+    auto *found = static_cast<std::pair<LWMeshInfo *, const char *> *>(data);
+    found->second = found->first->polTag(found->first, polygon, kTagPMDF);
+    return found->second ? 1 : 0;
+}
+
+// A copy of the texture record on layer 0, or none. False when out of memory.
+bool ReadTextureRecords(const ExportContext *ctx, OwnedText *records) {
+    LayerMesh mesh(ctx, kLayerHeader);
+    if (!mesh) return true;
+    std::pair<LWMeshInfo *, const char *> found{mesh.get(), nullptr};
+    mesh->scanPolys(mesh.get(), StopAtTextureRecord, &found);
+    if (!found.second) return true;
+    records->Reset(CopyText(found.second));
+    return static_cast<bool>(*records);
 }
 
 uint8_t RoundPercent(float weight) {
@@ -226,6 +269,8 @@ ExportStatus ExportCollectSurfaces(ExportContext *ctx, PmdModel *model) {
     if (!tex || !surf || !images) return kExportStop;
     const char *objectName = ctx->query->object();
     LWSurfaceID *objectSurfaces = objectName ? surf->byObject(objectName) : nullptr;
+    OwnedText records;
+    if (!ReadTextureRecords(ctx, &records)) return kExportNoMemory;
 
     const FaceEntry *faces = ctx->faceList.data();
     const std::size_t faceCount = ctx->faceCount;
@@ -252,7 +297,7 @@ ExportStatus ExportCollectSurfaces(ExportContext *ctx, PmdModel *model) {
                 break;
             }
         }
-        if (id) FillSurface(ctx, surf, tex, images, id, &sample[0], out);
+        if (id) FillSurface(ctx, surf, tex, images, id, faces[f].surface, records.get(), &sample[0], out);
         f = end;
     }
     model->surfaceCount = static_cast<uint32_t>(runs);

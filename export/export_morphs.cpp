@@ -17,8 +17,33 @@ constexpr std::size_t kMaxListed = 255;
 constexpr std::size_t kMaxMorphs = 65534;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// "digit_name", the form of morph maps and morph display layers.
-bool HasMorphPrefix(const char *name) { return name && IsDigit(name[0]) && name[1] == '_'; }
+// "category_name", the form of morph maps and morph display layers: the
+// category in decimal as the loader writes it ("%u", 0 to 255). Sets the
+// category and where the name starts.
+bool MorphPrefix(const char *name, uint8_t *type, const char **rest) {
+    if (!name) return false;
+    unsigned value = 0;
+    std::size_t digits = 0;
+    while (digits < 3 && IsDigit(name[digits])) value = 10 * value + static_cast<unsigned>(name[digits++] - '0');
+    if (digits == 0 || name[digits] != '_' || value > 255) return false;
+    *type = static_cast<uint8_t>(value);
+    *rest = name + digits + 1;
+    return true;
+}
+bool HasMorphPrefix(const char *name) {
+    uint8_t type = 0;
+    const char *rest = nullptr;
+    return MorphPrefix(name, &type, &rest);
+}
+// A layer name cut as the export cuts the names it is compared with, so
+// that a name filling its field still finds its bone or skin.
+struct CutName {
+    explicit CutName(const char *name) { CopyFixedName(text, sizeof text, name); }
+    bool Names(const char (&field)[kNameWidth]) const {
+        return std::strncmp(field, text, sizeof text) == 0;
+    }
+    char text[kNameWidth];
+};
 bool IsGroupHeader(const char *name) { return name && std::strncmp(name, kGroupLayerPrefix, 2) == 0; }
 
 // A point a morph map moves: its vertex and the map's displacement.
@@ -31,11 +56,6 @@ struct MorphMove {
 // round (a size past every block makes the allocation fail).
 std::size_t GrownSize(std::size_t count) {
     return count < SIZE_MAX / 2 ? std::max<std::size_t>(256, 2 * count) : SIZE_MAX;
-}
-
-uint8_t SkinType(char digit) {
-    const int value = digit - '0';
-    return static_cast<uint8_t>(value >= 1 && value <= 4 ? value : 4);
 }
 
 // The name of an existing layer, or null.
@@ -125,8 +145,9 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     for (std::size_t s = 1; s < skinCount; ++s) {
         const MapRef &map = ctx->morphMaps[s - 1];
         PmdSkin &skin = skins[s];
-        CopyFixedName(skin.head.name, sizeof skin.head.name, map.name + 2);
-        skin.head.type = SkinType(map.name[0]);
+        const char *name = nullptr;
+        MorphPrefix(map.name, &skin.head.type, &name);
+        CopyFixedName(skin.head.name, sizeof skin.head.name, name);
         Table<PmdSkinPoint> skinPoints(map.points);
         if (skinPoints.empty()) return kExportNoMemory;
         for (std::size_t j = 0; j < map.points; ++j) {
@@ -158,12 +179,13 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
         const char *name = LayerNameAt(ctx, layer);
         if (!name) continue;
         if (IsGroupHeader(name)) break;
-        if (!HasMorphPrefix(name)) continue;
-        const uint8_t type = static_cast<uint8_t>(name[0] - '0');
+        uint8_t type = 0;
+        const char *skinName = nullptr;
+        if (!MorphPrefix(name, &type, &skinName)) continue;
+        const CutName cut(skinName);
         for (uint16_t s = 1; s < model->skinCount; ++s) {
             const PmdSkinHead &skin = model->skins[s].head;
-            if (skin.type == type && std::strncmp(skin.name, name + 2, sizeof skin.name) == 0 &&
-                std::strlen(name + 2) < sizeof skin.name) {
+            if (skin.type == type && cut.Names(skin.name)) {
                 display[count++] = s;
                 break;
             }
@@ -210,17 +232,18 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
             char *field = groups[group - 1].name;
             std::memset(field, 0xFD, sizeof groups[group - 1].name);
             const char *text = name + 2;
+            const std::size_t room = sizeof groups[group - 1].name - 2;
             std::size_t length = 0;
-            while (length < sizeof groups[group - 1].name - 2 && text[length]) ++length;
+            while (length <= room && text[length]) ++length;
+            length = SjisCutLength(text, length, room);
             std::memcpy(field, text, length);
             field[length] = '\n';
             field[length + 1] = 0;
             continue;
         }
+        const CutName cut(name);
         for (uint16_t b = 0; b < model->boneCount; ++b) {
-            const char *bone = model->bones[b].name;
-            if (std::strncmp(bone, name, sizeof model->bones[b].name) == 0 &&
-                std::strlen(name) < sizeof model->bones[b].name) {
+            if (cut.Names(model->bones[b].name)) {
                 display[entries].bone = b;
                 display[entries].group = static_cast<uint8_t>(group);
                 ++entries;

@@ -55,25 +55,6 @@ void Fail(LWMessageFuncs *messages, const char *text) {
     if (messages) messages->error(text, nullptr);
 }
 
-// "\n" and "\t" back to line feed and tab. A backslash before any other
-// byte is kept as it is and that byte is read on its own.
-void DecodeComment(const char *text, char *comment, std::size_t width) {
-    std::size_t out = 0;
-    for (std::size_t in = 0;; ++in) {
-        if (out == width) {
-            comment[width - 1] = 0;
-            return;
-        }
-        char c = text[in];
-        if (c == '\\' && (text[in + 1] == 'n' || text[in + 1] == 't')) {
-            c = text[in + 1] == 'n' ? '\n' : '\t';
-            ++in;
-        }
-        comment[out++] = c;
-        if (c == 0) return;
-    }
-}
-
 // 0 when the layers make a PMD object; otherwise the message shown.
 const char *CheckLayers(const ExportContext &ctx) {
     if (ctx.layerCount < 4) return kTooFewLayers;

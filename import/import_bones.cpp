@@ -66,7 +66,50 @@ void BuildBoneLayer(ImportContext &ctx) {
     }
 }
 
-void WriteIkTags(const ImportContext &ctx) {
+namespace {
+
+// The chain entries that name a bone; entries naming none are left out and
+// the record counts the entries kept, so that head and chain agree.
+uint8_t KeptChain(const PmdModel &model, const PmdIkChain &ik, uint16_t (&kept)[256]) {
+    uint8_t count = 0;
+    const uint8_t length = ik.chain ? ik.head.chainLength : 0;
+    for (uint8_t k = 0; k < length; ++k)
+        if (ik.chain[k] < model.boneCount) kept[count++] = ik.chain[k];
+    return count;
+}
+
+}  // namespace
+
+bool ImportContext::AllocateIkTables() {
+    const PmdModel &m = *model;
+    if (!ikFirst.Allocate(m.boneCount) || !ikNext.Allocate(m.ikCount)) return false;
+    Table<uint16_t> last;
+    Table<std::size_t> listSize;
+    if (!last.Allocate(m.boneCount) || !listSize.Allocate(m.boneCount)) return false;
+    std::size_t largest = 0;
+    for (uint16_t r = 0; r < m.ikCount; ++r) {
+        const uint16_t root = m.ikChains[r].head.root;
+        if (root >= m.boneCount) continue;
+        const uint16_t linked = static_cast<uint16_t>(r + 1);
+        if (!ikFirst[root]) {
+            ikFirst[root] = linked;
+        } else {
+            ikNext[last[root] - 1] = linked;
+            // A line and its line feed, the chain at its longest.
+            const std::size_t chain = m.ikChains[r].chain ? m.ikChains[r].head.chainLength : 0;
+            listSize[root] += kIkListLineSize - 5 * (255 - chain) + 1;
+            if (listSize[root] > largest) largest = listSize[root];
+        }
+        last[root] = linked;
+    }
+    return ikList.Allocate(largest);
+}
+
+// Each record's "PMDK" and "PMDI" on its controller, as the bone tools know
+// them, and "PMDO" with its place in the file. A controller keeps its first
+// record there and the later ones in "PMDL", so none is lost and the
+// exporter can put them back in file order.
+void WriteIkTags(ImportContext &ctx) {
     const PmdModel &model = *ctx.model;
     for (uint16_t r = 0; r < model.ikCount; ++r) {
         const PmdIkChain &ik = model.ikChains[r];
@@ -74,27 +117,36 @@ void WriteIkTags(const ImportContext &ctx) {
         if (ik.head.root >= model.boneCount) continue;
         const LWPolID controller = ctx.skelegons[ik.head.root];
         if (ctx.colourTags) ctx.Tag(controller, kTagCOLR, kColourBlue);
-
-        // Entries naming no bone are left out of the chain; the head then
-        // counts the entries kept, so that both tags agree.
         uint16_t kept[256];
-        uint8_t count = 0;
-        const uint8_t length = ik.chain ? ik.head.chainLength : 0;
-        for (uint8_t k = 0; k < length; ++k) {
-            const uint16_t bone = ik.chain[k];
-            if (bone >= model.boneCount) continue;
-            kept[count++] = bone;
-        }
+        const uint8_t count = KeptChain(model, ik, kept);
+        for (uint8_t k = 0; k < count; ++k)
+            if (ctx.colourTags) ctx.Tag(ctx.skelegons[kept[k]], kTagCOLR, kColourOrange);
+        if (ctx.ikFirst[ik.head.root] != r + 1) continue;
         PmdIkChainHead head = ik.head;
         head.chainLength = count;
         char headText[kIkTagTextSize];
         FormatIkTag(headText, &head);
         ctx.Tag(controller, kTagPMDK, headText);
-        for (uint8_t k = 0; k < count; ++k)
-            if (ctx.colourTags) ctx.Tag(ctx.skelegons[kept[k]], kTagCOLR, kColourOrange);
         char chainText[5 * 256];
         FormatChainTag(chainText, kept, count);
         ctx.Tag(controller, kTagPMDI, chainText);
+        char order[kIkOrderTextSize];
+        FormatIkOrder(order, r);
+        ctx.Tag(controller, kTagPMDO, order);
+    }
+
+    for (uint16_t b = 0; b < model.boneCount && !ctx.ikList.empty(); ++b) {
+        if (!ctx.ikFirst[b] || !ctx.ikNext[ctx.ikFirst[b] - 1]) continue;
+        char *text = ctx.ikList.data();
+        std::size_t length = 0;
+        for (uint16_t r = ctx.ikNext[ctx.ikFirst[b] - 1]; r; r = ctx.ikNext[r - 1]) {
+            const PmdIkChain &ik = model.ikChains[r - 1];
+            uint16_t kept[256];
+            const uint8_t count = KeptChain(model, ik, kept);
+            if (length) text[length++] = '\n';
+            length += FormatIkListLine(text + length, static_cast<uint32_t>(r - 1), &ik.head, kept, count);
+        }
+        ctx.Tag(ctx.skelegons[b], kTagPMDL, text);
     }
 }
 

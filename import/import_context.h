@@ -24,6 +24,13 @@ struct ImportContext {
     Table<LWPntID> heads;       // head point of each bone
     Table<LWPolID> skelegons;   // skelegon of each bone
     Table<LWPntID> baseSkin;    // host point of each base-skin entry; null when none
+    Table<uint16_t> ikFirst;    // first IK record on each bone as controller, + 1; 0: none
+    Table<uint16_t> ikNext;     // next record on the same controller, + 1; 0: none
+    Table<char> ikList;         // room for the "PMDL" text of any one controller
+    Table<char> textureRecord;  // the "PMDF" text
+    Table<LWImageID> textures;  // image loaded for each surface; null when none
+    LWTextureFuncs *textureFuncs = nullptr;
+    LWSurfaceFuncs *surfaceFuncs = nullptr;
 
     // For the extension layer: which of the equally named bones, morph maps
     // and groups each one is, and the names of the maps and group layers.
@@ -42,6 +49,8 @@ struct ImportContext {
     // Takes every table at once, before anything is sent to the host, so
     // that running out of memory leaves no half-built object.
     bool AllocateTables();
+    bool AllocateIkTables();
+    bool AllocateTextureRecord();
     bool AllocateExtensionTables();
 
     void Tag(LWPolID polygon, LWID tagType, const char *text) const {
@@ -61,14 +70,18 @@ struct ImportContext {
 void DefineSurfaces(const ImportContext &ctx);
 void BuildMeshLayer(ImportContext &ctx);
 void BuildBoneLayer(ImportContext &ctx);
-void WriteIkTags(const ImportContext &ctx);
+void WriteIkTags(ImportContext &ctx);
 void BuildMorphMaps(ImportContext &ctx);
 // Returns the index after the last marker layer.
 long BuildMarkerLayers(const ImportContext &ctx);
 void BuildExtensionLayer(const ImportContext &ctx, long layerIndex);
+// The texture images found beside the file or in the images folder, loaded
+// before layer 0 so that its record says which surfaces got one.
+void LoadTextures(ImportContext &ctx, GlobalFunc *global);
+void BuildTextureRecord(ImportContext &ctx);
 void BuildHeaderLayer(const ImportContext &ctx);
-// After done: the texture images of the surfaces.
-void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObjectFuncs *objects,
+// After done: the loaded images on the surfaces.
+void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query);
 
 }  // namespace pmd

@@ -104,7 +104,7 @@ void RigidBodyRecords(const ImportContext &ctx) {
         if (b >= m.boneCount) continue;
         FormatNumberedName(bone, ctx.boneOccurrence[b], m.bones[b].name,
                            FieldLength(m.bones[b].name, kNameWidth));
-        ctx.Tag(polygon, kTagPMDL, bone);
+        ctx.Tag(polygon, kTagPMDA, bone);
     }
 }
 

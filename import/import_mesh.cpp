@@ -2,6 +2,7 @@
 // and the closing layer 0.
 #include "import/import_context.h"
 #include "import/single_float.h"
+#include "objconv/texture_fields.h"
 
 namespace pmd {
 
@@ -46,6 +47,11 @@ void AddBoneWeights(ImportContext &ctx) {
         if (first >= model.boneCount) first = 0;
         if (second >= model.boneCount) second = 0;
         ctx.boneUsed[first] = 1;
+        // Both shares of one bone are all of the vertex's weight.
+        if (first == second) {
+            SetWeight(ctx, ctx.points[i], first, 100);
+            continue;
+        }
         SetWeight(ctx, ctx.points[i], first, v.boneWeight);
         if (v.boneWeight != 100) {
             ctx.boneUsed[second] = 1;
@@ -102,6 +108,8 @@ void BuildHeaderLayer(const ImportContext &ctx) {
     EscapeComment(comment, ctx.header->comment);
     ctx.Tag(polygon, LWPTAG_SURF, kSurfaceDefault);
     ctx.Tag(polygon, LWPTAG_PART, comment);
+    if (!ctx.textureRecord.empty() && ctx.textureRecord[0])
+        ctx.Tag(polygon, kTagPMDF, ctx.textureRecord.data());
 }
 
 }  // namespace pmd

@@ -1,10 +1,12 @@
 // Surfaces before the layers, texture images after the object is done.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "import/import_context.h"
 #include "import/surface_chunk.h"
 #include "module/services.h"
+#include "objconv/texture_fields.h"
 #include "platform/files.h"
 
 namespace pmd {
@@ -52,10 +54,18 @@ LWImageID LoadCandidate(const LWImageList *images, char *path, std::size_t dirLe
 
 }  // namespace
 
-void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObjectFuncs *objects,
-                    const LWStateQueryFuncs *query) {
+bool ImportContext::AllocateTextureRecord() {
+    const PmdModel &m = *model;
+    std::size_t fields = 0;
+    for (uint32_t i = 0; i < m.surfaceCount; ++i)
+        if (FieldLength(m.surfaces[i].textureName, kNameWidth) > 0) ++fields;
+    if (fields == 0) return true;
+    constexpr std::size_t kLine = kTextureRecordLineSize + 1;
+    return fields < (SIZE_MAX - 1) / kLine && textureRecord.Allocate(fields * kLine + 1);
+}
+
+void LoadTextures(ImportContext &ctx, GlobalFunc *global) {
     const PmdModel &model = *ctx.model;
-    void *const uvMap = FindUvMap(objects, query);
     if (model.surfaceCount == 0) return;
     LWTextureFuncs *textures = GetTextureFuncs(global);
     LWSurfaceFuncs *surfaces = GetSurfaceFuncs(global);
@@ -79,35 +89,61 @@ void AttachTextures(const ImportContext &ctx, GlobalFunc *global, const LWObject
         std::memcpy(imageDirPath.data(), imagesDir, imagesDirLength - 1);
         imageDirPath[imagesDirLength - 1] = '\\';
     }
+    if (!ctx.textures.Allocate(model.surfaceCount)) return;
+    ctx.textureFuncs = textures;
+    ctx.surfaceFuncs = surfaces;
 
-    Table<LWImageID> loaded;
-    if (!loaded.Allocate(model.surfaceCount)) return;
+    // The base colour image of each field; sphere maps are not attached.
     for (uint32_t i = 0; i < model.surfaceCount; ++i) {
-        const char *name = model.surfaces[i].textureName;
-        const std::size_t nameLength = FieldLength(name, kNameWidth);
-        if (nameLength == 0) continue;
+        const char *field = model.surfaces[i].textureName;
+        std::size_t start = 0, nameLength = 0;
+        if (!TextureBasePart(field, FieldLength(field, kNameWidth), &start, &nameLength)) continue;
+        const char *name = field + start;
         LWImageID image = LoadCandidate(images, fileDir.data(), fileDirLength, name, nameLength);
         if (!image && imagesDir)
             image = LoadCandidate(images, imageDirPath.data(), imagesDirLength, name, nameLength);
-        loaded[i] = image;
+        ctx.textures[i] = image;
     }
+}
 
+void BuildTextureRecord(ImportContext &ctx) {
+    const PmdModel &model = *ctx.model;
+    if (ctx.textureRecord.empty()) return;
+    char *out = ctx.textureRecord.data();
+    out[0] = '\0';
+    char name[kSurfaceNameSize];
+    for (uint32_t i = 0; i < model.surfaceCount; ++i) {
+        const char *field = model.surfaces[i].textureName;
+        const std::size_t length = FieldLength(field, kNameWidth);
+        if (length == 0) continue;
+        FormatSurfaceName(name, i);
+        const bool attached = !ctx.textures.empty() && ctx.textures[i];
+        out += AppendTextureRecord(out, out == ctx.textureRecord.data(), name, attached, field, length);
+    }
+}
+
+void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
+                    const LWStateQueryFuncs *query) {
+    const PmdModel &model = *ctx.model;
+    void *const uvMap = FindUvMap(objects, query);
+    if (model.surfaceCount == 0 || ctx.textures.empty()) return;
+    const char *filename = ctx.request->filename;
     char surfName[kSurfaceNameSize];
     for (uint32_t i = 0; i < model.surfaceCount; ++i) {
-        LWImageID image = loaded[i];
+        LWImageID image = ctx.textures[i];
         if (!image) continue;
         FormatSurfaceName(surfName, i);
-        LWSurfaceID *found = surfaces->byName(surfName, filename);
+        LWSurfaceID *found = ctx.surfaceFuncs->byName(surfName, filename);
         if (!found || !found[0]) continue;
-        LWTextureID texture = surfaces->getTex(found[0], SURF_COLR);
+        LWTextureID texture = ctx.surfaceFuncs->getTex(found[0], SURF_COLR);
         if (!texture) continue;
-        LWTLayerID layer = textures->layerAdd(texture, TLT_IMAGE);
+        LWTLayerID layer = ctx.textureFuncs->layerAdd(texture, TLT_IMAGE);
         if (!layer) continue;
         int projection = TXPRJ_UVMAP;
         void *map = uvMap;
-        textures->setParam(layer, TXTAG_IMAGE, &image);
-        textures->setParam(layer, TXTAG_PROJ, &projection);
-        textures->setParam(layer, TXTAG_VMAP, &map);
+        ctx.textureFuncs->setParam(layer, TXTAG_IMAGE, &image);
+        ctx.textureFuncs->setParam(layer, TXTAG_PROJ, &projection);
+        ctx.textureFuncs->setParam(layer, TXTAG_VMAP, &map);
     }
 }
 

@@ -81,12 +81,15 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     BuildBoneLayer(ctx);
     WriteIkTags(ctx);
     BuildMorphMaps(ctx);
-    BuildExtensionLayer(ctx, BuildMarkerLayers(ctx));
+    const long afterMarkers = BuildMarkerLayers(ctx);
+    BuildExtensionLayer(ctx, afterMarkers);
+    LoadTextures(ctx, global);
+    BuildTextureRecord(ctx);
     BuildHeaderLayer(ctx);
     request->result = LWOBJIM_OK;
     request->done(request->data);
 
-    AttachTextures(ctx, global, objects, query);
+    AttachTextures(ctx, objects, query);
     if (messages && messages->info) messages->info("PMD Loader", "Done.");
     return AFUNC_OK;
 }
@@ -99,7 +102,7 @@ bool ImportContext::AllocateTables() {
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
-        !baseSkin.Allocate(baseEntries))
+        !baseSkin.Allocate(baseEntries) || !AllocateIkTables() || !AllocateTextureRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return true;

@@ -226,4 +226,62 @@ void FormatBoneIndexTag(char (&text)[kBoneIndexTextSize], uint32_t index) {
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(index));
 }
 
+void FormatIkOrder(char (&text)[kIkOrderTextSize], uint32_t position) {
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(position));
+}
+
+bool ParseIkOrder(const char *text, uint32_t *position) {
+    return text && ScanInteger(&text, 10, position);
+}
+
+std::size_t FormatIkListLine(char *out, uint32_t position, const PmdIkChainHead *head,
+                             const uint16_t *chain, std::size_t count) {
+    if (count > 255) count = 255;
+    char order[kIkOrderTextSize];
+    char ik[kIkTagTextSize];
+    FormatIkOrder(order, position);
+    FormatIkTag(ik, head, static_cast<uint32_t>(count));
+    const int written = std::snprintf(out, kIkListLineSize, "%s %s:", order, ik);
+    std::size_t length = written > 0 ? static_cast<std::size_t>(written) : 0;
+    FormatChainTag(out + length, chain, count);
+    return length + std::strlen(out + length);
+}
+
+bool NextIkListRecord(const char **text, IkListRecord *record) {
+    const char *start = *text;
+    if (!start || !*start) return false;
+    const char *end = std::strchr(start, '\n');
+    const std::size_t length = end ? static_cast<std::size_t>(end - start) : std::strlen(start);
+    *text = end ? end + 1 : start + length;
+    // A line is read from a copy of its own; what does not fit is not read.
+    char line[kIkListLineSize];
+    const std::size_t kept = length < sizeof line ? length : sizeof line - 1;
+    std::memcpy(line, start, kept);
+    line[kept] = '\0';
+    char *colon = std::strchr(line, ':');
+    if (!colon) return false;
+    *colon = '\0';
+    const char *head = line;
+    uint32_t position = 0;
+    if (!ScanInteger(&head, 10, &position)) return false;
+    record->position = position;
+    const uint32_t announced = ParseIkTag(head, &record->head);
+    std::size_t count = 0;
+    if (announced != 0) {
+        count = (std::strlen(colon + 1) + 1) / 5;
+        if (count > 255) count = 255;
+    }
+    for (std::size_t k = 0; k < count; ++k) record->chain[k] = ParseChainEntry(colon + 1, k);
+    record->head.chainLength = static_cast<uint8_t>(count);
+    return true;
+}
+
+std::size_t CountIkListLines(const char *text) {
+    if (!text || !*text) return 0;
+    std::size_t lines = 1;
+    for (; *text; ++text)
+        if (*text == '\n') ++lines;
+    return lines;
+}
+
 }  // namespace pmd

@@ -16,6 +16,10 @@ constexpr LWID kTagPMDK = LWID_('P', 'M', 'D', 'K');  // IK record head
 constexpr LWID kTagPMDI = LWID_('P', 'M', 'D', 'I');  // IK chain list
 constexpr LWID kTagPMDX = LWID_('P', 'M', 'D', 'X');  // bone index at the last numbering
 constexpr LWID kTagCOLR = LWID_('C', 'O', 'L', 'R');  // skelegon colour
+// On an IK controller: the file position of its "PMDK" record, and the
+// further records of the file on the same controller.
+constexpr LWID kTagPMDO = LWID_('P', 'M', 'D', 'O');
+constexpr LWID kTagPMDL = LWID_('P', 'M', 'D', 'L');
 // Skelegon tags Modeler's own skelegon tools keep.
 constexpr LWID kTagBONE = LWID_('B', 'O', 'N', 'E');  // skelegon (bone) name
 constexpr LWID kTagBNUP = LWID_('B', 'N', 'U', 'P');  // bone up vector
@@ -80,6 +84,32 @@ void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik, uint32_
 void FormatChainTag(char *text, const uint16_t *values, std::size_t count);
 // "%04X": the "PMDX" text.
 void FormatBoneIndexTag(char (&text)[kBoneIndexTextSize], uint32_t index);
+
+// "PMDO": a record's position among the file's IK records, "%u".
+constexpr std::size_t kIkOrderTextSize = 12;
+void FormatIkOrder(char (&text)[kIkOrderTextSize], uint32_t position);
+// False when the text holds no number.
+bool ParseIkOrder(const char *text, uint32_t *position);
+
+// "PMDL": one line per record, "<position> <PMDK text>:<PMDI text>", the
+// lines joined by line feeds.
+struct IkListRecord {
+    uint32_t position;
+    PmdIkChainHead head;  // chainLength: the entries of chain
+    uint16_t chain[255];
+};
+constexpr std::size_t kIkListLineSize = kIkOrderTextSize + kIkTagTextSize + 5 * 255 + 1;
+// One line without its line feed, NUL-ended; returns its length (below
+// kIkListLineSize).
+std::size_t FormatIkListLine(char *out, uint32_t position, const PmdIkChainHead *head,
+                             const uint16_t *chain, std::size_t count);
+// Reads the line at *text and moves past it and its line feed. False at the
+// end of the text and at a line without ':' (the rest is not read). As with
+// "PMDK" and "PMDI", a chain length of 0 means no chain; otherwise the
+// chain text decides how many entries there are.
+bool NextIkListRecord(const char **text, IkListRecord *record);
+// Lines of a "PMDL" text: an upper bound of the records it holds.
+std::size_t CountIkListLines(const char *text);
 
 }  // namespace pmd
 

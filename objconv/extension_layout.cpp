@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "objconv/object_layout.h"
+
 namespace pmd {
 
 const char kLayerExtensionName[] = "PMD extension sections";
@@ -117,8 +119,6 @@ private:
     bool present_ = true;
 };
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 int CompareKeys(const char *a, std::size_t aLength, const char *b, std::size_t bLength) {
     const int bytes = std::memcmp(a, b, std::min(aLength, bLength));
     if (bytes != 0) return bytes;
@@ -204,20 +204,8 @@ bool ParseJoint(const char *text, PmdJoint *joint) {
 
 void FillNameField(char *field, std::size_t width, const char *text) {
     std::memset(field, 0xFD, width);
-    std::size_t length = 0;
-    if (text) {
-        const std::size_t whole = std::strlen(text);
-        if (whole <= width) {
-            length = whole;
-        } else {
-            while (length < width) {
-                const std::size_t step = IsLeadByte(static_cast<unsigned char>(text[length])) ? 2 : 1;
-                if (length + step > width) break;
-                length += step;
-            }
-        }
-        std::memcpy(field, text, length);
-    }
+    const std::size_t length = text ? SjisCutLength(text, std::strlen(text), width) : 0;
+    if (length) std::memcpy(field, text, length);
     if (length < width) field[length] = '\0';
 }
 

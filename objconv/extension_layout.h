@@ -25,7 +25,7 @@ constexpr LWID kTagPMDE = LWID_('P', 'M', 'D', 'E');  // an English name and wha
 constexpr LWID kTagPMDN = LWID_('P', 'M', 'D', 'N');  // a record's own (Japanese) name
 constexpr LWID kTagPMDT = LWID_('P', 'M', 'D', 'T');  // a toon texture slot
 constexpr LWID kTagPMDR = LWID_('P', 'M', 'D', 'R');  // a rigid body's values
-constexpr LWID kTagPMDL = LWID_('P', 'M', 'D', 'L');  // the bone a rigid body follows
+constexpr LWID kTagPMDA = LWID_('P', 'M', 'D', 'A');  // the bone a rigid body is attached to
 constexpr LWID kTagPMDJ = LWID_('P', 'M', 'D', 'J');  // a joint's values
 
 // What an English name ("PMDE") belongs to; "PMDN" holds that one's name:
@@ -37,7 +37,7 @@ enum EnglishKind : char {
 };
 
 // Texts of the form "<number> <name>": "PMDH" (flag, English model name),
-// "PMDT" (slot 0-9, file name), "PMDL" (which of the bones of that name,
+// "PMDT" (slot 0-9, file name), "PMDA" (which of the bones of that name,
 // 0 for the first, and the bone's name).
 constexpr std::size_t kNumberedNameTextSize = 12 + 100 + 1;
 void FormatNumberedName(char (&text)[kNumberedNameTextSize], uint32_t number, const char *name,

@@ -62,9 +62,25 @@ void FormatSkinName(char (&name)[kSkinNameSize], const PmdSkinHead &skin);
 constexpr std::size_t kGroupLayerNameSize = 2 + kGroupNameWidth + 1;
 void FormatGroupLayerName(char (&name)[kGroupLayerNameSize], const PmdBoneGroup &group);
 
-// The header comment with line feeds as "\n" and tabs as "\t".
+// The first byte of a double-byte Shift-JIS character.
+inline bool IsSjisLead(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+}
+// How much of text (length bytes) to keep in limit bytes: all of it when it
+// fits, otherwise the most whole characters, so that no cut leaves the first
+// half of a double-byte character behind.
+std::size_t SjisCutLength(const char *text, std::size_t length, std::size_t limit);
+
+// The header comment with line feeds as "\n" and tabs as "\t", and a
+// backslash that would read as the start of one of them (or of another
+// backslash) doubled. Double-byte characters are copied whole: their second
+// byte may be a backslash and is never read as one.
 constexpr std::size_t kEscapedCommentSize = 2 * kCommentWidth + 1;
 void EscapeComment(char (&escaped)[kEscapedCommentSize], const char (&comment)[kCommentWidth]);
+// The reverse, into width bytes: at most width - 1 bytes of text (whole
+// characters) and a terminator. A backslash before any other byte stays.
+void DecodeComment(const char *text, char *comment, std::size_t width);
 
 }  // namespace pmd
 

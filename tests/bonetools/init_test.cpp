@@ -21,6 +21,8 @@ TEST_P(BoneInit, LinksAChainBySharedPoints) {
     auto s = b.Chain(3);
     b.SetTag(s[0], kTagPMDK, "0 2 1 15 0.500000");
     b.SetTag(s[0], kTagPMDI, "0001");
+    b.SetTag(s[0], pmd::kTagPMDO, "0");
+    b.SetTag(s[0], pmd::kTagPMDL, "1 0 2 1 3 0.500000:0001");
     b.SetTag(s[1], kTagCOLR, "Orang");
     b.SetTag(s[2], kTagPMDB, "0 0 5 1");
     ASSERT_EQ(b.Run("PMD_Bn_Init"), 0);
@@ -33,6 +35,8 @@ TEST_P(BoneInit, LinksAChainBySharedPoints) {
         EXPECT_EQ(b.Tag(s[i], kTagPMDX), index[i]);
         EXPECT_EQ(b.Tag(s[i], kTagPMDK), kNone);
         EXPECT_EQ(b.Tag(s[i], kTagPMDI), kNone);
+        EXPECT_EQ(b.Tag(s[i], pmd::kTagPMDO), kNone);
+        EXPECT_EQ(b.Tag(s[i], pmd::kTagPMDL), kNone);
     }
     EXPECT_EQ(b.Tag(s[0], kTagCOLR), kNone);
     EXPECT_EQ(b.Tag(s[1], kTagCOLR), kNone);

@@ -95,14 +95,17 @@ TEST_P(BoneParam, SetsTypeAndReferenceOnEverySelectedBone) {
     b.SetTag(s[1], kTagPMDB, "3 4 2 0");
     b.SetTag(s[1], kTagPMDK, "1 4 1 0 0.000000");
     b.SetTag(s[1], kTagPMDI, "0002");
+    b.SetTag(s[1], pmd::kTagPMDO, "3");
+    b.SetTag(s[1], pmd::kTagPMDL, "4 1 2 0 0 0.000000:");
     b.SetTag(s[2], kTagPMDB, "4 0 0 0");
     b.Select({s[1], s[2]});
     b.Answer(TypeAnswer(5, 9));
     ASSERT_EQ(b.Run("PMD_Bn_Param"), 0);
     EXPECT_EQ(b.Tag(s[1], kTagPMDB), "3 4 5 9");
     EXPECT_EQ(b.Tag(s[2], kTagPMDB), "4 0 5 9");
-    EXPECT_EQ(b.Tag(s[1], kTagPMDK), kNone);
-    EXPECT_EQ(b.Tag(s[1], kTagPMDI), kNone);
+    // The bone is no controller any more: all of its IK records go.
+    for (LWID tag : {kTagPMDK, kTagPMDI, pmd::kTagPMDO, pmd::kTagPMDL})
+        EXPECT_EQ(b.Tag(s[1], tag), kNone);
     EXPECT_EQ(b.Tag(s[1], kTagCOLR), "White");
     EXPECT_EQ(b.Tag(s[2], kTagCOLR), "Black");  // no tip bone
 }

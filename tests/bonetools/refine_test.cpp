@@ -379,6 +379,28 @@ TEST_P(BoneRefine, ARenumberedControllerKeepsNamingItself) {
     EXPECT_EQ(b.Tag(s[4], kTagPMDI), "0001");
 }
 
+// The further records of a controller ("PMDL") are renumbered as its own
+// record is; their places in the file ("PMDO", the lines' first numbers)
+// are no bone indices and stay.
+TEST_P(BoneRefine, FurtherIkRecordsAreRenumberedToo) {
+    BoneHost b(GetParam());
+    auto s = Numbered(b, 5, false);
+    b.SetTag(s[4], kTagPMDB, "-1 0 2 0");
+    b.SetTag(s[4], kTagPMDK, "4 3 1 10 0.500000");
+    b.SetTag(s[4], kTagPMDI, "0002");
+    b.SetTag(s[4], pmd::kTagPMDO, "0");
+    b.SetTag(s[4], pmd::kTagPMDL, "2 4 1 2 30 0.250000:0003 0001\n5 4 2 1 40 0.500000:0002");
+    b.object().RemovePolygon(s[1]);
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Tag(s[4], kTagPMDK), "3 2 1 10 0.500000");
+    EXPECT_EQ(b.Tag(s[4], kTagPMDI), "0001");
+    EXPECT_EQ(b.Tag(s[4], pmd::kTagPMDO), "0");
+    EXPECT_EQ(b.Tag(s[4], pmd::kTagPMDL), "2 3 0 1 30 0.250000:0002\n5 3 1 1 40 0.500000:0001");
+    const auto once = b.Snapshot();
+    ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+    EXPECT_EQ(b.Snapshot(), once);
+}
+
 TEST_P(BoneRefine, AChainOfRemovedBonesBecomesEmpty) {
     BoneHost b(GetParam());
     auto s = Numbered(b, 5, false);

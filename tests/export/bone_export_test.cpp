@@ -129,6 +129,39 @@ TEST_F(ExportTest, IkHeadFieldsAreRead) {
     EXPECT_EQ(testsupport::Value(M().ikChains[1].head.param2), -2.5f);
 }
 
+// The records come out in the order of the file they were loaded from:
+// "PMDO" places a controller's own record, the first number of each "PMDL"
+// line a further one. Records without a place (made in Modeler) follow, in
+// skelegon order.
+TEST_F(ExportTest, IkRecordsComeOutInFileOrder) {
+    Skelegon("a")->tags[Tag("PMDK")] = "0 1 0 10 0.5";  // no place
+    hostsim::Polygon *b = Skelegon("b");
+    b->tags[Tag("PMDK")] = "1 2 1 20 0.5";
+    b->tags[Tag("PMDI")] = "0000";
+    b->tags[Tag("PMDO")] = "3";
+    b->tags[Tag("PMDL")] = "0 1 0 2 30 0.25:0002 0003\n2 1 3 0 40 1.5:\nbad line\n4 1 0 0 50 0";
+    hostsim::Polygon *c = Skelegon("c");
+    c->tags[Tag("PMDK")] = "2 0 0 60 0.5";
+    c->tags[Tag("PMDO")] = "1";
+    hostsim::Polygon *d = Skelegon("d");
+    d->tags[Tag("PMDL")] = "5 3 0 0 70 0.5:";  // further records without a "PMDK" of their own
+    Skelegon("e")->tags[Tag("PMDK")] = "4 0 0 80 0.5";
+    ASSERT_TRUE(Export());
+    // param1 names each record; chains by their entries.
+    const std::pair<int, std::vector<uint16_t>> expected[] = {
+        {30, {2, 3}}, {60, {}}, {40, {}}, {20, {0}}, {70, {}}, {10, {}}, {80, {}}};
+    ASSERT_EQ(M().ikCount, 7u);
+    for (int r = 0; r < 7; ++r) {
+        SCOPED_TRACE(r);
+        const pmd::PmdIkChain &ik = M().ikChains[r];
+        EXPECT_EQ(testsupport::Value(ik.head.param1), expected[r].first);
+        ASSERT_EQ(testsupport::Value(ik.head.chainLength), expected[r].second.size());
+        for (std::size_t k = 0; k < expected[r].second.size(); ++k) EXPECT_EQ(ik.chain[k], expected[r].second[k]);
+    }
+    EXPECT_EQ(testsupport::Value(M().ikChains[2].head.tip), 3);
+    EXPECT_EQ(testsupport::Value(M().ikChains[2].head.param2), 1.5f);
+}
+
 // Numbers too wide for their fields come out as the bone tools' codec reads
 // them, on both legs alike.
 TEST_F(ExportTest, WideNumbersKeepTheCodecsLowBits) {

@@ -152,7 +152,10 @@ TEST_F(ExportTest, ModelNameIsCutAtNineteenBytesOrDefaulted) {
         {"no name", false, "", Sjis(u8"名称未設定")},
         {"19 bytes", true, nineteen, nineteen},
         {"20 bytes", true, twenty, nineteen},
-        {"double-byte cut", true, std::string(18, 'a') + Sjis(u8"表"), std::string(18, 'a') + "\x95"},
+        // Whole characters only: half of one is no text a viewer can read.
+        {"double-byte cut", true, std::string(18, 'a') + Sjis(u8"表"), std::string(18, 'a')},
+        {"double-byte ends the cut", true, std::string(17, 'a') + Sjis(u8"表") + "b",
+         std::string(17, 'a') + Sjis(u8"表")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

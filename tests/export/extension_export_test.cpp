@@ -90,9 +90,9 @@ TEST_F(ExtensionExport, RecordsOfTheLayerBecomeTheSections) {
     Record(layer, {{"PMDE", "B 0 nobody"}, {"PMDN", "gone"}});
     Record(layer, {{"PMDE", "G 0 Arms E\n"}, {"PMDN", "Arms"}});
     Record(layer, {{"PMDT", "4 mine.bmp"}});
-    Record(layer, {{"PMDR", BodyText(7, 0.5f)}, {"PMDN", "on second dup"}, {"PMDL", "1 dup"}});
+    Record(layer, {{"PMDR", BodyText(7, 0.5f)}, {"PMDN", "on second dup"}, {"PMDA", "1 dup"}});
     Record(layer, {{"PMDR", BodyText(3, 1.5f)}, {"PMDN", "free"}});
-    Record(layer, {{"PMDR", BodyText(5, 2.5f)}, {"PMDN", "lost"}, {"PMDL", "0 gone"}});
+    Record(layer, {{"PMDR", BodyText(5, 2.5f)}, {"PMDN", "lost"}, {"PMDA", "0 gone"}});
     Record(layer, {{"PMDJ", JointText(3, 7, 0.25f)}, {"PMDN", "joint"}});
     Record(layer, {{"PMDJ", JointText(3, 9, 0.75f)}, {"PMDN", "to nothing"}});
     ASSERT_TRUE(Export());
@@ -307,6 +307,30 @@ TEST_F(LoadedExtension, EnglishSkinNamesFollowTheirMorphs) {
         english[b.skins[s].head.name] = b.englishSkinNames[s - 1].name;
     EXPECT_EQ(english["smile"], "Smile");
     EXPECT_EQ(english["angry"], "Angry");
+}
+
+// A bone whose name fills its field is cut on export where a character
+// ends; its rigid body and English name find it all the same.
+TEST_F(ExtensionExport, BonesWhoseNamesFillTheirFieldKeepTheirRecords) {
+    testpmd::Model m;
+    const std::string full = testsupport::Sjis(u8"左腕捩れ補助ボーン一号");  // 22 bytes
+    ASSERT_EQ(full.size(), 22u);
+    const std::string twenty = full.substr(0, 20);
+    m.bones = {testpmd::Bone("root", -1, 1, 0, 0, 0, 0), testpmd::Bone(twenty, 0, 0, 7, 0, 1, 0)};
+    m.extension.sections = 4;
+    m.extension.englishFlag = 1;
+    m.extension.englishBones = {"root", std::string(20, 'E')};
+    m.extension.rigidBodies = {testpmd::RigidBody("arm", 1, 1.0f)};
+    const std::string source = dir.File("full.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(source, testpmd::Bytes(m)));
+    ASSERT_EQ(host.ImportObject(source).result, LWOBJIM_OK);
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().boneCount, 2);
+    EXPECT_NE(std::memcmp(M().bones[1].name, twenty.data(), 20), 0) << "the name is cut";
+    ASSERT_EQ(M().rigidBodyCount, 1u);
+    EXPECT_EQ(testsupport::Value(M().rigidBodies[0].bone), 1);
+    EXPECT_EQ(std::string(M().englishBoneNames[1].name, 20), std::string(20, 'E'));
+    EXPECT_EQ(Done(), "Done.");
 }
 
 // --- the real model ---------------------------------------------------------

@@ -125,6 +125,55 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
     }
 }
 
+// The loader's record on layer 0 gives each surface's field back whole while
+// the surface has the image the loader attached for it (wherever the file
+// goes), or has no image where the loader attached none. A new image, or
+// an image taken away, counts as today.
+TEST_F(ExportTest, RecordedTextureFieldsComeBackWhileTheSurfaceIsAsLoaded) {
+    const std::string twenty = "abcdefghij*klmno.sph";
+    struct Case {
+        const char *what;
+        std::string record;     // the "PMDF" text
+        std::string imagePath;  // empty: the surface has no image
+        std::string expected;   // the whole 20-byte field
+    };
+    const Case cases[] = {
+        {"image and sphere map", "surf000 image 13 tex.png*s.sph", "tex.png", FilledName("tex.png*s.sph", 20)},
+        {"exported away from the image", "surf000 image 17 light/a.png*h.sph", "/elsewhere/light/a.png",
+         FilledName("light/a.png*h.sph", 20)},
+        {"a new image", "surf000 image 13 tex.png*s.sph", "/elsewhere/new.png", FilledName("new.png", 20)},
+        {"the image taken away", "surf000 image 13 tex.png*s.sph", "", std::string(20, '\0')},
+        {"a sphere map alone", "surf000 none 5 s.sph", "", FilledName("s.sph", 20)},
+        {"a texture not found", "surf000 none 7 tex.png", "", FilledName("tex.png", 20)},
+        {"an image added", "surf000 none 7 tex.png", "/elsewhere/other.png", FilledName("other.png", 20)},
+        {"a field filling its 20 bytes", "surf000 none 20 " + twenty, "", twenty},
+        {"another surface's line", "surf001 none 5 s.sph\nsurf0000 none 5 t.sph", "", std::string(20, '\0')},
+        {"found after another line", "surf001 none 5 s.sph\nsurf000 none 5 t.sph", "", FilledName("t.sph", 20)},
+        {"a record of another form", "surf000 none 50 s.sph", "/elsewhere/new.png", FilledName("new.png", 20)},
+    };
+    const LWID recordTag = LWID_('P', 'M', 'D', 'F');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object = host.scene().NewObject("tex");
+        NamedLayer(0, "Model");
+        NamedLayer(3, testsupport::Sjis(u8"--表情"));
+        object->AddPolygon(0, LWPOLTYPE_FACE, {object->layers[0].points[0]})->tags[recordTag] = c.record;
+        Tri("surf000");
+        hostsim::Texture *t = object->AddSurface("surf000")->TextureOf("BaseColor", true);
+        t->Append(TLT_PROC);
+        t->Append(TLT_PROC);
+        if (!c.imagePath.empty()) {
+            auto image = std::make_unique<hostsim::Image>();
+            image->path = c.imagePath[0] == '/' ? c.imagePath : dir.File(c.imagePath);
+            image->name = image->path.substr(image->path.find_last_of("/\\") + 1);
+            t->Append(TLT_IMAGE)->image = image.get();
+            host.scene().images.push_back(std::move(image));
+        }
+        ASSERT_TRUE(Export(dir.File("model.pmd")));
+        EXPECT_EQ(Field(M().surfaces[0].textureName, 20), c.expected);
+    }
+}
+
 // Paths given without a directory (as the workbench takes them) start in
 // the current directory, the image's as well as the exported file's.
 TEST_F(ExportTest, TextureNameRelativeToTheCurrentDirectory) {

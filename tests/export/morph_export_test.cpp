@@ -27,13 +27,15 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
     Morph("0_zero", t->points[2], 1.0f);
     Morph("7_seven", t->points[2], 1.0f);
     Morph("x_y", t->points[0], 1.0f);   // no digit
-    Morph("12_z", t->points[0], 1.0f);  // two digits
+    Morph("12_z", t->points[0], 1.0f);  // category 12, as the loader writes it
+    Morph("256_big", t->points[0], 1.0f);  // no category of the file
+    Morph("1234_z", t->points[0], 1.0f);
     Morph("a", t->points[0], 1.0f);
     Morph("3_" + std::string(25, 'm'), t->points[0], 1.0f);
     hostsim::Point *elsewhere = P(2, 0, 0, 0);
     Morph("4_notHere", elsewhere, 1.0f);  // no point of layer 1
     ASSERT_TRUE(Export());
-    ASSERT_EQ(M().skinCount, 6u);
+    ASSERT_EQ(M().skinCount, 7u);
     const pmd::PmdSkin *s = M().skins;
     EXPECT_EQ(SkinName(0), FilledName("base", 20));
     EXPECT_EQ(testsupport::Value(s[0].head.type), 0);
@@ -47,14 +49,17 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
         int type;
         std::vector<std::pair<uint32_t, float>> points;  // base entry, dy
     };
+    // By the whole map name: "12_z" sorts before "1_b". Every category
+    // comes back as the map names it.
     const Expected expected[] = {
-        {"zero", 4, {{2, 1.0f}}},
+        {"zero", 0, {{2, 1.0f}}},
+        {"z", 12, {{0, 1.0f}}},
         {"b", 1, {{1, 0.125f}, {3, 0.25f}}},
         {"a", 2, {{1, 0.5f}}},
         {std::string(19, 'm'), 3, {{0, 1.0f}}},
-        {"seven", 4, {{2, 1.0f}}},
+        {"seven", 7, {{2, 1.0f}}},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i + 1);
         const pmd::PmdSkin &skin = s[i + 1];
         EXPECT_EQ(SkinName(i + 1), FilledName(expected[i].name, 20));
@@ -90,6 +95,36 @@ TEST_F(MorphTest, DisplayLayersNameSkinsByTypeAndName) {
     EXPECT_EQ(M().skinDisplay[0], 1);
     EXPECT_EQ(M().skinDisplay[1], 2);
     EXPECT_EQ(M().skinDisplay[2], 2);
+}
+
+// Names that fill their 20 bytes are cut when written; the display layers
+// named by the whole names still find them, and no cut leaves half a
+// double-byte character behind.
+TEST_F(MorphTest, DisplayEntriesFindNamesThatFillTheirField) {
+    const std::string full(20, 'f');
+    const std::string half = std::string(18, 'h') + Sjis(u8"表");  // byte 19 starts a character
+    Morph("0_" + full, t->points[0], 1.0f);
+    Morph("2_" + half, t->points[1], 1.0f);
+    Skelegon(full);
+    Skelegon(half);
+    NamedLayer(4, "0_" + full);
+    NamedLayer(5, "2_" + half);
+    NamedLayer(6, "--Group");
+    NamedLayer(7, half);
+    NamedLayer(8, full);
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().skinCount, 3u);
+    EXPECT_EQ(SkinName(1), FilledName(full.substr(0, 19), 20));
+    EXPECT_EQ(testsupport::Value(M().skins[1].head.type), 0);
+    EXPECT_EQ(SkinName(2), FilledName(std::string(18, 'h'), 20));
+    EXPECT_EQ(testsupport::Value(M().skins[2].head.type), 2);
+    ASSERT_EQ(M().skinDisplayCount, 2u);
+    EXPECT_EQ(M().skinDisplay[0], 1);
+    EXPECT_EQ(M().skinDisplay[1], 2);
+    EXPECT_EQ(Field(M().bones[1].name, 20), FilledName(std::string(18, 'h'), 20));
+    ASSERT_EQ(M().boneDisplayCount, 2u);
+    EXPECT_EQ(testsupport::Value(M().boneDisplay[0].bone), 1);
+    EXPECT_EQ(testsupport::Value(M().boneDisplay[1].bone), 0);
 }
 
 TEST_F(MorphTest, MoreThan255DisplayEntriesKeepTheFirst255) {
@@ -128,6 +163,15 @@ TEST_F(ExportTest, BoneGroupsFromHeaderAndMemberLayers) {
         EXPECT_EQ(testsupport::Value(M().boneDisplay[i].bone), bones[i]) << i;
         EXPECT_EQ(testsupport::Value(M().boneDisplay[i].group), groups[i]) << i;
     }
+}
+
+TEST_F(ExportTest, GroupNamesAreCutBetweenCharacters) {
+    Skelegon("b");
+    NamedLayer(4, "--" + std::string(47, 'g') + Sjis(u8"表"));
+    NamedLayer(5, "b");
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().boneGroupCount, 1u);
+    EXPECT_EQ(Field(M().boneGroups[0].name, 50), FilledName(std::string(47, 'g') + "\n", 50));
 }
 
 TEST_F(ExportTest, MoreThan255BoneGroupsKeepTheFirst255) {

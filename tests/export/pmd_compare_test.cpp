@@ -165,7 +165,6 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
         {"fill bytes", [](Model &m) { SetName(m.bones[0].name, 20, "root", 0); }, none},
         {"name cut at 19", [](Model &m) { SetName(m.bones[1].name, 20, std::string(20, 'x')); },
          [](Model &m) { SetName(m.bones[1].name, 20, std::string(19, 'x')); }},
-        {"texture lost", none, [](Model &m) { SetName(m.surfaces[0].textureName, 20, ""); }},
         {"unused second bone", [](Model &m) { m.vertices[0].boneIndex[1] = 7; }, none},
         {"bones swapped", [](Model &m) {
              m.vertices[1].boneIndex[0] = 1, m.vertices[1].boneIndex[1] = 0;
@@ -184,23 +183,21 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
              m.skinPoints[1] = {{0, {0, 1, 0}}};
              m.skinPoints[2] = {{1, {0, 2, 0}}};
          }, none},
-        {"skin type 7 becomes 4", [](Model &m) { m.skins[2].head.type = 7; },
-         [](Model &m) { m.skins[2].head.type = 4; m.skinDisplay = {1}; }},
         {"empty surface", [](Model &m) {
              PmdSurface empty{};
              m.surfaces.insert(m.surfaces.begin(), empty);
          }, none},
-        {"IK records by root, the later one kept", [](Model &m) {
-             m.iks.push_back(PmdIkChain{{1, 0, 0, 3, 0.5f}, nullptr});
-             m.chains.push_back({});
-             m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
+        {"name cut at a whole character", [](Model &m) {
+             SetName(m.bones[1].name, 20, std::string(18, 'x') + "\x95\x5C");
+         },
+         [](Model &m) { SetName(m.bones[1].name, 20, std::string(18, 'x')); }},
+        {"IK record whose root is no bone", [](Model &m) {
+             m.iks.push_back(PmdIkChain{{7, 0, 0, 3, 0.5f}, nullptr});
              m.chains.push_back({});
              m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
              m.chains.push_back({0});
          },
          [](Model &m) {
-             m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
-             m.chains.push_back({});
              m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
              m.chains.push_back({0});
          }},
@@ -263,10 +260,18 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
 }
 
 TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
+    using Change = void (*)(Model &);
     struct Case {
         const char *what;
-        void (*change)(Model &);
-        std::string first;  // the first difference reported, up to its values
+        Change change;
+        std::string first;     // the first difference reported, up to its values
+        Change both = nullptr;  // what the two files have in common beyond Model()
+    };
+    const Change twoIkRecords = [](Model &m) {
+        m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
+        m.chains.push_back({0});
+        m.iks.push_back(PmdIkChain{{0, 1, 0, 4, 0.25f}, nullptr});
+        m.chains.push_back({});
     };
     const Case cases[] = {
         {"position", [](Model &m) { m.vertices[1].position[1] = 0.5f; }, "vertices[1].position.y"},
@@ -279,6 +284,32 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         {"display", [](Model &m) { m.skinDisplay = {2}; }, "skinDisplay.count"},
         {"bone display", [](Model &m) { m.boneDisplay[0].bone = 0; }, "boneDisplay[0].bone"},
         {"comment", [](Model &m) { SetName(m.header.comment, 256, "d"); }, "header.comment"},
+        // What the trip once lost counts now: it comes back.
+        {"texture emptied", [](Model &m) { SetName(m.surfaces[0].textureName, 20, ""); },
+         "surfaces[0].textureName"},
+        {"texture cut", [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sp"); },
+         "surfaces[0].textureName",
+         [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sph"); }},
+        {"skin type 7 as 4", [](Model &m) { m.skins[2].head.type = 4; }, "skins[2].type",
+         [](Model &m) { m.skins[2].head.type = 7; }},
+        {"display entry of a type-0 skin lost", [](Model &m) { m.skinDisplay = {2}; }, "skinDisplay.count",
+         [](Model &m) { m.skins[1].head.type = 0; }},
+        {"display entry of a full name lost", [](Model &m) { m.boneDisplay.clear(); }, "boneDisplay.count",
+         [](Model &m) { SetName(m.bones[1].name, 20, std::string(20, 'n')); }},
+        {"IK records in another order",
+         [](Model &m) {
+             std::swap(m.iks[0], m.iks[1]);
+             std::swap(m.chains[0], m.chains[1]);
+         },
+         "ikChains[0].root", twoIkRecords},
+        {"IK record of the same root lost", [](Model &m) { m.iks.pop_back(), m.chains.pop_back(); },
+         "ikChains.count",
+         [](Model &m) {
+             m.iks.push_back(PmdIkChain{{1, 0, 0, 3, 0.5f}, nullptr});
+             m.chains.push_back({});
+             m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
+             m.chains.push_back({0});
+         }},
         {"English flag", [](Model &m) { m.englishFlag = 0; }, "english.flag"},
         {"English bone name", [](Model &m) { SetName(m.englishBones[1].name, 20, "X"); },
          "englishBones[1].name"},
@@ -298,6 +329,8 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         Model original, changed;
         original.Extensions();
         changed.Extensions();
+        if (c.both) c.both(original), c.both(changed);
+        EXPECT_TRUE(Diff(original, changed, true).empty());
         c.change(changed);
         const std::vector<std::string> found = Diff(original, changed, true);
         ASSERT_FALSE(found.empty());

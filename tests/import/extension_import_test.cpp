@@ -11,7 +11,7 @@ namespace {
 const LWID kPMDH = LWID_('P', 'M', 'D', 'H'), kPMDC = LWID_('P', 'M', 'D', 'C'),
            kPMDE = LWID_('P', 'M', 'D', 'E'), kPMDN = LWID_('P', 'M', 'D', 'N'),
            kPMDT = LWID_('P', 'M', 'D', 'T'), kPMDR = LWID_('P', 'M', 'D', 'R'),
-           kPMDL = LWID_('P', 'M', 'D', 'L'), kPMDJ = LWID_('P', 'M', 'D', 'J');
+           kPMDA = LWID_('P', 'M', 'D', 'A'), kPMDJ = LWID_('P', 'M', 'D', 'J');
 const char kLayerName[] = "PMD extension sections";
 
 std::string Hex(const void *floatAt) {
@@ -133,9 +133,9 @@ TEST_F(ExtensionImport, RecordsCarryEverySection) {
         EXPECT_EQ(TagOf(p, kPMDN), std::string(bodies[r].name)) << r;
     }
     // The second of the bones named dup; none for no bone or one that is not there.
-    EXPECT_EQ(TagOf(records[16], kPMDL), "1 dup");
-    EXPECT_EQ(records[17]->Tag(kPMDL), nullptr);
-    EXPECT_EQ(records[18]->Tag(kPMDL), nullptr);
+    EXPECT_EQ(TagOf(records[16], kPMDA), "1 dup");
+    EXPECT_EQ(records[17]->Tag(kPMDA), nullptr);
+    EXPECT_EQ(records[18]->Tag(kPMDA), nullptr);
     for (unsigned j = 0; j < 2; ++j) {
         EXPECT_EQ(TagOf(records[19 + j], kPMDJ), JointText(m.extension.joints[j])) << j;
         EXPECT_EQ(TagOf(records[19 + j], kPMDN), std::string(m.extension.joints[j].name)) << j;

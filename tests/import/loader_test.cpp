@@ -133,7 +133,7 @@ TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     const Weight weights[] = {
         {0, "b0", {1.0f}}, {0, "b1", {}},      // 100: the second bone untouched
         {1, "b0", {0.0f}}, {1, "b1", {1.0f}},  // 0
-        {2, "b2", {Percent(40)}},              // same bone twice: the second value stays
+        {2, "b2", {1.0f}},                     // same bone twice: all of the weight
         {3, "b1", {1.5f}}, {3, "b2", {-0.5f}}, // above 100
         {4, "b0", {Percent(70)}}, {4, "b1", {Percent(30)}},
     };
@@ -244,6 +244,38 @@ TEST_F(LoaderTest, IkTagsAndColoursByBuild) {
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(TagOf(bones[i], pmd::kTagCOLR), build.second ? on[i] : "(none)") << i;
     }
+}
+
+// A controller keeps its first record in "PMDK" / "PMDI" and the later
+// ones in "PMDL"; "PMDO" and the lines' first numbers are the records'
+// places in the file.
+TEST_F(LoaderTest, IkRecordsSharingAControllerKeepTheirPlaces) {
+    Model m;
+    for (int i = 0; i < 4; ++i) m.bones.push_back(Bone("b" + std::to_string(i), -1, 0, 2, 0, 0, 0));
+    m.ik = {{{2, 3, 0, 10, 0.5f}, {1}},
+            {{0, 1, 0, 20, 1.0f}, {}},
+            {{2, 1, 0, 30, 0.25f}, {3, 0}},
+            {{9, 1, 0, 40, 1.0f}, {1}},        // controller naming no bone: not carried
+            {{2, 0, 0, 50, 2.0f}, {300, 1}}};  // an entry naming no bone is left out
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto bones = Skelegons();
+    ASSERT_EQ(bones.size(), 4u);
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDK), "2 3 1 10 0.500000");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDI), "0001");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDO), "0");
+    EXPECT_EQ(TagOf(bones[2], pmd::kTagPMDL),
+              "2 2 1 2 30 0.250000:0003 0000\n4 2 0 1 50 2.000000:0001");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDK), "0 1 0 20 1.000000");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDO), "1");
+    EXPECT_EQ(TagOf(bones[0], pmd::kTagPMDL), "(none)");
+    for (int i : {1, 3}) {
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDO), "(none)") << i;
+        EXPECT_EQ(TagOf(bones[i], pmd::kTagPMDL), "(none)") << i;
+    }
+    // Colours as every record is written in turn, the later ones included:
+    // bone 0 is "Blue", then "Orang" from the third record.
+    const char *on[] = {"Orang", "Orang", "Blue", "Orang"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TagOf(bones[i], pmd::kTagCOLR), on[i]) << i;
 }
 
 TEST_F(LoaderTest, SkinsBecomeMorphMapsOnTheBaseSkinPoints) {

@@ -114,7 +114,7 @@ void RealModel::ExpectExtensionRecords(const hostsim::Layer &layer) const {
         EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'N')), Field(bytes_, at, 20)) << r;
         const uint16_t bone = Get<uint16_t>(bytes_, at + 20);
         ASSERT_LT(bone, s.boneCount) << r;
-        EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'L')), "0 " + Field(bytes_, s.bones + 39u * bone, 20)) << r;
+        EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'A')), "0 " + Field(bytes_, s.bones + 39u * bone, 20)) << r;
         char number[16];
         std::snprintf(number, sizeof number, "%u ", r);
         EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'R')).rfind(number, 0), 0u) << r;

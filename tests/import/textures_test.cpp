@@ -1,6 +1,8 @@
 // Texture images: where they are found, how they are attached, and imports
 // that go on when the host lacks a service or an answer.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -81,6 +83,63 @@ TEST_F(TextureTest, FoundNextToTheFileFirstThenInTheImagesDirectory) {
     }
     // The same texture twice is loaded twice.
     EXPECT_EQ(host_.scene().images.size(), 6u);
+}
+
+// A field may name a sphere map after the base image ("a*b.sph") or a sphere
+// map alone. The base image is attached when it is found; the record on
+// layer 0 keeps every field whole and says whether an image was attached.
+TEST_F(TextureTest, TextureFieldsAttachTheirBaseImage) {
+    const char *const fields[] = {"tex.bmp", "tex.bmp*s.sph", "tex.bmp*s.spa", "s.sph",
+                                  "only.bmp*s.sph", "s.spa*tex.bmp"};
+    for (const char *field : fields) model_.surfaces.push_back(Surface(3, field));
+    model_.vertices.resize(3 * 6, Vertex(0, 0, 0));
+    model_.indices.clear();
+    for (uint16_t k = 0; k < 3 * 6; ++k) model_.indices.push_back(k);
+    const std::string here = Native(dir_.path() + "/");
+    const std::string images = Native(dir_.File("images")) + "\\";
+    const LWID recordTag = LWID_('P', 'M', 'D', 'F');
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "files beside the model" : "no files beside the model");
+        host_.scene().objects.clear();
+        for (const char *file : {"tex.bmp", "s.sph", "s.spa"}) {
+            if (beside)
+                ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File(file), {'B', 'M'}));
+            else
+                std::filesystem::remove(dir_.File(file));
+        }
+        ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
+        const std::string base = beside ? here + "tex.bmp" : "";
+        const std::string expected[] = {base, base, base, "", images + "only.bmp", base};
+        std::string record;
+        char name[8];
+        for (int i = 0; i < 6; ++i) {
+            std::snprintf(name, sizeof name, "surf%03d", i);
+            SCOPED_TRACE(name);
+            const auto layers = ImageLayers(name);
+            if (expected[i].empty()) {
+                EXPECT_TRUE(layers.empty());
+            } else {
+                ASSERT_EQ(layers.size(), 1u);
+                ASSERT_NE(layers[0]->image, nullptr);
+                EXPECT_EQ(layers[0]->image->path, expected[i]);
+            }
+            if (i) record += "\n";
+            record += std::string(name) + (expected[i].empty() ? " none " : " image ") +
+                      std::to_string(std::strlen(fields[i])) + " " + fields[i];
+        }
+        const hostsim::Layer *header = Imported()->FindLayer(0);
+        ASSERT_NE(header, nullptr);
+        ASSERT_EQ(header->polygons.size(), 1u);
+        const std::string *text = header->polygons[0]->Tag(recordTag);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(*text, record);
+    }
+
+    // No field, no record.
+    host_.scene().objects.clear();
+    model_.surfaces = {Surface(3 * 6, "")};
+    ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
+    EXPECT_EQ(Imported()->FindLayer(0)->polygons[0]->Tag(recordTag), nullptr);
 }
 
 TEST_F(TextureTest, ImportGoesOnWithoutTheTextureServices) {

@@ -315,3 +315,90 @@ TEST(BoneTagTexts, IndexTextAndColoursAndTypeLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Further IK records of a controller, and the file position of its first.
+TEST(IkListTexts, LinesComeBackAsWritten) {
+    struct Record {
+        uint32_t position;
+        pmd::PmdIkChainHead head;
+        std::vector<uint16_t> chain;
+    };
+    std::vector<uint16_t> longest(255);
+    for (std::size_t k = 0; k < longest.size(); ++k) longest[k] = static_cast<uint16_t>(0xFFFF - k);
+    const Record records[] = {
+        {5, {4, 9, 2, 15, 0.5f}, {2, 0x1A}},
+        {0, {4, 7, 0, 3, -1.25f}, {}},
+        {65534, {65535, 65535, 255, 65535, -3.4028235e38f}, longest},
+    };
+    std::string text;
+    for (const Record &r : records) {
+        char line[pmd::kIkListLineSize];
+        const std::size_t length =
+            pmd::FormatIkListLine(line, r.position, &r.head, r.chain.data(), r.chain.size());
+        EXPECT_EQ(length, std::strlen(line));
+        EXPECT_LT(length, sizeof line);
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    EXPECT_EQ(text.substr(0, text.find('\n')), "5 4 9 2 15 0.500000:0002 001A");
+    EXPECT_EQ(pmd::CountIkListLines(text.c_str()), 3u);
+    const char *at = text.c_str();
+    for (const Record &r : records) {
+        pmd::IkListRecord read{};
+        ASSERT_TRUE(pmd::NextIkListRecord(&at, &read));
+        EXPECT_EQ(read.position, r.position);
+        EXPECT_EQ(testsupport::Value(read.head.root), testsupport::Value(r.head.root));
+        EXPECT_EQ(testsupport::Value(read.head.tip), testsupport::Value(r.head.tip));
+        EXPECT_EQ(testsupport::Value(read.head.param1), testsupport::Value(r.head.param1));
+        EXPECT_EQ(testsupport::Value(read.head.param2), testsupport::Value(r.head.param2));
+        ASSERT_EQ(read.head.chainLength, r.chain.size());
+        EXPECT_EQ(std::vector<uint16_t>(read.chain, read.chain + read.head.chainLength), r.chain);
+    }
+    pmd::IkListRecord read{};
+    EXPECT_FALSE(pmd::NextIkListRecord(&at, &read));
+}
+
+TEST(IkListTexts, TheChainTextDecidesAndBadLinesEndTheList) {
+    struct Case {
+        const char *text;
+        bool read;
+        int chain;  // entries read
+    };
+    const Case cases[] = {
+        {"1 4 9 3 15 0.5:0002 0001", true, 2},       // fewer entries than announced
+        {"1 4 9 1 15 0.5:0002 0001 0003", true, 3},  // more
+        {"1 4 9 0 15 0.5:0002 0001", true, 0},       // none announced: no chain
+        {"1 4 9 2 15 0.5:", true, 0},
+        {"1 4 9 2 15 0.5", false, 0},                // no chain part
+        {":0002", false, 0},                         // no position
+        {"", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const char *at = c.text;
+        pmd::IkListRecord read{};
+        EXPECT_EQ(pmd::NextIkListRecord(&at, &read), c.read);
+        if (c.read) {
+            EXPECT_EQ(read.head.chainLength, c.chain);
+        }
+    }
+    EXPECT_EQ(pmd::CountIkListLines(nullptr), 0u);
+    EXPECT_EQ(pmd::CountIkListLines(""), 0u);
+    EXPECT_EQ(pmd::CountIkListLines("a\nb\n"), 3u);
+
+    char order[pmd::kIkOrderTextSize];
+    pmd::FormatIkOrder(order, 65535);
+    EXPECT_STREQ(order, "65535");
+    uint32_t position = 7;
+    EXPECT_TRUE(pmd::ParseIkOrder(order, &position));
+    EXPECT_EQ(position, 65535u);
+    EXPECT_FALSE(pmd::ParseIkOrder("x", &position));
+    EXPECT_FALSE(pmd::ParseIkOrder(nullptr, &position));
+    EXPECT_EQ(position, 65535u);
+    EXPECT_EQ(pmd::kTagPMDO, 0x504D444Fu);
+    EXPECT_EQ(pmd::kTagPMDL, 0x504D444Cu);
+}
+
+}  // namespace

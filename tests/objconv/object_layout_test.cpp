@@ -102,4 +102,82 @@ TEST(ObjectLayout, CommentEscapes) {
     }
 }
 
+// Escaped and decoded again, every comment is what it was, also where the
+// second byte of a double-byte character is a backslash (表 is 95 5C, ソ
+// 83 5C) and a backslash of its own stands before "n" or "t".
+TEST(ObjectLayout, CommentEscapesComeBackWhole) {
+    const std::string hyo = testsupport::Sjis(u8"表"), so = testsupport::Sjis(u8"ソ");
+    ASSERT_EQ(hyo, "\x95\x5C");
+    struct Case {
+        const char *what;
+        std::string comment;
+        std::string escaped;  // empty: not checked beyond the trip
+    };
+    const Case cases[] = {
+        {"second byte before n", hyo + "n" + so + "t", hyo + "n" + so + "t"},
+        {"second byte before a line feed", hyo + "\n", hyo + "\\n"},
+        {"second byte before a backslash", hyo + "\\n", hyo + "\\\\n"},
+        {"backslash before n", "C:\\new", "C:\\\\new"},
+        {"backslash before t", "a\\tb", "a\\\\tb"},
+        {"backslash before a line feed", "a\\\nb", "a\\\\\\nb"},
+        {"two backslashes", "a\\\\b", "a\\\\\\b"},
+        {"backslash before another byte", "a\\qb\\", "a\\qb\\"},
+        {"first half last", "ab\x95", "ab\x95"},
+        {"first half before a line feed", "\x95\n", ""},
+        {"half-width katakana", "\xB1\\n", "\xB1\\\\n"},
+        {"tabs and line feeds", "x\ty\r\n", "x\\ty\r\\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char comment[pmd::kCommentWidth];
+        Fill(comment, c.comment);
+        char escaped[pmd::kEscapedCommentSize];
+        pmd::EscapeComment(escaped, comment);
+        if (!c.escaped.empty()) {
+            EXPECT_EQ(std::string(escaped), c.escaped);
+        }
+        char back[pmd::kCommentWidth];
+        pmd::DecodeComment(escaped, back, sizeof back);
+        EXPECT_EQ(std::string(back), c.comment);
+    }
+}
+
+TEST(ObjectLayout, DecodedCommentsKeepWholeCharactersInTheirField) {
+    const std::string hyo = testsupport::Sjis(u8"表");
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(254, 'c') + hyo, std::string(254, 'c')},     // the pair would end at 256
+        {std::string(253, 'c') + hyo + "d", std::string(253, 'c') + hyo},
+        {std::string(254, 'c') + "\\n\\n", std::string(254, 'c') + "\n"},
+        {std::string(300, 'c'), std::string(255, 'c')},
+        {"a\\\\\\nb", "a\\\nb"},
+    };
+    for (const auto &c : cases) {
+        char comment[pmd::kCommentWidth];
+        std::memset(comment, 0x7F, sizeof comment);
+        pmd::DecodeComment(c.first.c_str(), comment, sizeof comment);
+        EXPECT_EQ(std::string(comment), c.second);
+    }
+}
+
+TEST(ObjectLayout, CutsKeepWholeCharacters) {
+    const std::string hyo = testsupport::Sjis(u8"表");
+    struct Case {
+        std::string text;
+        std::size_t limit, kept;
+    };
+    const Case cases[] = {
+        {std::string(25, 'a'), 19, 19},
+        {std::string(18, 'a') + hyo, 19, 18},           // 19th byte the first half
+        {std::string(17, 'a') + hyo + "b", 19, 19},      // a character ends at 19
+        {hyo + hyo + hyo, 5, 4},
+        {"\xB1\xB2\xB3\xB4", 3, 3},                       // half-width: one byte each
+        {std::string(3, 'a') + "\x95", 3, 3},
+        {"ab", 19, 2},
+        {std::string(18, 'a') + "\x95", 19, 19},         // fits as it is
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pmd::SjisCutLength(c.text.data(), c.text.size(), c.limit), c.kept)
+            << c.text.size() << " bytes in " << c.limit;
+}
+
 }  // namespace

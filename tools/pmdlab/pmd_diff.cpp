@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "objconv/object_layout.h"
 #include "platform/sjis.h"
 
 namespace pmdlab {
@@ -14,10 +15,11 @@ namespace {
 
 using namespace pmd;
 
+// A name up to its terminator, cut to keep bytes as the export cuts names:
+// whole characters only.
 std::string Name(const char *field, std::size_t width, std::size_t keep) {
-    std::size_t n = 0;
-    while (n < width && n < keep && field[n]) ++n;
-    return std::string(field, n);
+    const std::size_t n = FieldLength(field, width);
+    return std::string(field, SjisCutLength(field, n, keep));
 }
 
 std::string Hex(const std::string &bytes) { return ShownBytes(bytes); }
@@ -163,8 +165,8 @@ private:
             Int("surfaces", at, "toonIndex", toon, y.toonIndex);
             Int("surfaces", at, "edgeFlag", edge, y.edgeFlag);
             Int("surfaces", at, "faceVertexCount", x.faceVertexCount, y.faceVertexCount);
-            if (!(norm_ && y.textureName[0] == 0))
-                Text("surfaces", at, "textureName", x.textureName, y.textureName, 20, 19);
+            // Kept whole as the file had it.
+            Text("surfaces", at, "textureName", x.textureName, y.textureName, 20, 20);
         }
     }
 
@@ -182,17 +184,12 @@ private:
         }
     }
 
-    // The records as the object keeps them: on the root's skelegon, so a
-    // later record of the same root replaces an earlier one, in bone order.
+    // The records as the object keeps them: on the root's skelegon, in file
+    // order; one whose root is no bone has no skelegon to ride on.
     std::vector<const PmdIkChain *> IkRecords(const PmdModel &m, bool asLoaded) const {
         std::vector<const PmdIkChain *> records;
-        for (uint16_t i = 0; i < m.ikCount; ++i) records.push_back(&m.ikChains[i]);
-        if (!asLoaded) return records;
-        std::map<uint16_t, const PmdIkChain *> byRoot;
-        for (const PmdIkChain *r : records)
-            if (r->head.root < m.boneCount) byRoot[r->head.root] = r;
-        records.clear();
-        for (const auto &entry : byRoot) records.push_back(entry.second);
+        for (uint16_t i = 0; i < m.ikCount; ++i)
+            if (!asLoaded || m.ikChains[i].head.root < m.boneCount) records.push_back(&m.ikChains[i]);
         return records;
     }
 
@@ -257,12 +254,8 @@ private:
             Morph morph;
             morph.name = Name(skin.head.name, 20, 20);
             morph.type = skin.head.type;
-            if (asLoaded) {
-                if (skin.head.type >= 10) continue;  // not one digit: never exported
-                morph.name = Name(skin.head.name, 20, 19);
-                if (skin.head.type < 1 || skin.head.type > 4) morph.type = 4;
-            }
-            morph.key = std::to_string(asLoaded ? skin.head.type : morph.type) + "_" + morph.name;
+            if (asLoaded) morph.name = Name(skin.head.name, 20, 19);
+            morph.key = std::to_string(morph.type) + "_" + morph.name;
             for (uint32_t k = 0; k < skin.head.pointCount; ++k) {
                 const uint32_t at = skin.points[k].index;
                 if (at >= base.head.pointCount) {
@@ -328,15 +321,15 @@ private:
                     Add("skins", at, "vertex " + std::to_string(entry.first), "not moved", "moved");
         }
 
-        // The display list as the morphs it names; the exporter matches a
-        // display layer by digit, so only types 1-4 with short names survive.
+        // The display list as the morphs it names (by category and cut
+        // name); an entry naming the base or a morph that moves nothing has
+        // no morph to name after the trip.
         std::vector<std::string> da, db;
         for (uint8_t i = 0; i < a_.skinDisplayCount; ++i) {
             const uint16_t s = a_.skinDisplay[i];
             if (s == 0 || s >= a_.skinCount) continue;
             const PmdSkinHead &h = a_.skins[s].head;
-            const std::string name = Name(h.name, 20, 20);
-            if (h.type < 1 || h.type > 4 || name.size() > 19) continue;
+            const std::string name = Name(h.name, 20, 19);
             bool present = false;
             for (const Morph &m : ma) present |= m.type == h.type && m.name == name;
             if (present) da.push_back(std::to_string(h.type) + "_" + name);
@@ -344,7 +337,7 @@ private:
         for (uint8_t i = 0; i < b_.skinDisplayCount; ++i) {
             const uint16_t s = b_.skinDisplay[i];
             db.push_back(s < b_.skinCount ? std::to_string(b_.skins[s].head.type) + "_" +
-                                                Name(b_.skins[s].head.name, 20, 20)
+                                                Name(b_.skins[s].head.name, 20, norm_ ? 19 : 20)
                                           : "#" + std::to_string(s));
         }
         Count("skinDisplay", da.size(), db.size());
@@ -356,8 +349,7 @@ private:
         if (!norm) return std::string(g.name, sizeof g.name);
         std::string name = Name(g.name, sizeof g.name, sizeof g.name);
         if (!name.empty() && name.back() == '\n') name.pop_back();
-        if (name.size() > 48) name.resize(48);
-        return name;
+        return name.substr(0, SjisCutLength(name.data(), name.size(), 48));
     }
 
     void BoneGroups() {
@@ -376,8 +368,8 @@ private:
             long bone = d.bone;
             if (norm_) {
                 if (d.group < 1 || d.group > a_.boneGroupCount || d.bone >= a_.boneCount) continue;
-                // A bone layer finds the first bone of its name.
-                const std::string name = Name(a_.bones[d.bone].name, 20, 20);
+                // A bone layer finds the first bone of its name, both cut.
+                const std::string name = Name(a_.bones[d.bone].name, 20, 19);
                 for (uint16_t b = 0; b < a_.boneCount; ++b)
                     if (Name(a_.bones[b].name, 20, 19) == name) {
                         bone = b;

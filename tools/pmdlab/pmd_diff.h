@@ -19,25 +19,27 @@ struct PmdDifference {
 // With normalise set, b is taken as a's import followed by an export, and
 // what that trip changes by design does not count:
 //  - bytes after a name's terminator; names cut to 19 bytes (comment 255,
-//    group names 48 and one trailing line feed);
-//  - a texture name that b leaves empty (the loader could not open it);
+//    group names 48), whole characters only, and one trailing line feed of
+//    a group name;
 //  - surfaces with no faces, which carry no face in the object;
 //  - v of a UV and alpha within one float step (1 - (1 - x));
-//  - IK records one per root bone (a later record of the same root wins),
-//    in root order; param2 within the six decimals of its tag text;
+//  - IK records whose root is no bone (nothing carries them); param2
+//    within the six decimals of its tag text;
 //  - toon index and edge flag through the alpha encoding ((t * 10 + e) mod 256);
 //  - vertex edge flags as set or not; bone weights as the share each bone
 //    gets (index order and the unused second bone do not count; an index
 //    beyond the bones is bone 0);
 //  - skins compared as maps from vertex to offset, ordered by "type_name",
-//    the base rebuilt from the vertices they move at their positions; skin
-//    types 0 and 5-9 become 4, types of two digits and empty skins vanish;
+//    the base rebuilt from the vertices they move at their positions;
+//    skins that move nothing vanish;
 //  - the skin display list as the skins it names; bone display entries
 //    grouped by group in list order, a bone named by its first namesake;
 //  - extension sections a's file does not have as the export writes them
 //    (no English names, toon01.bmp ... toon10.bmp, no rigid bodies, no
 //    joints); English skin names by the morph they name; a rigid body whose
 //    bone index names no bone on none; joints naming no rigid body left out.
+// Texture names count whole, and so does every display entry of a skin
+// or bone that came back.
 // Without it every field and every byte counts.
 std::vector<PmdDifference> DiffPmd(const pmd::PmdHeader &headerA, const pmd::PmdModel &a,
                                    const pmd::PmdHeader &headerB, const pmd::PmdModel &b,

@@ -31,8 +31,8 @@ const char *KindName(hostsim::MessageKind kind) {
     return "message";
 }
 
-// Texture names the trip changes, and why: the loader did not find the
-// image, or it lies outside the folder the export went to.
+// Texture names the trip changes. The loader keeps each field for the
+// export, so a change means the object lost the record or its image.
 void NoteTextures(const RoundtripOptions &options) {
     LoadedModel in, out;
     if (!in.Read(options.input) || !out.Read(options.output)) return;
@@ -47,8 +47,7 @@ void NoteTextures(const RoundtripOptions &options) {
         if (was == is) continue;
         std::cout << "note: surface " << i << ": texture \"" << was << "\" ";
         if (is.empty())
-            std::cout << "was not found next to " << options.input
-                      << " or in the images folder; written without one\n";
+            std::cout << "written without one\n";
         else
             std::cout << "written as \"" << is << "\": the image lies outside the folder of "
                       << options.output << "\n";
