@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "module/services.h"
+
 namespace pmd {
 namespace {
 
@@ -36,7 +38,7 @@ void SwitchSelectionMode(GlobalFunc *global, LWModCommand *command, int mode) {
     const ModeCommand &entry = kModeCommands[mode];
     if (fast) {
         const LWCommandCode code = command->lookup(command->data, entry.fastName);
-        command->execute(command->data, code, 0, nullptr, OPSEL_USER, nullptr);
+        ExecuteCommand(command, code, 0, nullptr);
         return;
     }
     if (!entry.oldName) return;
@@ -58,7 +60,7 @@ void SwitchSelectionMode(GlobalFunc *global, LWModCommand *command, int mode) {
         argv[k].fvec.val[0] = argv[k].fvec.val[1] = argv[k].fvec.val[2] = corner;
     }
     const LWCommandCode code = command->lookup(command->data, entry.oldName);
-    command->execute(command->data, code, 4, argv, OPSEL_USER, nullptr);
+    ExecuteCommand(command, code, 4, argv);
 }
 
 }  // namespace pmd

@@ -87,9 +87,11 @@ inline void BasePosition(LWMeshInfo *mesh, LWPntID point, void *out) {
     mesh->pntBasePos(mesh, point, v);
     std::memcpy(out, v, sizeof v);
 }
+// A point the host has no normal for (0) gets (0, 0, 0), as the computed
+// normals give it; the vector is not to be read then.
 inline void HostNormal(LWMeshInfo *mesh, LWPntID point, void *out) {
     LWFVector v = {0, 0, 0};
-    mesh->pntBaseNormal(mesh, nullptr, point, v);
+    if (!mesh->pntBaseNormal(mesh, nullptr, point, v)) v[0] = v[1] = v[2] = 0;
     std::memcpy(out, v, sizeof v);
 }
 

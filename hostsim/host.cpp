@@ -126,6 +126,7 @@ void Host::ClearSession() {
     i.commands.clear();
     i.editSelections.clear();
     i.violations.clear();
+    i.callLog.clear();
     i.layerListText.clear();
     i.surfaceList.clear();
     i.failEditBegin = 0;
@@ -246,6 +247,15 @@ const std::vector<PanelRecord> &Host::Panels() const { return impl_->panels; }
 const std::vector<RequesterRecord> &Host::Requesters() const { return impl_->requesters; }
 const std::vector<Host::CommandRecord> &Host::Commands() const { return impl_->commands; }
 const std::vector<std::string> &Host::ContractViolations() const { return impl_->violations; }
+void Host::KeepCallLog(bool on) { impl_->keepCallLog = on; }
+const std::vector<Host::Call> &Host::CallLog() const { return impl_->callLog; }
+void Host::ClearCallLog() { impl_->callLog.clear(); }
+
+std::string CodeText(LWID code) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
+    return text;
+}
 void Host::ClearContractViolations() { impl_->violations.clear(); }
 
 }  // namespace hostsim

@@ -38,7 +38,9 @@ struct ControlValue {
 };
 
 // The user's answer to the next panel: control values by label (applied
-// before the panel's keys), keys pressed, then OK or Cancel.
+// before the panel's keys), keys pressed (the host's codes: ASCII for
+// alphanumerics, LWDK_* for the others; Enter and Escape close the panel
+// unless it asked for every key), then OK or Cancel.
 struct PanelAnswer {
     bool ok = true;
     std::map<std::string, ControlValue> values;
@@ -188,6 +190,19 @@ public:
         int result = 0;
     };
     const std::vector<CommandRecord> &Commands() const;
+
+    // The order of the module's calls into the host, for tests that pin it:
+    // the import request's calls ("import.layer", "import.polygon", ...),
+    // mesh edits ("edit.begin", "edit.polTag", "edit.done", ...), commands
+    // ("command.execute"), mesh infos, panels and image loads. Kept only
+    // while switched on: an export asks the host millions of questions.
+    struct Call {
+        std::string what;
+        std::string detail;
+    };
+    void KeepCallLog(bool on);
+    const std::vector<Call> &CallLog() const;
+    void ClearCallLog();
 
     // Contract breaches seen after activations (open edits, mesh infos or
     // panels not destroyed, ...); empty when the module kept it.

@@ -65,6 +65,8 @@ struct Host::Impl {
     std::set<MeshInfoState *> liveMeshInfos;
     std::set<PanelState *> livePanels;
     std::vector<std::string> violations;
+    bool keepCallLog = false;
+    std::vector<Call> callLog;
     // Mesh infos an activation left behind: no longer counted as live, freed
     // with the host.
     std::set<MeshInfoState *> leakedMeshInfos;
@@ -102,6 +104,17 @@ struct Host::Impl {
 
 // The host currently answering GlobalFunc (one session at a time).
 Host::Impl *CurrentHost();
+
+// Notes a call in the log when it is kept; detail() gives its text.
+template <class Detail>
+void LogCall(Host::Impl &impl, const char *what, Detail detail) {
+    if (impl.keepCallLog) impl.callLog.push_back(Host::Call{what, detail()});
+}
+inline void LogCall(Host::Impl &impl, const char *what) {
+    if (impl.keepCallLog) impl.callLog.push_back(Host::Call{what, std::string()});
+}
+// A four-character code as text.
+std::string CodeText(LWID code);
 
 // The host reads and writes the module's coordinate and value buffers as
 // arrays of their element type: one at an address unfit for it is a breach
@@ -169,6 +182,8 @@ struct ImportSession {
     Layer *layerRecord = nullptr;  // its record, once looked up
     VMap *vmap = nullptr;   // map vmapVal writes to
     bool done = false;
+    bool layerCalled = false;
+    std::set<std::string> namedSurfaces;  // surfaces polygons have named so far
     // Loaders select a map before each value, passing the same name texts
     // again and again: maps found lately, by the address of the name.
     struct RecentMap {

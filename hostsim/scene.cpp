@@ -76,7 +76,9 @@ Polygon *Object::AddPolygon(int layer, LWID type, Point *const *points, std::siz
 
 Polygon *Object::AddPolygon(Layer &layer, int index, LWID type, Point *const *points,
                             std::size_t count) {
+    const uint32_t number = static_cast<uint32_t>(polygonPool.size());
     Polygon &polygon = polygonPool.Add();
+    polygon.number = number;
     polygon.type = type;
     polygon.layer = index;
     polygon.points.assign(points, count);

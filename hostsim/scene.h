@@ -5,6 +5,7 @@
 #ifndef HOSTSIM_SCENE_H
 #define HOSTSIM_SCENE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,7 @@ struct Polygon {
     TagMap tags;  // by tag type
     bool selected = false;
     bool removed = false;
+    uint32_t number = 0;    // position in its object's pool
 
     const std::string *Tag(LWID tagType) const {
         auto it = tags.find(tagType);
@@ -133,7 +135,11 @@ public:
     }
 
     T &Add() {
-        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new Storage[kBlock]);
+        if (size_ == blocks_.size() * kBlock) {
+            blocks_.emplace_back(new Storage[kBlock]);
+            const Start start{reinterpret_cast<uintptr_t>(blocks_.back().get()), blocks_.size() - 1};
+            starts_.insert(std::upper_bound(starts_.begin(), starts_.end(), start), start);
+        }
         T *made = new (&blocks_[size_ / kBlock][size_ % kBlock]) T;  // its members initialise themselves
         ++size_;
         return *made;
@@ -148,13 +154,32 @@ public:
     }
     T &front() { return (*this)[0]; }
     T &back() { return (*this)[size_ - 1]; }
+    // Whether an address the module hands in is one of this pool's records,
+    // found without reading through it.
+    bool Owns(const void *address) const {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+        auto it = std::upper_bound(starts_.begin(), starts_.end(), Start{at, SIZE_MAX});
+        if (it == starts_.begin()) return false;
+        --it;
+        const uintptr_t offset = at - it->address;
+        if (offset >= kBlock * sizeof(Storage) || offset % sizeof(Storage) != 0) return false;
+        return it->block * kBlock + offset / sizeof(Storage) < size_;
+    }
 
 private:
     static constexpr std::size_t kBlock = 512;
     struct Storage {
         alignas(T) unsigned char bytes[sizeof(T)];
     };
+    struct Start {
+        uintptr_t address;
+        std::size_t block;
+        bool operator<(const Start &other) const {
+            return address < other.address || (address == other.address && block < other.block);
+        }
+    };
     std::vector<std::unique_ptr<Storage[]>> blocks_;
+    std::vector<Start> starts_;  // block addresses, ascending
     std::size_t size_ = 0;
 };
 

@@ -31,6 +31,17 @@ int Execute(void *data, LWCommandCode code, int argc, const DynaValue *argv, Elt
     if (!impl) return CSERR_OPFAILURE;
     Host::CommandRecord record;
     record.select = select;
+    // The host writes the command's result into the holder: there must be one.
+    if (!result) impl->violations.push_back("execute called without a result holder");
+    if (select & OPSEL_MODIFY)
+        impl->violations.push_back("execute called with OPSEL_MODIFY");
+    // A command changes the mesh under the open edit: the host refuses it.
+    if (impl->openEdits > 0) {
+        impl->violations.push_back("execute called while a mesh edit is open");
+        record.result = CSERR_OPFAILURE;
+        impl->commands.push_back(std::move(record));
+        return CSERR_OPFAILURE;
+    }
     if (argc < 0 || (argc > 0 && !argv)) {
         record.result = CSERR_ARGCOUNT;
         impl->commands.push_back(std::move(record));
@@ -53,6 +64,7 @@ int Execute(void *data, LWCommandCode code, int argc, const DynaValue *argv, Elt
         return CSERR_OPFAILURE;
     }
     record.name = table[static_cast<std::size_t>(code - 1)].first;
+    LogCall(*impl, "command.execute", [&] { return record.name; });
     // Recorded before running so that commands the handler runs come after.
     std::size_t at = impl->commands.size();
     impl->commands.push_back(record);

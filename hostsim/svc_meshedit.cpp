@@ -43,6 +43,18 @@ struct EditState {
     std::unordered_map<const Point *, EDPointInfo> pointInfos;
     std::unordered_map<const Polygon *, EDPolygonInfo> polyInfos;
     VMap *readMap = nullptr;  // chosen by pointVSet
+    bool modify = false;      // OPSEL_MODIFY: selection changes only
+    // OPSEL_USER with nothing selected: the user's implicit selection, every
+    // element of the foreground layers that was there when the edit began
+    // (points and polygons each on their own).
+    struct Implicit {
+        bool active = false;
+        uint32_t before = 0;  // elements numbered below this were there
+        std::set<int> layers;
+        bool Covers(int layer, uint32_t number) const {
+            return active && number < before && layers.count(layer) != 0;
+        }
+    } implicitPoints, implicitPolygons;
 };
 
 namespace {
@@ -149,11 +161,23 @@ EDError EachPolygon(EditState &s, EltOpLayer which, F f) {
     return EDERR_NONE;
 }
 
+// Selected as the edit sees it: directly, or by the implicit selection
+// unless pntSelect / polSelect has named the element since.
+bool Flagged(const EditState &s, const Point *p) {
+    return p->selected ||
+           (s.implicitPoints.Covers(p->layer, p->number) && !s.selectTouched.count(p));
+}
+
+bool Flagged(const EditState &s, const Polygon *p) {
+    return p->selected ||
+           (s.implicitPolygons.Covers(p->layer, p->number) && !s.selectTouched.count(p));
+}
+
 void FillPointInfo(EditState &s, Point *p, EDPointInfo &info) {
     info.pnt = IdOf(p);
     info.userData = nullptr;
     info.layer = p->layer;
-    info.flags = p->selected ? EDDF_SELECT : 0;
+    info.flags = Flagged(s, p) ? EDDF_SELECT : 0;
     for (int i = 0; i < 3; ++i) info.position[i] = p->pos[i];
     info.vmapVec = nullptr;
     if (s.readMap) {
@@ -162,17 +186,27 @@ void FillPointInfo(EditState &s, Point *p, EDPointInfo &info) {
     }
 }
 
-void FillPolygonInfo(Polygon *p, EDPolygonInfo &info) {
+void FillPolygonInfo(const EditState &s, Polygon *p, EDPolygonInfo &info) {
     info.pol = IdOf(p);
     info.userData = nullptr;
     info.layer = p->layer;
-    info.flags = p->selected ? EDDF_SELECT : 0;
+    info.flags = Flagged(s, p) ? EDDF_SELECT : 0;
     info.numPnts = static_cast<int>(p->points.size());
     // Point* and LWPntID share one representation: the list is used in place.
     info.points = reinterpret_cast<const LWPntID *>(p->points.data());
     const std::string *surf = p->Tag(LWPTAG_SURF);
     info.surface = surf ? surf->c_str() : nullptr;
     info.type = p->type;
+}
+
+// An OPSEL_MODIFY edit changes the selection only, and only such an edit
+// may change it.
+bool Allowed(EditState &s, bool selectionChange, const char *operation) {
+    if (s.modify == selectionChange) return true;
+    s.impl->violations.push_back(std::string("mesh edit ") + operation +
+                                 (selectionChange ? " called outside an OPSEL_MODIFY edit"
+                                                  : " called in an OPSEL_MODIFY edit"));
+    return false;
 }
 
 int Layer0(EditState &s) {
@@ -187,7 +221,7 @@ int PointCount(EDStateRef ref, EltOpLayer layer, int mode) {
     if (!s) return 0;
     int n = 0;
     EachPoint(*s, layer, [&](Point *p) {
-        if (mode == EDCOUNT_ALL || (mode == EDCOUNT_SELECT && p->selected)) ++n;
+        if (mode == EDCOUNT_ALL || (mode == EDCOUNT_SELECT && Flagged(*s, p))) ++n;
         return EDERR_NONE;
     });
     return n;
@@ -198,7 +232,7 @@ int PolyCount(EDStateRef ref, EltOpLayer layer, int mode) {
     if (!s) return 0;
     int n = 0;
     EachPolygon(*s, layer, [&](Polygon *p) {
-        if (mode == EDCOUNT_ALL || (mode == EDCOUNT_SELECT && p->selected)) ++n;
+        if (mode == EDCOUNT_ALL || (mode == EDCOUNT_SELECT && Flagged(*s, p))) ++n;
         return EDERR_NONE;
     });
     return n;
@@ -219,7 +253,7 @@ EDError PolyScan(EDStateRef ref, EDPolyScanFunc *func, void *data, EltOpLayer la
     if (!s || !func) return EDERR_BADARGS;
     return EachPolygon(*s, layer, [&](Polygon *p) {
         EDPolygonInfo info;
-        FillPolygonInfo(p, info);
+        FillPolygonInfo(*s, p, info);
         return func(data, &info);
     });
 }
@@ -229,7 +263,7 @@ EDError FastPointScan(EDStateRef ref, EDFastPointScanFunc *func, void *data, Elt
     EditState *s = Live(ref, "fastPointScan");
     if (!s || !func) return EDERR_BADARGS;
     return EachPoint(*s, layer, [&](Point *p) {
-        return selectedOnly && !p->selected ? EDERR_NONE : func(data, IdOf(p));
+        return selectedOnly && !Flagged(*s, p) ? EDERR_NONE : func(data, IdOf(p));
     });
 }
 
@@ -238,7 +272,7 @@ EDError FastPolyScan(EDStateRef ref, EDFastPolyScanFunc *func, void *data, EltOp
     EditState *s = Live(ref, "fastPolyScan");
     if (!s || !func) return EDERR_BADARGS;
     return EachPolygon(*s, layer, [&](Polygon *p) {
-        return selectedOnly && !p->selected ? EDERR_NONE : func(data, IdOf(p));
+        return selectedOnly && !Flagged(*s, p) ? EDERR_NONE : func(data, IdOf(p));
     });
 }
 
@@ -256,41 +290,51 @@ EDPolygonInfo *PolyInfo(EDStateRef ref, LWPolID id) {
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     if (!p) return nullptr;
     EDPolygonInfo &info = s->polyInfos[p];
-    FillPolygonInfo(p, info);
+    FillPolygonInfo(*s, p, info);
     return &info;
 }
 
 LWPntID AddPointOp(EDStateRef ref, double *xyz) {
     EditState *s = Live(ref, "addPoint");
     CheckBuffer(xyz, "addPoint");
-    if (!s || !xyz) return nullptr;
+    if (!s || !Allowed(*s, false, "addPoint") || !xyz) return nullptr;
     const float pos[3] = {static_cast<float>(xyz[0]), static_cast<float>(xyz[1]),
                           static_cast<float>(xyz[2])};
     Point *p = s->object->AddPoint(Layer0(*s), pos);
     s->addedPoints.push_back(p);
+    LogCall(*s->impl, "edit.addPoint", [&] { return std::to_string(p->number); });
     return IdOf(p);
 }
 
 LWPolID AddFace(EDStateRef ref, const char *surface, int numPoints, const LWPntID *points) {
     EditState *s = Live(ref, "addFace");
-    if (!s || numPoints <= 0 || !points) return nullptr;
+    if (!s || !Allowed(*s, false, "addFace") || numPoints <= 0 || !points) return nullptr;
     std::vector<Point *> corners;
     corners.reserve(static_cast<std::size_t>(numPoints));
+    // Geometry is made in the primary layer only, and a polygon holds
+    // points of its own layer.
+    const int layer = Layer0(*s);
     for (int i = 0; i < numPoints; ++i) {
         Point *p = PointOf(*s, points[i]);
-        if (!p) return nullptr;
+        if (!p || p->layer != layer) return nullptr;
         corners.push_back(p);
     }
-    Polygon *poly = s->object->AddPolygon(Layer0(*s), LWPOLTYPE_FACE, corners);
+    Polygon *poly = s->object->AddPolygon(layer, LWPOLTYPE_FACE, corners);
     if (surface) poly->tags[LWPTAG_SURF] = surface;
     s->addedPolygons.push_back(poly);
+    LogCall(*s->impl, "edit.addFace", [&] { return std::to_string(poly->number); });
     return IdOf(poly);
 }
 
 EDError PolTag(EDStateRef ref, LWPolID id, LWID tagType, const char *tag) {
     EditState *s = Live(ref, "polTag");
+    if (s && !Allowed(*s, false, "polTag")) return EDERR_BADARGS;
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     if (!p) return EDERR_BADARGS;
+    if (p->layer != Layer0(*s)) return EDERR_BADLAYER;  // only the primary layer changes
+    LogCall(*s->impl, "edit.polTag", [&] {
+        return std::to_string(p->number) + " " + CodeText(tagType) + " " + (tag ? tag : "(null)");
+    });
     Change c(Change::Tag);
     c.polygon = p;
     c.tagType = tagType;
@@ -319,8 +363,13 @@ EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim
                 float *values) {
     EditState *s = Live(ref, "pntVMap");
     CheckBuffer(values, "pntVMap");
+    if (s && !Allowed(*s, false, "pntVMap")) return EDERR_BADARGS;
     Point *p = s ? PointOf(*s, id) : nullptr;
     if (!p || !name || (values && dim <= 0)) return EDERR_BADARGS;
+    if (p->layer != Layer0(*s)) return EDERR_BADLAYER;  // only the primary layer changes
+    LogCall(*s->impl, "edit.pntVMap", [&] {
+        return std::to_string(p->number) + " " + CodeText(type) + " " + name + (values ? "" : " (null)");
+    });
     VMap *map = s->object->FindVMap(type, name);
     if (!map) {
         if (!values) return EDERR_NONE;  // nothing to remove
@@ -351,6 +400,8 @@ EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim
 template <class Element>
 EDError SelectElement(EditState *s, Element *e, int select, Change::Kind kind) {
     if (!e) return EDERR_BADARGS;
+    LogCall(*s->impl, kind == Change::PointSelect ? "edit.pntSelect" : "edit.polSelect",
+            [&] { return std::to_string(e->number) + " " + std::to_string(select); });
     Change c(kind);
     if constexpr (std::is_same_v<Element, Point>) c.point = e; else c.polygon = e;
     c.had = e->selected;
@@ -362,13 +413,13 @@ EDError SelectElement(EditState *s, Element *e, int select, Change::Kind kind) {
 
 EDError PntSelect(EDStateRef ref, LWPntID id, int select) {
     EditState *s = Live(ref, "pntSelect");
-    if (!s) return EDERR_BADARGS;
+    if (!s || !Allowed(*s, true, "pntSelect")) return EDERR_BADARGS;
     return SelectElement(s, PointOf(*s, id), select, Change::PointSelect);
 }
 
 EDError PolSelect(EDStateRef ref, LWPolID id, int select) {
     EditState *s = Live(ref, "polSelect");
-    if (!s) return EDERR_BADARGS;
+    if (!s || !Allowed(*s, true, "polSelect")) return EDERR_BADARGS;
     return SelectElement(s, PolygonOf(*s, id), select, Change::PolySelect);
 }
 
@@ -406,7 +457,7 @@ unsigned int PolyType(EDStateRef ref, LWPolID id) {
 int PolyFlags(EDStateRef ref, LWPolID id) {
     EditState *s = Live(ref, "polyFlags");
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
-    return p && p->selected ? EDDF_SELECT : 0;
+    return p && Flagged(*s, p) ? EDDF_SELECT : 0;
 }
 
 int PolyPoints(EDStateRef ref, LWPolID id, const LWPntID **points) {
@@ -515,21 +566,55 @@ void Close(EditState *s) {
 void Done(EDStateRef ref, EDError result, int selm) {
     EditState *s = Live(ref, "done");
     if (!s) return;
+    LogCall(*s->impl, "edit.done",
+            [&] { return std::to_string(result) + " " + std::to_string(selm); });
     if (result == EDERR_NONE) Commit(*s, selm);
     else Discard(*s);
     Close(s);
+}
+
+// One edit at a time: the host refuses a second one while the first is open.
+bool MayBegin(Host::Impl &impl, EltOpSelect select) {
+    if (impl.openEdits > 0) {
+        impl.violations.push_back("editBegin called while a mesh edit is open");
+        return false;
+    }
+    const int mode = select & ~OPSEL_MODIFY;
+    if (mode < OPSEL_GLOBAL || mode > OPSEL_DIRECT) {
+        impl.violations.push_back("editBegin called with selection " + std::to_string(select));
+        return false;
+    }
+    return true;
+}
+
+void TakeSelection(EditState &s, EltOpSelect select) {
+    s.modify = (select & OPSEL_MODIFY) != 0;
+    if ((select & ~OPSEL_MODIFY) != OPSEL_USER) return;
+    bool anyPoint = false, anyPolygon = false;
+    for (int index : s.impl->scene.foreground) {
+        auto it = s.object->layers.find(index);
+        if (it == s.object->layers.end()) continue;
+        for (const Point *p : it->second.points) anyPoint = anyPoint || p->selected;
+        for (const Polygon *p : it->second.polygons) anyPolygon = anyPolygon || p->selected;
+    }
+    const std::set<int> &layers = s.impl->scene.foreground;
+    s.implicitPoints = {!anyPoint, static_cast<uint32_t>(s.object->pointPool.size()), layers};
+    s.implicitPolygons = {!anyPolygon, static_cast<uint32_t>(s.object->polygonPool.size()), layers};
 }
 
 }  // namespace
 
 MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     impl.editSelections.push_back(select);
+    LogCall(impl, "edit.begin", [&] { return std::to_string(select); });
+    if (!MayBegin(impl, select)) return nullptr;
     if (impl.failEditBegin > 0 && --impl.failEditBegin == 0) return nullptr;
     Object *object = impl.scene.Current();
     if (!object) return nullptr;
     auto *s = new EditState;
     s->impl = &impl;
     s->object = object;
+    TakeSelection(*s, select);
     MeshEditOp &op = s->op;
     op.state = reinterpret_cast<EDStateRef>(s);
     op.layerNum = Layer0(*s);

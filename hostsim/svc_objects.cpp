@@ -20,6 +20,7 @@ struct MeshInfoState {
     bool normalsBuilt = false;
     std::vector<std::array<double, 3>> normalSums;
     std::vector<uint8_t> hasNormal;
+    std::vector<std::vector<const Polygon *>> around;  // polygons with a normal, by point number
 };
 
 namespace {
@@ -39,6 +40,7 @@ void Destroy(LWMeshInfo *mesh) {
     if (!mesh) return;
     MeshInfoState *state = State(mesh);
     if (state->impl) {
+        LogCall(*state->impl, "mesh.destroy", [&] { return std::to_string(state->layer); });
         state->impl->vertexMapQuestions += state->questions;
         state->impl->liveMeshInfos.erase(state);
         state->impl->leakedMeshInfos.erase(state);
@@ -138,57 +140,134 @@ const char *PolTag(LWMeshInfo *, LWPolID id, LWID tagType) {
     return tag ? tag->c_str() : nullptr;
 }
 
-// Sum of the unit face normals around each point, over the layer's polygons
-// of three or more points: face normal = (p1 - p0) x (plast - p0).
+// The host's own normals, not the exporter's: a polygon's normal by Newell's
+// method over all its corners, and a point's normal the average of the
+// normals of its polygons weighted by the polygon's angle at the point. How
+// the host weighs the polygons is not documented; a weighting makes its
+// answer differ from an unweighted sum, so a module that computes its own
+// normals instead of asking cannot pass for one that asks.
+bool PolygonNormal(const Polygon &polygon, double out[3]) {
+    const std::size_t n = polygon.points.size();
+    if (n < 3) return false;
+    double f[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const float *a = polygon.points[i]->pos;
+        const float *b = polygon.points[(i + 1) % n]->pos;
+        f[0] += (static_cast<double>(a[1]) - b[1]) * (static_cast<double>(a[2]) + b[2]);
+        f[1] += (static_cast<double>(a[2]) - b[2]) * (static_cast<double>(a[0]) + b[0]);
+        f[2] += (static_cast<double>(a[0]) - b[0]) * (static_cast<double>(a[1]) + b[1]);
+    }
+    // The same side as (p1 - p0) x (plast - p0) for a planar polygon.
+    const double len = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    if (!(len > 0)) return false;
+    for (int i = 0; i < 3; ++i) out[i] = f[i] / len;
+    return true;
+}
+
+// The polygon's angle at its corner i.
+double CornerAngle(const Polygon &polygon, std::size_t i) {
+    const std::size_t n = polygon.points.size();
+    const float *at = polygon.points[i]->pos;
+    const float *prev = polygon.points[(i + n - 1) % n]->pos;
+    const float *next = polygon.points[(i + 1) % n]->pos;
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = static_cast<double>(prev[k]) - at[k];
+        v[k] = static_cast<double>(next[k]) - at[k];
+    }
+    const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    return std::atan2(std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]), dot);
+}
+
+bool OwnPoint(const MeshInfoState *state, const Point *p) {
+    const Pool<Point> &pool = state->object->pointPool;
+    return p->number < pool.size() && &pool[p->number] == p;
+}
+
+// Angle-weighted sums and the polygons around each point, by point number,
+// over the layer's polygons that have a normal.
 void BuildNormals(MeshInfoState *state) {
     state->normalsBuilt = true;
     Layer *layer = MeshLayer(&state->mesh);
     if (!layer) return;
-    const Pool<Point> &pool = state->object->pointPool;
-    const std::size_t points = pool.size();
+    const std::size_t points = state->object->pointPool.size();
     state->normalSums.assign(points, std::array<double, 3>{0, 0, 0});
     state->hasNormal.assign(points, 0);
+    state->around.assign(points, {});
     for (const Polygon *polygon : layer->polygons) {
-        const std::size_t n = polygon->points.size();
-        if (n < 3 || !polygon->points[0] || !polygon->points[1] || !polygon->points[n - 1])
-            continue;
-        const float *p0 = polygon->points[0]->pos;
-        const float *p1 = polygon->points[1]->pos;
-        const float *pl = polygon->points[n - 1]->pos;
-        double a[3], b[3];
-        for (int i = 0; i < 3; ++i) {
-            a[i] = static_cast<double>(p1[i]) - p0[i];
-            b[i] = static_cast<double>(pl[i]) - p0[i];
-        }
-        double f[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                       a[0] * b[1] - a[1] * b[0]};
-        const double len = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-        for (int i = 0; i < 3; ++i) f[i] = len > 0 ? f[i] / len : 0.0;
-        for (const Point *point : polygon->points) {
-            if (!point || point->number >= points || &pool[point->number] != point) continue;
+        double f[3];
+        if (!PolygonNormal(*polygon, f)) continue;
+        for (std::size_t i = 0; i < polygon->points.size(); ++i) {
+            const Point *point = polygon->points[i];
+            if (!OwnPoint(state, point)) continue;
+            const double weight = CornerAngle(*polygon, i);
             std::array<double, 3> &sum = state->normalSums[point->number];
-            for (int i = 0; i < 3; ++i) sum[i] += f[i];
+            for (int k = 0; k < 3; ++k) sum[k] += weight * f[k];
             state->hasNormal[point->number] = 1;
+            state->around[point->number].push_back(polygon);
         }
     }
 }
 
-int PntBaseNormal(LWMeshInfo *mesh, LWPolID, LWPntID point, LWFVector normal) {
+bool StoreUnit(float *out, const double s[3]) {
+    const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (!(len > 0)) return false;
+    const float unit[3] = {static_cast<float>(s[0] / len), static_cast<float>(s[1] / len),
+                           static_cast<float>(s[2] / len)};
+    std::memcpy(out, unit, sizeof unit);
+    return true;
+}
+
+// The surface's smoothing angle (radians) of a polygon; 0 when it has none.
+double SmoothingAngle(const Object &object, const Polygon &polygon) {
+    const std::string *name = polygon.Tag(LWPTAG_SURF);
+    const Surface *surface = name ? object.FindSurface(*name) : nullptr;
+    if (!surface) return 0;
+    auto it = surface->floats.find(SURF_SMAN);
+    return it == surface->floats.end() || it->second.empty() ? 0 : it->second[0];
+}
+
+// 1 with a normal, 2 with the polygon's own normal (not smoothed), 0 with
+// none. With a polygon, the polygons around the point whose normals lie
+// within its surface's smoothing angle of the polygon's are averaged; with
+// none, all of them.
+int PntBaseNormal(LWMeshInfo *mesh, LWPolID polygonId, LWPntID point, LWFVector normal) {
     MeshInfoState *state = State(mesh);
     CheckBuffer(normal, "pntBaseNormal");
     if (!point || !normal) return 0;
+    // What the host leaves in the vector when it has no normal is not
+    // documented: it is left unusable, so a module that ignores the answer
+    // shows it.
+    const float unusable[3] = {std::nanf(""), std::nanf(""), std::nanf("")};
+    std::memcpy(normal, unusable, sizeof unusable);
     if (!state->normalsBuilt) BuildNormals(state);
-    // Only a point of this object has a place in the table.
     const Point *p = AsPoint(point);
-    Pool<Point> &pool = state->object->pointPool;
-    if (p->number >= state->hasNormal.size() || &pool[p->number] != p || !state->hasNormal[p->number])
+    if (!OwnPoint(state, p) || p->number >= state->hasNormal.size() || !state->hasNormal[p->number])
         return 0;
-    const std::array<double, 3> &s = state->normalSums[p->number];
-    const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    float unit[3];
-    for (int i = 0; i < 3; ++i) unit[i] = len > 0 ? static_cast<float>(s[i] / len) : 0.0f;
-    StoreVector(normal, unit);
-    return 1;
+    const std::vector<const Polygon *> &around = state->around[p->number];
+    if (!polygonId) return StoreUnit(normal, state->normalSums[p->number].data()) ? 1 : 0;
+
+    const Polygon *own = AsPolygon(polygonId);
+    if (std::find(around.begin(), around.end(), own) == around.end()) return 0;
+    double base[3];
+    PolygonNormal(*own, base);
+    const double limit = SmoothingAngle(*state->object, *own);
+    if (!(limit > 0)) return StoreUnit(normal, base) ? 2 : 0;
+    double sum[3] = {0, 0, 0};
+    for (const Polygon *other : around) {
+        double f[3];
+        PolygonNormal(*other, f);
+        const double cosine = f[0] * base[0] + f[1] * base[1] + f[2] * base[2];
+        if (other != own && std::acos(std::max(-1.0, std::min(1.0, cosine))) > limit) continue;
+        for (std::size_t i = 0; i < other->points.size(); ++i) {
+            if (other->points[i] != p) continue;
+            const double weight = CornerAngle(*other, i);
+            for (int k = 0; k < 3; ++k) sum[k] += weight * f[k];
+        }
+    }
+    return StoreUnit(normal, sum) ? 1 : 0;
 }
 
 Object *ObjectAt(int obj) {
@@ -237,6 +316,7 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     Object *object = ObjectAt(obj);
     if (!object || !object->FindLayer(layer)) return nullptr;
     Host::Impl *impl = CurrentHost();
+    LogCall(*impl, "mesh.layerMesh", [&] { return std::to_string(obj) + " " + std::to_string(layer); });
     auto *state = new MeshInfoState;
     state->impl = impl;
     state->object = object;

@@ -113,6 +113,37 @@ void CopyText(const std::string &text, LWValue *value) {
     value->str.buf[n] = 0;
 }
 
+// The value record a control of this kind reads and writes: a host knows
+// its controls, whatever type the module puts into the record.
+LWType ValueKind(const ControlRecord &c) {
+    static const char *const floats[] = {"FloatControl", "FloatInfoControl", "DistControl",
+                                         "DistInfoControl", "PercentControl", "AngleControl"};
+    static const char *const texts[] = {"EditControl", "InfoControl", "StringControl",
+                                        "FileControl", "LoadControl", "SaveControl",
+                                        "DirControl", "FileButtonControl"};
+    static const char *const none[] = {"TextControl", "ButtonControl", "BorderControl",
+                                       "CanvasControl", "AreaControl", "OpenGLControl"};
+    for (const char *t : floats)
+        if (c.type == t) return LWT_FLOAT;
+    for (const char *t : texts)
+        if (c.type == t) return LWT_STRING;
+    for (const char *t : none)
+        if (c.type == t) return LWT_NULL;
+    return LWT_INTEGER;  // numbers, toggles, choices, pop-ups
+}
+
+// Whether get(CTL_VALUE) writes only the arm of its kind or the whole
+// record is not documented: the whole record is written, so a module that
+// hands in less than an LWValue is caught.
+void WriteWhole(LWValue *to, const LWValue &from) { std::memcpy(to, &from, sizeof from); }
+
+// The module's record, read whole for the same reason.
+LWValue ReadWhole(const LWValue *from) {
+    LWValue value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
 // ---- LWControl ----
 
 void ControlDraw(LWControlID control, DrMode mode) {
@@ -125,21 +156,42 @@ void ControlGet(LWControlID control, cTag tag, LWValue *value) {
     if (!control || !value) return;
     ControlState *c = StateOf(control);
     ControlRecord &r = c->Record();
+    LWValue out;
+    std::memset(&out, 0, sizeof out);
+    auto integer = [&](int v) {
+        out.intv.type = LWT_INTEGER;
+        out.intv.value = v;
+        WriteWhole(value, out);
+    };
     switch (tag) {
     case CTL_VALUE:
-        switch (value->type) {
-        case LWT_STRING: CopyText(r.value.kind == ControlValue::Text ? r.value.s : "", value); break;
+        switch (ValueKind(r)) {
+        case LWT_STRING: {
+            const LWValue in = ReadWhole(value);
+            out.str = in.str;  // the module's buffer and its size
+            out.str.type = LWT_STRING;
+            WriteWhole(value, out);
+            CopyText(r.value.kind == ControlValue::Text ? r.value.s : "", value);
+            break;
+        }
         case LWT_FLOAT:
-        case LWT_DISTANCE:
-        case LWT_PERCENT: value->flt.value = AsFloat(r.value); break;
-        default: value->intv.value = AsInt(r.value); break;
+            out.flt.type = LWT_FLOAT;
+            out.flt.value = AsFloat(r.value);
+            WriteWhole(value, out);
+            break;
+        case LWT_INTEGER: integer(AsInt(r.value)); break;
+        default: break;  // a control without a value
         }
         break;
-    case CTL_X: value->intv.value = r.x; break;
-    case CTL_Y: value->intv.value = r.y; break;
-    case CTL_W: value->intv.value = r.width; break;
-    case CTL_H: value->intv.value = r.height; break;
-    case CTL_USERDATA: value->ptr.ptr = r.userData; break;
+    case CTL_X: integer(r.x); break;
+    case CTL_Y: integer(r.y); break;
+    case CTL_W: integer(r.width); break;
+    case CTL_H: integer(r.height); break;
+    case CTL_USERDATA:
+        out.ptr.type = LWT_NULL;
+        out.ptr.ptr = r.userData;
+        WriteWhole(value, out);
+        break;
     case CTL_LABEL:
         if (value->type == LWT_STRING) CopyText(r.label, value);
         else value->ptr.ptr = const_cast<char *>(r.label.c_str());
@@ -148,19 +200,21 @@ void ControlGet(LWControlID control, cTag tag, LWValue *value) {
     }
 }
 
-void ControlSet(LWControlID control, cTag tag, LWValue *value) {
-    if (!control || !value) return;
+void ControlSet(LWControlID control, cTag tag, LWValue *given) {
+    if (!control || !given) return;
     ControlState *c = StateOf(control);
     ControlRecord &r = c->Record();
+    const LWValue whole = ReadWhole(given);
+    const LWValue *value = &whole;
     switch (tag) {
     case CTL_VALUE:
-        // Kept as the module set it, even a choice outside the control's items.
-        switch (value->type) {
+        // Kept as the module set it, even a choice outside the control's
+        // items; read as the control's kind.
+        switch (ValueKind(r)) {
         case LWT_STRING: r.value = ControlValue::OfText(TextOf(value->str.buf, value->str.bufLen)); break;
-        case LWT_FLOAT:
-        case LWT_DISTANCE:
-        case LWT_PERCENT: r.value = ControlValue::OfFloat(value->flt.value); break;
-        default: r.value = ControlValue::OfInt(value->intv.value); break;
+        case LWT_FLOAT: r.value = ControlValue::OfFloat(value->flt.value); break;
+        case LWT_INTEGER: r.value = ControlValue::OfInt(value->intv.value); break;
+        default: break;
         }
         break;
     case CTL_X: r.x = value->intv.value; r.xSet = true; break;
@@ -182,6 +236,7 @@ LWPanelID Create(char *title, void *) {
     Host::Impl *impl = CurrentHost();
     if (!impl) return nullptr;
     if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
+    LogCall(*impl, "panel.create", [&] { return std::string(title ? title : ""); });
     auto *p = new PanelState;
     p->impl = impl;
     p->record = impl->panels.size();
@@ -195,6 +250,7 @@ LWPanelID Create(char *title, void *) {
 void Destroy(LWPanelID id) {
     PanelState *p = Live(id, "destroy");
     if (!p) return;
+    LogCall(*p->impl, "panel.destroy", [&] { return p->Record().title; });
     p->Record().destroyed = true;
     p->impl->livePanels.erase(p);
     delete p;
@@ -310,10 +366,19 @@ void ApplyValues(PanelState *p, const PanelAnswer &answer) {
         if (!used.count(entry.first)) p->Record().ignoredAnswers.push_back(entry.first);
 }
 
+// 1 for the keys that continue a panel, 0 for the one that cancels it, -1
+// for any other. No escape code is defined: Escape is taken to arrive as its
+// ASCII code, as other keys without one do.
+int ClosingKey(LWDualKey key) {
+    if (key == LWDK_RETURN || key == LWDK_PAD_ENTER) return 1;
+    return key == 27 ? 0 : -1;
+}
+
 int Open(LWPanelID id, int flags) {
     PanelState *p = Live(id, "open");
     if (!p) return 0;
     Host::Impl *impl = p->impl;
+    LogCall(*impl, "panel.open", [&] { return p->Record().title; });
     p->Record().openFlags = flags;
     p->Record().opened = true;
     p->closeRequested = false;
@@ -326,13 +391,27 @@ int Open(LWPanelID id, int flags) {
     impl->panelAnswers.pop_front();
     ApplyValues(p, answer);
     int result = answer.ok ? 1 : 0;
+    const bool passAll = (flags & PANF_PASSALLKEYS) != 0;
     p->inKeys = true;
     for (int key : answer.keys) {
-        if (p->keyFn)
-            p->Record().keyResults.push_back(p->keyFn(id, p->userData, static_cast<LWDualKey>(key)));
+        const LWDualKey code = static_cast<LWDualKey>(key);
+        const int closing = ClosingKey(code);
+        // Enter and Escape reach the hook only with PANF_PASSALLKEYS.
+        int handled = 0;
+        if ((closing < 0 || passAll) && p->keyFn) {
+            handled = p->keyFn(id, p->userData, code);
+            p->Record().keyResults.push_back(handled);
+        }
         if (p->closeRequested) {
             p->Record().closedByKey = true;
             result = 1;
+            break;
+        }
+        // Otherwise the host closes the panel on them, as Continue and
+        // Cancel; with PANF_PASSALLKEYS only when the hook says it did not
+        // process the key (what a host does then is not documented).
+        if (closing >= 0 && !handled) {
+            result = closing;
             break;
         }
     }

@@ -49,6 +49,13 @@ int FindCurrentObject(const LWStateQueryFuncs *query, const LWObjectFuncs *objec
     return -1;
 }
 
+int ExecuteCommand(const LWModCommand *command, LWCommandCode code, int argc,
+                   const DynaValue *argv) {
+    DynaValue result;
+    std::memset(&result, 0, sizeof result);
+    return command->execute(command->data, code, argc, argv, OPSEL_USER, &result);
+}
+
 void CenterPanelPos(int *x, int *y) {
     int width = 0, height = 0;
     platform::DesktopClientSize(&width, &height);

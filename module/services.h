@@ -24,6 +24,11 @@ int HostMajorVersion(GlobalFunc *global);
 // Index of Modeler's current object in the scene-objects list, or -1.
 int FindCurrentObject(const LWStateQueryFuncs *query, const LWObjectFuncs *objects);
 
+// Runs a Modeler command with OPSEL_USER. The host writes the command's
+// result into a holder the caller must give; this one is dropped.
+int ExecuteCommand(const LWModCommand *command, LWCommandCode code, int argc,
+                   const DynaValue *argv);
+
 // Top-left corner that centres a 320 x 250 panel on the desktop.
 void CenterPanelPos(int *x, int *y);
 

@@ -38,7 +38,7 @@ bool HasXExtension(const char *name) {
 
 int RunNew(const LWModCommand *local) {
     const LWCommandCode code = local->lookup(local->data, "NEW");
-    return local->execute(local->data, code, 0, nullptr, OPSEL_USER, nullptr);
+    return ExecuteCommand(local, code, 0, nullptr);
 }
 
 // The texture layers look up texture coordinates by the map's identifier,

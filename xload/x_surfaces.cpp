@@ -1,6 +1,7 @@
 // One configured surface per material of the X model.
 #include <cstring>
 
+#include "module/services.h"
 #include "objconv/object_layout.h"
 #include "xload/x_import.h"
 
@@ -59,7 +60,7 @@ private:
         value->flt.defVal = 0.0;
     }
     void Run(LWCommandCode code, int argc, const DynaValue *argv) {
-        local_->execute(local_->data, code, argc, argv, OPSEL_USER, nullptr);
+        ExecuteCommand(local_, code, argc, argv);
     }
 
     const LWModCommand *local_;

@@ -171,17 +171,21 @@ TEST_P(BothHosts, BonesAreNumberedInScanOrderSkippingOtherPolygons) {
 INSTANTIATE_TEST_SUITE_P(Generations, BothHosts, ::testing::Values(8, 9), VersionName);
 
 // The shared panel callbacks, seen through the module's panels. Return
-// arrives as the host's code; 13 and 100 close the panel too. The key hook
-// says which keys it handled (this panel has no control for Tab).
+// (the host's code) closes the module's panels as OK without reaching the
+// hook, as they do not ask for every key, and Escape cancels them; 13 and
+// 100 reach the hook and close the panel too. The key hook says which keys
+// it handled (this panel has no control for Tab).
 TEST(PanelCallbacks, OpenPlacesThePanelAndReturnOrKey100Close) {
     struct Case {
         std::vector<int> keys;
-        bool closes;
+        bool closes;   // as OK
+        bool byHook;   // the key hook closed it
         std::vector<int> handled;
     };
-    const Case cases[] = {{{LWDK_RETURN}, true, {1}}, {{13}, true, {1}},  {{100}, true, {1}},
-                          {{0x10000 | 13}, true, {1}}, {{9}, false, {0}}, {{27}, false, {0}},
-                          {{'a', LWDK_F1}, false, {0, 0}}, {{}, false, {}}};
+    const Case cases[] = {{{LWDK_RETURN}, true, false, {}},     {{13}, true, true, {1}},
+                          {{100}, true, true, {1}},             {{0x10000 | 13}, true, true, {1}},
+                          {{9}, false, false, {0}},             {{27, 13}, false, false, {}},
+                          {{'a', LWDK_F1}, false, false, {0, 0}}, {{}, false, false, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys.empty() ? -1 : c.keys[0]);
         BoneHost b;
@@ -197,7 +201,7 @@ TEST(PanelCallbacks, OpenPlacesThePanelAndReturnOrKey100Close) {
         EXPECT_EQ(panel->x, (1024 - 320) >> 1);
         EXPECT_EQ(panel->y, (768 - 250) >> 1);
         EXPECT_TRUE(panel->xSet && panel->ySet);
-        EXPECT_EQ(panel->closedByKey, c.closes);
+        EXPECT_EQ(panel->closedByKey, c.byHook);
         EXPECT_EQ(panel->keyResults, c.handled);
         EXPECT_TRUE(panel->destroyed);
         // Closing by key is OK: the popup's first type (0) is then selected.

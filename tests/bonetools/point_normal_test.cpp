@@ -1,7 +1,10 @@
 // PMD_PntNorm: Set and Clear of the "PMDNormal" values of selected points.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/bonetools/bone_fixture.h"
+#include "tests/support/host_normal.h"
 
 namespace bonetest {
 namespace {
@@ -67,14 +70,66 @@ TEST_P(PointNormal, SetWritesTheSmoothNormalOfSelectedPointsOnly) {
     EXPECT_EQ(p->controls[0].vertical, 0);
 }
 
-TEST_P(PointNormal, SetWithoutSelectedPointsWritesNothing) {
+// Nothing selected is the user's implicit selection of everything: both
+// actions reach every point of the foreground layer, and nothing beyond it.
+TEST_P(PointNormal, WithNothingSelectedBothActionsReachEveryPointOfTheLayer) {
+    for (int action : {0, 1}) {
+        SCOPED_TRACE(action ? "Clear" : "Set");
+        BoneHost b(GetParam());
+        Mesh m = Flat(b);
+        hostsim::Point *loose = b.Pt(3, 3, 3);
+        hostsim::Point *behind = b.Pt(0, 0, 0, 1);
+        b.object().AddPolygon(1, LWPOLTYPE_FACE, {behind, b.Pt(1, 0, 0, 1), b.Pt(0, 1, 0, 1)});
+        b.host().scene().background = {1};
+        hostsim::VMap *map = b.object().GetVMap(LWVMAP_NORM, "PMDNormal", 3);
+        map->values[m.p[1]] = {1, 0, 0};
+        map->values[behind] = {0, 1, 0};
+        b.Answer(Action(action));
+        ASSERT_EQ(b.Run("PMD_PntNorm"), 0);
+        EXPECT_TRUE(b.host().Messages().empty());
+        EXPECT_EQ(map->values.at(behind), (std::vector<float>{0, 1, 0}));
+        if (action == 1) {
+            for (hostsim::Point *p : {m.p[0], m.p[1], m.p[2], m.p[3], loose})
+                EXPECT_EQ(map->values.count(p), 0u);
+            continue;
+        }
+        for (hostsim::Point *p : m.p) {
+            ASSERT_EQ(map->values.count(p), 1u);
+            EXPECT_EQ(map->values.at(p), (std::vector<float>{0, 0, 1}));
+        }
+        // A point on no polygon has no normal to give: it gets a zero vector.
+        ASSERT_EQ(map->values.count(loose), 1u);
+        EXPECT_EQ(map->values.at(loose), (std::vector<float>{0, 0, 0}));
+    }
+}
+
+// Host 9 gives point normals of its own, which need not be the exporter's
+// sum of face normals: the command must write the host's.
+TEST_P(PointNormal, SetWritesTheHostsNormalsFromVersionNine) {
     BoneHost b(GetParam());
-    Flat(b);
+    // A fan round o: one face +z with a 45 degree corner at o, one face +y
+    // with a right angle there.
+    hostsim::Point *o = b.Pt(0, 0, 0), *x = b.Pt(1, 0, 0), *xy = b.Pt(1, 1, 0), *z = b.Pt(0, 0, 1);
+    b.object().AddPolygon(0, LWPOLTYPE_FACE, {o, x, xy});
+    b.object().AddPolygon(0, LWPOLTYPE_FACE, {o, z, x});
+    o->selected = true;
     b.Answer(Action(0));
     ASSERT_EQ(b.Run("PMD_PntNorm"), 0);
     const hostsim::VMap *map = Normals(b);
-    EXPECT_TRUE(map == nullptr || map->values.empty());
-    EXPECT_TRUE(b.host().Messages().empty());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->values.count(o), 1u);
+    const std::vector<float> &written = map->values.at(o);
+    ASSERT_EQ(written.size(), 3u);
+    const float h = static_cast<float>(1.0 / std::sqrt(2.0));
+    const std::vector<float> faceSum = {0, h, h};  // the unweighted sum of the two faces
+    std::vector<float> expected = faceSum;
+    if (GetParam() >= 9) {
+        expected = testsupport::HostPointNormal(0, 0, o);
+        ASSERT_EQ(expected.size(), 3u);
+        // The case tells the two apart.
+        EXPECT_GT(std::fabs(expected[2] - faceSum[2]), 0.1f);
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(written[k], expected[k], 1e-6) << k;
 }
 
 TEST_P(PointNormal, ClearRemovesExactlyTheSelectedValues) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/export/export_fixture.h"
+#include "tests/support/host_normal.h"
 
 namespace exporttest {
 namespace {
@@ -241,6 +242,29 @@ TEST_F(ExportTest, NormalsWithoutTheMapInBothHostGenerations) {
         EXPECT_FLOAT_EQ(testsupport::Value(v[2].normal[2]), 1.0f);
         EXPECT_FLOAT_EQ(testsupport::Value(v[3].normal[1]), 1.0f);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(testsupport::Value(v[4].normal[k]), 0.0f);  // no NaN
+    }
+}
+
+// From version 9 the host's point normals are written, and they need not
+// be the exporter's own sum of face normals.
+TEST_F(ExportTest, VersionNineWritesTheHostsPointNormals) {
+    // At o: a face +z with a 45 degree corner, a face +y with a right angle.
+    hostsim::Point *o = P(1, 0, 0, 0), *x = P(1, 1, 0, 0), *xy = P(1, 1, 1, 0), *z = P(1, 0, 0, 1);
+    Face({o, x, xy}, "s");
+    Face({o, z, x}, "s");
+    const float h = static_cast<float>(1.0 / std::sqrt(2.0));
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        host.SetHostVersion(major, 2000);
+        std::vector<float> expected = {0, h, h};  // the sum of the two unit face normals
+        if (major >= 9) {
+            expected = testsupport::HostPointNormal(0, 1, o);
+            ASSERT_EQ(expected.size(), 3u);
+            EXPECT_GT(std::fabs(expected[2] - h), 0.1f);  // the case tells the two apart
+        }
+        ASSERT_TRUE(Export());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(testsupport::Value(M().vertices[0].normal[k]), expected[k], 1e-6) << k;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "hostsim/hostsim.h"
@@ -470,13 +471,21 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(host.VertexMapQuestions(), before + 4);
 }
 
+// The host's own normals: polygon normals over all corners (Newell), point
+// normals weighted by each polygon's angle at the point, so they differ from
+// an unweighted sum of face normals built from three corners.
 TEST_F(MeshInfoTest, PointNormalsFromVersionNine) {
     const Pos o = {0, 0, 0}, x = {2, 0, 0}, y = {0, 2, 0}, z = {0, 0, 1};
-    Add({o, x, y});        // face normal +z (area 2)
-    Add({o, z, x});        // face normal +y (area 1): unit normals weigh alike
-    Add({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}});  // quad: +z from p1 and the last point
-    Add({{7, 0, 0}, {7, 1, 0}, {8, 0, 0}});              // swapped winding: -z
-    Add({{9, 9, 9}, {9, 9, 10}});                         // two points: no normal
+    Polygon *wide = Add({o, x, y});   // +z; angles 90, 45, 45 degrees
+    Polygon *narrow = Add({o, z, x}); // +y; angles 90, atan 2, atan 0.5
+    wide->tags[LWPTAG_SURF] = "wide";
+    narrow->tags[LWPTAG_SURF] = "narrow";
+    object->AddSurface("wide")->floats[SURF_SMAN] = {1.6};    // just over 90 degrees
+    object->AddSurface("narrow")->floats[SURF_SMAN] = {0.5};
+    Polygon *quad = Add({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}});
+    Add({{7, 0, 0}, {7, 1, 0}, {8, 0, 0}});                    // swapped winding: -z
+    Add({{10, 0, 0}, {11, 0, 0}, {11, 1, 1}, {10, 1, 0}});     // not planar
+    Add({{9, 9, 9}, {9, 9, 10}});                               // two points: no normal
     host.SetHostVersion(8, 0);
     LWMeshInfo *old = Mesh();
     EXPECT_EQ(old->pntBaseNormal, nullptr);
@@ -485,22 +494,50 @@ TEST_F(MeshInfoTest, PointNormalsFromVersionNine) {
     host.SetHostVersion(9, 0);
     LWMeshInfo *mesh = Mesh();
     ASSERT_NE(mesh->pntBaseNormal, nullptr);
-    const float h = static_cast<float>(1.0 / std::sqrt(2.0));
+    const double h = 1.0 / std::sqrt(2.0);
+    const double a = std::atan(0.5), q = std::atan(1.0);  // the angles at x
+    const double ax = std::sqrt(a * a + q * q);
+    const double s6 = std::sqrt(6.0);
+    const LWPolID none = nullptr;
+    auto id = [](Polygon *p) { return reinterpret_cast<LWPolID>(p); };
     struct Case {
+        const char *what;
+        LWPolID polygon;
         Pos point;
-        int written;
-        Pos normal;
+        int result;
+        std::array<double, 3> normal;  // NaN: not to be read
     };
+    const double nan = std::nan("");
     const std::vector<Case> cases = {
-        {o, 1, {0, h, h}},   {x, 1, {0, h, h}},    {y, 1, {0, 0, 1}},   {z, 1, {0, 1, 0}},
-        {{6, 1, 0}, 1, {0, 0, 1}}, {{8, 0, 0}, 1, {0, 0, -1}}, {{9, 9, 9}, 0, {7, 7, 7}},
+        {"equal angles", none, o, 1, {0, h, h}},
+        {"weighted by angle", none, x, 1, {0, a / ax, q / ax}},
+        {"one polygon", none, y, 1, {0, 0, 1}},
+        {"one polygon, other side", none, z, 1, {0, 1, 0}},
+        {"quad corner", none, {6, 1, 0}, 1, {0, 0, 1}},
+        {"clockwise the other way", none, {8, 0, 0}, 1, {0, 0, -1}},
+        {"every corner of a bent quad", none, {11, 1, 1}, 1, {-1 / s6, -1 / s6, 2 / s6}},
+        {"only a line", none, {9, 9, 9}, 0, {nan, nan, nan}},
+        {"smoothed with the polygon beside it", id(wide), o, 1, {0, h, h}},
+        {"smoothed, weighted", id(wide), x, 1, {0, a / ax, q / ax}},
+        {"beyond the smoothing angle", id(narrow), o, 1, {0, 1, 0}},
+        {"a surface that does not smooth", id(quad), {6, 1, 0}, 2, {0, 0, 1}},
+        {"a polygon without the point", id(quad), o, 0, {nan, nan, nan}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.point[0] << "," << c.point[1] << "," << c.point[2]);
+        SCOPED_TRACE(c.what);
         LWFVector n = {7, 7, 7};
-        EXPECT_EQ(mesh->pntBaseNormal(mesh, nullptr, Id(c.point), n), c.written);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], c.normal[i], 1e-6);
+        EXPECT_EQ(mesh->pntBaseNormal(mesh, c.polygon, Id(c.point), n), c.result);
+        for (int i = 0; i < 3; ++i) {
+            if (std::isnan(c.normal[i])) EXPECT_TRUE(std::isnan(n[i]));
+            else EXPECT_NEAR(n[i], c.normal[i], 1e-6);
+        }
     }
+    // A point of another layer has no normal in this one.
+    Point *elsewhere = object->AddPoint(1, x.data());
+    object->AddPolygon(1, LWPOLTYPE_FACE,
+                       {elsewhere, object->AddPoint(1, o.data()), object->AddPoint(1, y.data())});
+    LWFVector n = {0, 0, 0};
+    EXPECT_EQ(mesh->pntBaseNormal(mesh, none, reinterpret_cast<LWPntID>(elsewhere), n), 0);
     mesh->destroy(mesh);
 }
 
@@ -576,6 +613,153 @@ TEST(Import, RequestBuildsTheObjectThatBecomesCurrent) {
     EXPECT_EQ(smile->values.at(model.points[2]), (std::vector<float>{0, 0.1f, 0}));
     EXPECT_EQ(o.FindVMap(LWVMAP_WGHT, "arm")->values.at(model.points[0]), std::vector<float>{0.6f});
     EXPECT_EQ(o.vmaps.size(), 2u);
+}
+
+// What a host refuses in an import: each case misuses one fresh request
+// that has layer 1 with points a, b, c and layer 2 with point d. The call
+// changes nothing and the breach names it.
+TEST(Import, RequestRefusesWhatAHostRefuses) {
+    struct Built {
+        LWObjectImport *r;
+        LWPntID a, b, c, d;
+        LWPolID face;  // a, b, c in layer 1
+    };
+    struct Case {
+        const char *what;
+        std::function<void(Built &)> misuse;
+        const char *breach;
+    };
+    int local = 0;
+    LWPntID foreign = reinterpret_cast<LWPntID>(&local);
+    const Case cases[] = {
+        {"a polygon across layers",
+         [](Built &m) {
+             const LWPntID pts[3] = {m.d, m.d, m.c};
+             EXPECT_EQ(m.r->polygon(m.r->data, LWPOLTYPE_FACE, 0, 3, pts), nullptr);
+         },
+         "import.polygon refused: corner 2 lies in layer 1, the polygon in layer 2"},
+        {"a polygon of another layer's points",
+         [](Built &m) {
+             const LWPntID pts[2] = {m.a, m.b};
+             EXPECT_EQ(m.r->polygon(m.r->data, LWPOLTYPE_BONE, 0, 2, pts), nullptr);
+         },
+         "import.polygon refused: corner 0 lies in layer 1, the polygon in layer 2"},
+        {"a polygon on a foreign identifier",
+         [foreign](Built &m) {
+             const LWPntID pts[2] = {m.d, foreign};
+             EXPECT_EQ(m.r->polygon(m.r->data, LWPOLTYPE_BONE, 0, 2, pts), nullptr);
+         },
+         "import.polygon refused: corner 1 is no point of this request, the polygon in layer 2"},
+        {"a polygon of no points",
+         [](Built &m) { EXPECT_EQ(m.r->polygon(m.r->data, LWPOLTYPE_FACE, 0, 0, &m.d), nullptr); },
+         "import.polygon called with 0 points"},
+        {"a tag on a foreign polygon",
+         [&local](Built &m) {
+             m.r->polTag(m.r->data, reinterpret_cast<LWPolID>(&local), LWPTAG_SURF, "s");
+         },
+         "import.polTag called with a polygon this request did not make"},
+        {"a map value on a foreign point",
+         [foreign](Built &m) {
+             const float v = 1;
+             m.r->vmap(m.r->data, LWVMAP_WGHT, 1, "w");
+             m.r->vmapVal(m.r->data, foreign, &v);
+         },
+         "import.vmapVal called with a point this request did not make"},
+        {"a surface after a polygon named it",
+         [](Built &m) {
+             m.r->polTag(m.r->data, m.face, LWPTAG_SURF, "skin");
+             m.r->surface(m.r->data, "skin", nullptr, 0, nullptr);
+         },
+         "import.surface skin defined after a polygon named it"},
+        {"a point after done",
+         [](Built &m) {
+             m.r->result = LWOBJIM_OK;
+             m.r->done(m.r->data);
+             const LWFVector at = {5, 5, 5};
+             EXPECT_EQ(m.r->point(m.r->data, at), nullptr);
+         },
+         "import.point called after done"},
+        {"a tag after done",
+         [](Built &m) {
+             m.r->result = LWOBJIM_OK;
+             m.r->done(m.r->data);
+             m.r->polTag(m.r->data, m.face, LWPTAG_PART, "late");
+         },
+         "import.polTag called after done"},
+        {"done twice",
+         [](Built &m) {
+             m.r->result = LWOBJIM_OK;
+             m.r->done(m.r->data);
+             m.r->done(m.r->data);
+         },
+         "import.done called after done"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        DirectImport im(host, "m.pmd");
+        LWObjectImport &r = im.request;
+        const LWFVector pa = {0, 0, 0}, pb = {1, 0, 0}, pc = {0, 1, 0};
+        r.layer(r.data, 1, "Model");
+        Built m{&r, r.point(r.data, pa), r.point(r.data, pb), r.point(r.data, pc), nullptr, nullptr};
+        const LWPntID tri[3] = {m.a, m.b, m.c};
+        m.face = r.polygon(r.data, LWPOLTYPE_FACE, 0, 3, tri);
+        ASSERT_NE(m.face, nullptr);
+        r.layer(r.data, 2, "Bones");
+        m.d = r.point(r.data, pa);
+        EXPECT_TRUE(host.ContractViolations().empty());
+        c.misuse(m);
+        ASSERT_EQ(host.ContractViolations().size(), 1u);
+        EXPECT_EQ(host.ContractViolations()[0], c.breach);
+        if (!im.session->done) {
+            r.result = LWOBJIM_OK;
+            r.done(r.data);
+        }
+        im.Finish();
+        const Object &o = *host.scene().Current();
+        EXPECT_EQ(o.FindLayer(1)->polygons.size(), 1u);
+        EXPECT_EQ(o.FindLayer(2)->polygons.size(), 0u);
+        EXPECT_EQ(o.FindLayer(2)->points.size(), 1u);
+        EXPECT_EQ(o.FindLayer(1)->polygons[0]->Tag(LWPTAG_PART), nullptr);
+    }
+}
+
+// Geometry comes after a layer is named, and naming a layer again replaces
+// its mesh.
+TEST(Import, LayerFirstAndALayerNamedAgainStartsOver) {
+    Host host;
+    DirectImport im(host, "m.pmd");
+    LWObjectImport &r = im.request;
+    const LWFVector at = {0, 0, 0}, x = {1, 0, 0};
+    EXPECT_EQ(r.point(r.data, at), nullptr);
+    ASSERT_EQ(host.ContractViolations().size(), 1u);
+    EXPECT_EQ(host.ContractViolations()[0], "import.point called before any layer");
+    host.ClearContractViolations();
+    r.layer(r.data, 1, "Model");
+    const LWPntID pts[2] = {r.point(r.data, at), r.point(r.data, x)};
+    r.vmap(r.data, LWVMAP_WGHT, 1, "w");
+    const float w = 0.5f;
+    r.vmapVal(r.data, pts[0], &w);
+    ASSERT_NE(r.polygon(r.data, LWPOLTYPE_BONE, 0, 2, pts), nullptr);
+    r.layer(r.data, 2, "Bones");
+    r.point(r.data, at);
+    r.layer(r.data, 1, "Again");
+    // The replaced layer's points are gone: a polygon on them is refused.
+    EXPECT_EQ(r.polygon(r.data, LWPOLTYPE_BONE, 0, 2, pts), nullptr);
+    EXPECT_EQ(host.ContractViolations().size(), 1u);
+    host.ClearContractViolations();
+    r.point(r.data, x);
+    r.result = LWOBJIM_OK;
+    r.done(r.data);
+    im.Finish();
+    const Object &o = *host.scene().Current();
+    EXPECT_EQ(o.FindLayer(1)->name, "Again");
+    ASSERT_EQ(o.FindLayer(1)->points.size(), 1u);
+    EXPECT_EQ(o.FindLayer(1)->points[0]->pos[0], 1.0f);
+    EXPECT_TRUE(o.FindLayer(1)->polygons.empty());
+    EXPECT_EQ(o.FindLayer(2)->points.size(), 1u);
+    EXPECT_TRUE(o.FindVMap(LWVMAP_WGHT, "w")->values.empty());
+    EXPECT_TRUE(host.ContractViolations().empty());
 }
 
 TEST(Import, NoObjectWithoutASuccessfulDone) {
@@ -965,7 +1149,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
 TEST(ImageServices, LoadNamesTheImageAfterItsFile) {
     Host host;
     testsupport::TempDir dir;
-    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("hair.png"), {1, 2, 3}));
+    ASSERT_TRUE(testsupport::WriteImageFile(dir.File("hair.png")));
     auto *images = Service<LWImageList>("LW Image List 3");
     auto *dirInfo = reinterpret_cast<LWDirInfoFunc *>(Host::Global()("Directory Info", 0));
     EXPECT_EQ(images->first(), nullptr);
@@ -986,6 +1170,76 @@ TEST(ImageServices, LoadNamesTheImageAfterItsFile) {
     host.SetImagesDirectory("C:\\images");
     EXPECT_STREQ(dirInfo("Images"), "C:\\images");
     EXPECT_EQ(dirInfo("Objects"), nullptr);
+}
+
+// An image loads only when the file is one, in a format the host reads:
+// each case starts from a whole one-pixel file and changes it.
+TEST(ImageServices, OnlyImagesLoad) {
+    using testsupport::ImageFileBytes;
+    using Bytes = std::vector<unsigned char>;
+    auto with = [](Bytes b, std::size_t at, std::initializer_list<unsigned char> v) {
+        std::copy(v.begin(), v.end(), b.begin() + static_cast<long>(at));
+        return b;
+    };
+    auto cut = [](Bytes b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+    const Bytes png = ImageFileBytes("png"), bmp = ImageFileBytes("bmp"),
+                jpg = ImageFileBytes("jpg"), tga = ImageFileBytes("tga");
+    Bytes core = {'B', 'M', 38, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0};
+    core.insert(core.end(), {0, 0, 0xFF, 0});
+    Bytes topDown = with(bmp, 22, {0xFF, 0xFF, 0xFF, 0xFF});  // height -1
+    Bytes rle = with(tga, 2, {10});
+    Bytes mapped = tga;
+    mapped[1] = 1, mapped[2] = 1, mapped[5] = 2, mapped[7] = 24, mapped[16] = 8;
+    mapped.insert(mapped.begin() + 18, 6, 0x80);
+    const std::string text = "P6 1 1 255\n";
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        bool loads;
+    } cases[] = {
+        {"png", png, true},
+        {"bmp", bmp, true},
+        {"bmp with the core header", core, true},
+        {"bmp stored top-down", topDown, true},
+        {"jpeg", jpg, true},
+        {"tga", tga, true},
+        {"tga run-length", rle, true},
+        {"tga colour-mapped", mapped, true},
+        {"empty", {}, false},
+        {"text", Bytes(text.begin(), text.end()), false},
+        {"png signature only", cut(png, 8), false},
+        {"png without its image data", cut(png, 33), false},
+        {"png with no IHDR first", with(png, 12, {'I', 'D', 'A', 'T'}), false},
+        {"png zero wide", with(png, 16, {0, 0, 0, 0}), false},
+        {"png bit depth 3", with(png, 24, {3}), false},
+        {"bmp mark only", {'B', 'M'}, false},
+        {"bmp unknown header size", with(bmp, 14, {41}), false},
+        {"bmp two planes", with(bmp, 26, {2}), false},
+        {"bmp 7 bits a pixel", with(bmp, 28, {7}), false},
+        {"bmp pixels past the end", with(bmp, 10, {58}), false},
+        {"bmp pixels inside the header", with(bmp, 10, {40}), false},
+        {"jpeg start marker only", cut(jpg, 3), false},
+        {"jpeg segment past the end", with(jpg, 4, {0x01, 0x00}), false},
+        {"jpeg no segment after the start", with(jpg, 3, {0x00}), false},
+        {"tga unknown type", with(tga, 2, {4}), false},
+        {"tga zero high", with(tga, 14, {0}), false},
+        {"tga 12 bits a pixel", with(tga, 16, {12}), false},
+        {"tga reserved descriptor bits", with(tga, 17, {0x40}), false},
+        {"tga pixels cut short", cut(tga, 20), false},
+        {"tga colour map without a mapped type", with(tga, 1, {1}), false},
+        {"tga mapped type without a map", with(mapped, 1, {0}), false},
+    };
+    Host host;
+    testsupport::TempDir dir;
+    auto *images = Service<LWImageList>("LW Image List 3");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("image");
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));
+        const std::size_t before = host.scene().images.size();
+        EXPECT_EQ(images->load(path.c_str()) != nullptr, c.loads);
+        EXPECT_EQ(host.scene().images.size(), before + (c.loads ? 1 : 0));
+    }
 }
 
 // ---- file requesters ---------------------------------------------------------

@@ -43,8 +43,12 @@ protected:
     int Run(const char *name, std::vector<DynaValue> args) {
         LWCommandCode code = cmd.lookup(cmd.data, name);
         EXPECT_NE(code, 0) << name;
+        DynaValue result{};
         return cmd.execute(cmd.data, code, static_cast<int>(args.size()), args.data(), OPSEL_USER,
-                           nullptr);
+                           &result);
+    }
+    void TearDown() override {
+        for (const std::string &v : host.ContractViolations()) ADD_FAILURE() << v;
     }
     LWModCommand cmd{};
 };
@@ -72,11 +76,49 @@ TEST_F(CommandTest, ExecuteRecordsNameArgumentsAndResult) {
     DynaValue u = Str("x");
     u.str.buf = unterminated;
     u.str.bufLen = 2;
-    cmd.execute(cmd.data, code, 1, &u, OPSEL_GLOBAL, nullptr);
+    cmd.execute(cmd.data, code, 1, &u, OPSEL_GLOBAL, &result);
     EXPECT_EQ(host.Commands().back().strings[0], "ab");
     EXPECT_EQ(host.Commands().back().result, CSERR_ARGCOUNT);
     // An unknown code runs nothing.
-    EXPECT_NE(cmd.execute(cmd.data, 999, 0, nullptr, OPSEL_USER, nullptr), CSERR_NONE);
+    EXPECT_NE(cmd.execute(cmd.data, 999, 0, nullptr, OPSEL_USER, &result), CSERR_NONE);
+}
+
+// What the host does not allow: a command while a mesh edit is open (it is
+// not run), no result holder, or OPSEL_MODIFY as the command's selection.
+TEST_F(CommandTest, ExecuteKeepsTheHostsRules) {
+    const LWCommandCode code = cmd.lookup(cmd.data, "NEW");
+    DynaValue result{};
+    struct Case {
+        const char *what;
+        bool editOpen;
+        int select;
+        bool holder;
+        const char *breach;  // null: none
+        bool runs;
+    } cases[] = {
+        {"allowed", false, OPSEL_USER, true, nullptr, true},
+        {"edit open", true, OPSEL_USER, true, "execute called while a mesh edit is open", false},
+        {"no result holder", false, OPSEL_GLOBAL, false, "execute called without a result holder", true},
+        {"OPSEL_MODIFY", false, OPSEL_DIRECT | OPSEL_MODIFY, true, "execute called with OPSEL_MODIFY", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.ClearContractViolations();
+        const std::size_t objects = host.scene().objects.size();
+        MeshEditOp *e = c.editOpen ? Begin() : nullptr;
+        const int rc = cmd.execute(cmd.data, code, 0, nullptr, c.select, c.holder ? &result : nullptr);
+        if (e) e->done(e->state, EDERR_USERABORT, 0);
+        EXPECT_EQ(rc == CSERR_NONE, c.runs);
+        EXPECT_EQ(host.scene().objects.size(), objects + (c.runs ? 1 : 0));
+        EXPECT_EQ(host.Commands().back().name, c.runs ? "NEW" : "");
+        if (!c.breach) {
+            EXPECT_TRUE(host.ContractViolations().empty());
+            continue;
+        }
+        ASSERT_EQ(host.ContractViolations().size(), 1u);
+        EXPECT_EQ(host.ContractViolations()[0], c.breach);
+    }
+    host.ClearContractViolations();
 }
 
 TEST_F(CommandTest, NewMakesAnEmptyCurrentObject) {

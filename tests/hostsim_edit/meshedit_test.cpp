@@ -1,4 +1,5 @@
 // Mesh edits: counts, both scan generations, transactions, tags, maps, selection.
+#include <algorithm>
 #include <functional>
 #include <iterator>
 
@@ -115,6 +116,88 @@ TEST_F(EditTest, BothGenerationsScanInTheSameOrder) {
     e->done(e->state, EDERR_USERABORT, 0);
 }
 
+// What each selection code makes of the user's selection: OPSEL_USER with
+// nothing selected flags every element of the foreground layers (points and
+// polygons each on their own); the other codes flag what is selected.
+TEST_F(EditTest, UserSelectionIsEverythingWhenNothingIsSelected) {
+    struct Case {
+        int select;
+        bool pickPoint, pickPolygon;  // p[1] / tri[1] selected beforehand
+        int points, polygons;         // flagged in the foreground
+    } cases[] = {
+        {OPSEL_USER, false, false, 4, 4},          {OPSEL_USER | OPSEL_MODIFY, false, false, 4, 4},
+        {OPSEL_USER, true, false, 1, 4},           {OPSEL_USER, false, true, 4, 1},
+        {OPSEL_USER, true, true, 1, 1},            {OPSEL_DIRECT, false, false, 0, 0},
+        {OPSEL_DIRECT | OPSEL_MODIFY, true, true, 1, 1}, {OPSEL_GLOBAL, false, false, 0, 0},
+        {OPSEL_GLOBAL, true, false, 1, 0},
+    };
+    for (uint32_t major : {8u, 9u})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "host " << major << ", select " << c.select << ", "
+                                            << c.pickPoint << c.pickPolygon);
+            SetMajor(major);
+            p[1]->selected = c.pickPoint;
+            tri[1]->selected = c.pickPolygon;
+            MeshEditOp *e = Begin(c.select);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_SELECT), c.points);
+            EXPECT_EQ(e->polyCount(e->state, OPLYR_FG, EDCOUNT_SELECT), c.polygons);
+            EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_ALL), 4);
+            // Background elements are never the user's selection.
+            EXPECT_EQ(e->pointCount(e->state, OPLYR_BG, EDCOUNT_SELECT), 0);
+            EXPECT_EQ(e->polyCount(e->state, OPLYR_BG, EDCOUNT_SELECT), 0);
+            Collected points, polygons;
+            e->pointScan(e->state, CollectPoint, &points, OPLYR_FG);
+            e->polyScan(e->state, CollectPoly, &polygons, OPLYR_FG);
+            EXPECT_EQ(std::count(points.flags.begin(), points.flags.end(), EDDF_SELECT), c.points);
+            EXPECT_EQ(std::count(polygons.flags.begin(), polygons.flags.end(), EDDF_SELECT), c.polygons);
+            EXPECT_EQ(e->pointInfo(e->state, Id(p[0]))->flags & EDDF_SELECT, c.points == 4 ? EDDF_SELECT : 0);
+            EXPECT_EQ(e->polyInfo(e->state, Id(tri[0]))->flags & EDDF_SELECT,
+                      c.polygons == 4 ? EDDF_SELECT : 0);
+            if (major >= 9) {
+                Collected fastPoints, fastPolygons;
+                e->fastPointScan(e->state, CollectPointFast, &fastPoints, OPLYR_FG, 1);
+                e->fastPolyScan(e->state, CollectPolyFast, &fastPolygons, OPLYR_FG, 1);
+                EXPECT_EQ(static_cast<int>(fastPoints.points.size()), c.points);
+                EXPECT_EQ(static_cast<int>(fastPolygons.polys.size()), c.polygons);
+                EXPECT_EQ(e->polyFlags(e->state, Id(bone[0])) & EDDF_SELECT,
+                          c.polygons == 4 ? EDDF_SELECT : 0);
+            }
+            e->done(e->state, EDERR_USERABORT, 0);
+        }
+    EXPECT_TRUE(impl().violations.empty());
+}
+
+// The implicit selection is taken when the edit begins: elements added in the
+// edit are not part of it, and an element the edit deselects leaves it. The
+// user's own selection stays empty after the edit.
+TEST_F(EditTest, ImplicitSelectionIsTakenWhenTheEditBegins) {
+    MeshEditOp *e = Begin(OPSEL_USER);
+    double xyz[3] = {3, 3, 3};
+    const LWPntID added = e->addPoint(e->state, xyz);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_ALL), 5);
+    EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_SELECT), 4);
+    EXPECT_EQ(e->pointInfo(e->state, added)->flags & EDDF_SELECT, 0);
+    // Selecting something later does not end the implicit selection either.
+    p[2]->selected = true;
+    EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_SELECT), 4);
+    p[2]->selected = false;
+    e->done(e->state, EDERR_NONE, 0);
+
+    e = Begin(OPSEL_USER | OPSEL_MODIFY);
+    EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_SELECT), 5);
+    ASSERT_EQ(e->pntSelect(e->state, Id(p[0]), 0), EDERR_NONE);
+    ASSERT_EQ(e->polSelect(e->state, Id(tri[0]), 0), EDERR_NONE);
+    EXPECT_EQ(e->pointCount(e->state, OPLYR_FG, EDCOUNT_SELECT), 4);
+    EXPECT_EQ(e->polyCount(e->state, OPLYR_FG, EDCOUNT_SELECT), 3);
+    EXPECT_EQ(e->pointInfo(e->state, Id(p[0]))->flags & EDDF_SELECT, 0);
+    e->done(e->state, EDERR_NONE, 0);
+    for (Point *pt : obj->layers.at(0).points) EXPECT_FALSE(pt->selected);
+    for (Polygon *poly : obj->layers.at(0).polygons) EXPECT_FALSE(poly->selected);
+    EXPECT_TRUE(impl().violations.empty());
+}
+
 TEST_F(EditTest, InfoRecordsDescribeTheElement) {
     for (uint32_t major : {8u, 9u}) {
         SetMajor(major);
@@ -143,10 +226,11 @@ TEST_F(EditTest, InfoRecordsDescribeTheElement) {
     }
 }
 
-// Each case changes the object one way inside an edit.
+// Each case changes the object one way inside an edit begun with select.
 struct EditCase {
     const char *name;
     std::function<void(EditTest &, MeshEditOp *)> change;
+    int select = OPSEL_GLOBAL;
 };
 
 class TransactionTest : public EditTest, public ::testing::WithParamInterface<int> {};
@@ -161,8 +245,12 @@ const EditCase kEdits[] = {
     {"tag removed", [](EditTest &t, MeshEditOp *e) {
          EXPECT_EQ(e->polTag(e->state, Id(t.tri[0]), LWPTAG_SURF, nullptr), EDERR_NONE);
      }},
-    {"polygon selected", [](EditTest &t, MeshEditOp *e) { e->polSelect(e->state, Id(t.tri[1]), 1); }},
-    {"point selected", [](EditTest &t, MeshEditOp *e) { e->pntSelect(e->state, Id(t.p[3]), 1); }},
+    {"polygon selected", [](EditTest &t, MeshEditOp *e) {
+         EXPECT_EQ(e->polSelect(e->state, Id(t.tri[1]), 1), EDERR_NONE);
+     }, OPSEL_DIRECT | OPSEL_MODIFY},
+    {"point selected", [](EditTest &t, MeshEditOp *e) {
+         EXPECT_EQ(e->pntSelect(e->state, Id(t.p[3]), 1), EDERR_NONE);
+     }, OPSEL_USER | OPSEL_MODIFY},
     {"point and face added", [](EditTest &t, MeshEditOp *e) {
          double xyz[3] = {2, 2, 2};
          LWPntID n = e->addPoint(e->state, xyz);
@@ -190,12 +278,12 @@ TEST_P(TransactionTest, AbortDiscardsAndCommitKeeps) {
     bone[0]->selected = true;
     const std::string before = Dump();
 
-    MeshEditOp *e = Begin();
+    MeshEditOp *e = Begin(c.select);
     c.change(*this, e);
     e->done(e->state, EDERR_USERABORT, 0);
     EXPECT_EQ(Dump(), before);
 
-    e = Begin();
+    e = Begin(c.select);
     c.change(*this, e);
     e->done(e->state, EDERR_NONE, 0);
     const std::string after = Dump();
@@ -206,6 +294,7 @@ TEST_P(TransactionTest, AbortDiscardsAndCommitKeeps) {
     e->done(e->state, EDERR_USERABORT, 0);
     EXPECT_EQ(Dump(), after);
     EXPECT_EQ(impl().openEdits, 0);
+    EXPECT_TRUE(impl().violations.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, TransactionTest,
@@ -213,14 +302,59 @@ INSTANTIATE_TEST_SUITE_P(Edits, TransactionTest,
 
 TEST_F(EditTest, AbortUndoesEverySortOfChangeAtOnce) {
     const std::string before = Dump();
-    MeshEditOp *e = Begin();
-    for (const EditCase &c : kEdits) c.change(*this, e);
-    // Repeated changes of one element unwind to the first state.
-    e->polTag(e->state, Id(bone[1]), LWPTAG_PMDX, "2");
-    e->polSelect(e->state, Id(tri[1]), 0);
-    e->done(e->state, EDERR_USERABORT, 0);
-    EXPECT_EQ(Dump(), before);
+    for (bool modify : {false, true}) {
+        MeshEditOp *e = Begin(modify ? OPSEL_DIRECT | OPSEL_MODIFY : OPSEL_GLOBAL);
+        for (const EditCase &c : kEdits)
+            if (((c.select & OPSEL_MODIFY) != 0) == modify) c.change(*this, e);
+        // Repeated changes of one element unwind to the first state.
+        if (modify) e->polSelect(e->state, Id(tri[1]), 0);
+        else e->polTag(e->state, Id(bone[1]), LWPTAG_PMDX, "2");
+        e->done(e->state, EDERR_USERABORT, 0);
+        EXPECT_EQ(Dump(), before);
+    }
     EXPECT_EQ(obj->FindVMap(LWVMAP_TXUV, "Texture"), nullptr);
+    EXPECT_TRUE(impl().violations.empty());
+}
+
+// Changing the mesh and changing the selection are edits of their own kinds.
+TEST_F(EditTest, SelectionChangesOnlyInModifyEditsAndNothingElseThere) {
+    const float uv[2] = {0, 0};
+    const double xyz[3] = {1, 1, 1};
+    const LWPntID corners[3] = {Id(p[0]), Id(p[1]), Id(p[3])};
+    struct Case {
+        const char *operation;
+        bool selection;  // changes the selection
+        std::function<bool(MeshEditOp *)> call;  // true: it took effect
+    } cases[] = {
+        {"pntSelect", true, [&](MeshEditOp *e) { return e->pntSelect(e->state, Id(p[1]), 1) == EDERR_NONE; }},
+        {"polSelect", true, [&](MeshEditOp *e) { return e->polSelect(e->state, Id(tri[0]), 1) == EDERR_NONE; }},
+        {"polTag", false, [&](MeshEditOp *e) { return e->polTag(e->state, Id(tri[0]), LWPTAG_PMDX, "1") == EDERR_NONE; }},
+        {"pntVMap", false, [&](MeshEditOp *e) { return e->pntVMap(e->state, Id(p[0]), LWVMAP_TXUV, "Texture", 2, const_cast<float *>(uv)) == EDERR_NONE; }},
+        {"addPoint", false, [&](MeshEditOp *e) { return e->addPoint(e->state, const_cast<double *>(xyz)) != nullptr; }},
+        {"addFace", false, [&](MeshEditOp *e) { return e->addFace(e->state, nullptr, 3, corners) != nullptr; }},
+    };
+    for (const Case &c : cases) {
+        for (int select : {OPSEL_GLOBAL, OPSEL_USER, OPSEL_DIRECT, OPSEL_GLOBAL | OPSEL_MODIFY,
+                           OPSEL_USER | OPSEL_MODIFY, OPSEL_DIRECT | OPSEL_MODIFY}) {
+            SCOPED_TRACE(testing::Message() << c.operation << " in edit " << select);
+            const bool modify = (select & OPSEL_MODIFY) != 0;
+            host.ClearContractViolations();
+            MeshEditOp *e = Begin(select);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(c.call(e), modify == c.selection);
+            e->done(e->state, EDERR_USERABORT, 0);
+            if (modify == c.selection) {
+                EXPECT_TRUE(host.ContractViolations().empty());
+            } else {
+                ASSERT_EQ(host.ContractViolations().size(), 1u);
+                EXPECT_EQ(host.ContractViolations()[0],
+                          std::string("mesh edit ") + c.operation +
+                              (modify ? " called in an OPSEL_MODIFY edit"
+                                      : " called outside an OPSEL_MODIFY edit"));
+            }
+        }
+    }
+    host.ClearContractViolations();
 }
 
 TEST_F(EditTest, IdentifiersStayValidAcrossEdits) {
@@ -269,7 +403,12 @@ TEST_F(EditTest, AddedElementsGoToTheFirstForegroundLayer) {
     LWPntID bad[2] = {a, reinterpret_cast<LWPntID>(tri[0])};
     EXPECT_EQ(e->addFace(e->state, "s", 2, bad), nullptr);
     EXPECT_EQ(e->addFace(e->state, "s", 0, bad), nullptr);
-    LWPntID corners[3] = {a, Id(distant), Id(p[0])};
+    double xyz2[3] = {4, 5, 6};
+    LWPntID b = e->addPoint(e->state, xyz2);
+    // A polygon holds points of its own layer only: p[0] lies in layer 0.
+    LWPntID mixed[3] = {a, Id(distant), Id(p[0])};
+    EXPECT_EQ(e->addFace(e->state, "matA", 3, mixed), nullptr);
+    LWPntID corners[3] = {a, Id(distant), b};
     LWPolID f = e->addFace(e->state, "matA", 3, corners);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(e->polyCount(e->state, OPLYR_FG, EDCOUNT_ALL), 2);
@@ -279,7 +418,46 @@ TEST_F(EditTest, AddedElementsGoToTheFirstForegroundLayer) {
     Polygon *made = obj->layers.at(1).polygons.back();
     EXPECT_EQ(made->type, LWPOLTYPE_FACE);
     EXPECT_EQ(*made->Tag(LWPTAG_SURF), "matA");
-    EXPECT_EQ(obj->layers.at(1).points.back()->pos[2], 3.0f);
+    const auto &points = obj->layers.at(1).points;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1]->pos[2], 3.0f);
+    EXPECT_EQ(points[2]->pos[2], 6.0f);
+}
+
+// With two foreground layers the first is the primary one: only there can
+// geometry be made or changed; the other is read as usual.
+TEST_F(EditTest, OnlyThePrimaryLayerChanges) {
+    host.scene().foreground = {0, 1};
+    MeshEditOp *e = Begin();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->layerNum, 0);
+    float n[3] = {0, 0, 1};
+    EXPECT_EQ(e->polTag(e->state, Id(back), LWPTAG_PMDX, "1"), EDERR_BADLAYER);
+    EXPECT_EQ(e->pntVMap(e->state, Id(distant), LWVMAP_NORM, "PMDNormal", 3, n), EDERR_BADLAYER);
+    const LWPntID corners[3] = {Id(p[0]), Id(p[1]), Id(distant)};
+    EXPECT_EQ(e->addFace(e->state, nullptr, 3, corners), nullptr);
+    EXPECT_STREQ(e->polyTag(e->state, Id(back), LWPTAG_PMDX), nullptr);
+    EXPECT_EQ(e->polTag(e->state, Id(tri[0]), LWPTAG_PMDX, "1"), EDERR_NONE);
+    EXPECT_EQ(e->pntVMap(e->state, Id(p[0]), LWVMAP_NORM, "PMDNormal", 3, n), EDERR_NONE);
+    EXPECT_EQ(e->polyCount(e->state, OPLYR_FG, EDCOUNT_ALL), 5);
+    e->done(e->state, EDERR_NONE, 0);
+    EXPECT_EQ(back->Tag(LWPTAG_PMDX), nullptr);
+    EXPECT_EQ(obj->FindVMap(LWVMAP_NORM, "PMDNormal")->values.count(distant), 0u);
+    EXPECT_EQ(*tri[0]->Tag(LWPTAG_PMDX), "1");
+    EXPECT_TRUE(impl().violations.empty());
+}
+
+// A selection code the host does not have begins no edit.
+TEST_F(EditTest, UnknownSelectionCodesBeginNoEdit) {
+    for (int select : {3, 7, -1, 3 | OPSEL_MODIFY}) {
+        SCOPED_TRACE(select);
+        host.ClearContractViolations();
+        EXPECT_EQ(Begin(select), nullptr);
+        EXPECT_EQ(impl().openEdits, 0);
+        ASSERT_EQ(impl().violations.size(), 1u);
+        EXPECT_EQ(impl().violations[0], "editBegin called with selection " + std::to_string(select));
+    }
+    host.ClearContractViolations();
 }
 
 TEST_F(EditTest, PointMapsSetSelectAndRead) {
@@ -343,10 +521,17 @@ TEST_F(EditTest, ClearCurrentReplacesTheOldSelectionWhileZeroKeepsIt) {
 
 TEST_F(EditTest, ContractCountersAndScriptedFailures) {
     MeshEditOp *a = Begin();
-    MeshEditOp *b = Begin(OPSEL_USER);
-    EXPECT_EQ(impl().openEdits, 2);
-    b->done(b->state, EDERR_NONE, 0);
+    EXPECT_EQ(impl().openEdits, 1);
+    // One edit at a time: a second one while the first is open is refused.
+    EXPECT_EQ(Begin(OPSEL_USER), nullptr);
+    EXPECT_EQ(impl().openEdits, 1);
+    ASSERT_EQ(impl().violations.size(), 1u);
+    EXPECT_EQ(impl().violations[0], "editBegin called while a mesh edit is open");
+    impl().violations.clear();
     a->done(a->state, EDERR_USERABORT, 0);
+    MeshEditOp *b = Begin(OPSEL_USER);
+    ASSERT_NE(b, nullptr);
+    b->done(b->state, EDERR_NONE, 0);
     EXPECT_EQ(impl().openEdits, 0);
     EXPECT_TRUE(impl().violations.empty());
     // A second done on the same edit is a breach, not a crash.
@@ -357,10 +542,11 @@ TEST_F(EditTest, ContractCountersAndScriptedFailures) {
     host.FailEditBegin(2);
     MeshEditOp *first = Begin();
     EXPECT_NE(first, nullptr);
+    first->done(first->state, EDERR_USERABORT, 0);
     EXPECT_EQ(Begin(), nullptr);
     MeshEditOp *third = Begin();
     EXPECT_NE(third, nullptr);
-    EXPECT_EQ(impl().editSelections.size(), 5u);
+    EXPECT_EQ(impl().editSelections.size(), 6u);
 
     // Left open after an activation: a breach, and the host ends them,
     // discarding their changes.

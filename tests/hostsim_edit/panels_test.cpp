@@ -1,4 +1,5 @@
 // Panels: controls, callbacks and the user's answers from the script.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,7 +149,8 @@ protected:
         funcs->set(panel, PAN_H, &h);
         funcs->set(panel, PAN_Y, &y);
     }
-    int Open() { return funcs->open(panel, PANF_BLOCKING | PANF_CANCEL); }
+    static constexpr int kPanelFlags = PANF_BLOCKING | PANF_CANCEL;
+    int Open() { return funcs->open(panel, kPanelFlags); }
     const hostsim::PanelRecord &Record() { return host.Panels().back(); }
 
     LWPanelFuncs *funcs = nullptr;
@@ -188,16 +190,35 @@ TEST_F(PanelTest, RecordsTheDescriptionsAndWhatTheModuleSet) {
     EXPECT_TRUE(impl().livePanels.empty());
 }
 
-TEST_F(PanelTest, ControlValuesReadBackInTheTypeAsked) {
+// A control's value is read and written as the record of the control's
+// kind, whatever type the module puts into it; get writes the whole record.
+TEST_F(PanelTest, ControlValuesAreRecordsOfTheControlsKind) {
     Build();
+    LWPanControlDesc d{};
+    d.type = LWT_FLOAT;
+    LWControl *angle = Add("FloatControl", d, "Angle");
     LWValue f{};
     f.flt.type = LWT_FLOAT;
     f.flt.value = 0.125;
+    angle->set(angle, CTL_VALUE, &f);
+    LWValue back;
+    std::memset(&back, 0x5A, sizeof back);
+    back.flt.type = LWT_INTEGER;  // the type asked for does not matter
+    angle->get(angle, CTL_VALUE, &back);
+    EXPECT_EQ(back.flt.type, LWT_FLOAT);
+    EXPECT_EQ(back.flt.value, 0.125);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&back);
+    EXPECT_EQ(std::count(bytes + 16, bytes + sizeof back, 0x5A), 0);  // every byte written
+    // A float handed to an integer control is read from the integer's place.
     value->set(value, CTL_VALUE, &f);
-    LWValue back{};
+    EXPECT_EQ(GetInt(value), 0);
+    SetInt(value, CTL_VALUE, 7);
+    std::memset(&back, 0x5A, sizeof back);
     back.flt.type = LWT_FLOAT;
     value->get(value, CTL_VALUE, &back);
-    EXPECT_EQ(back.flt.value, 0.125);
+    EXPECT_EQ(back.intv.type, LWT_INTEGER);
+    EXPECT_EQ(back.intv.value, 7);
+    EXPECT_EQ(std::count(bytes + 8, bytes + sizeof back, 0x5A), 0);
     EXPECT_EQ(GetText(name, 63), "Texture");
     EXPECT_EQ(GetText(name, 4), "Tex");  // cut to the buffer, NUL included
     EXPECT_EQ(GetText(info, 10), "");    // never set: empty
@@ -207,7 +228,8 @@ TEST_F(PanelTest, ControlValuesReadBackInTheTypeAsked) {
     EXPECT_EQ(GetInt(type), 9);
     EXPECT_EQ(funcs->nextControl(panel, nullptr), type);
     EXPECT_EQ(funcs->nextControl(panel, type), value);
-    EXPECT_EQ(funcs->nextControl(panel, toggle), nullptr);
+    EXPECT_EQ(funcs->nextControl(panel, toggle), angle);
+    EXPECT_EQ(funcs->nextControl(panel, angle), nullptr);
     void *data = nullptr;
     funcs->set(panel, PAN_USERDATA, funcs);
     funcs->get(panel, PAN_USERDATA, &data);
@@ -299,31 +321,44 @@ TEST_F(PanelTest, TheUserCannotPickOutsideAChoiceOrTypeIntoAGhostedField) {
     }
 }
 
-TEST_F(PanelTest, KeysReachTheKeyCallbackAndReturnClosesAsOk) {
+// Keys reach the key hook, and what it returns is kept; Enter and Escape
+// close the panel as Continue and Cancel and reach the hook only with
+// PANF_PASSALLKEYS (then the host closes on them when the hook leaves them).
+TEST_F(PanelTest, KeysReachTheKeyCallbackAndEnterOrEscapeClose) {
+    constexpr int kEscape = 27;
+    constexpr int kPass = PANF_BLOCKING | PANF_CANCEL | PANF_PASSALLKEYS;
     struct Case {
+        int flags;
         bool ok;
         std::vector<int> keys;
         int result;
         std::vector<int> delivered;
         std::vector<int> handled;  // the hook's results
-        bool byKey;
+        bool byKey;                // the hook closed the panel
     } cases[] = {
-        {false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab, LWDK_RETURN}, {1, 1}, true},
-        {false, {'a'}, 0, {'a'}, {0}, false},
-        {true, {}, 1, {}, {}, false},
+        {kPanelFlags, false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab}, {1}, false},
+        {kPanelFlags, false, {LWDK_PAD_ENTER}, 1, {}, {}, false},
+        {kPanelFlags, true, {kEscape, 'a'}, 0, {}, {}, false},
+        {kPass, false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab, LWDK_RETURN}, {1, 1}, true},
+        {kPass, true, {'a', kEscape}, 0, {'a', kEscape}, {0, 0}, false},
+        {kPass, false, {LWDK_PAD_ENTER}, 1, {LWDK_PAD_ENTER}, {0}, false},
+        {kPanelFlags, false, {'a'}, 0, {'a'}, {0}, false},
+        {kPanelFlags, true, {}, 1, {}, {}, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << (c.keys.empty() ? -1 : c.keys[0]));
         Build();
         ctx.keys.clear();
         PanelAnswer a;
         a.ok = c.ok;
         a.keys = c.keys;
         host.QueuePanelAnswer(a);
-        EXPECT_EQ(Open(), c.result);
+        EXPECT_EQ(funcs->open(panel, c.flags), c.result);
         EXPECT_EQ(ctx.keys, c.delivered);
         funcs->destroy(panel);
         EXPECT_EQ(Record().closedByKey, c.byKey);
         EXPECT_EQ(Record().keyResults, c.handled);
+        EXPECT_EQ(Record().result, c.result);
         EXPECT_EQ(Record().controls[2].activated, c.keys.size() > 0 && c.keys[0] == kTab);
     }
 }

@@ -57,7 +57,7 @@ protected:
         path_ = dir_.File("small.pmd");
         texture_ = dir_.File("tex.bmp");
         ASSERT_TRUE(testsupport::WriteFileBytes(path_, testpmd::Bytes(SmallModel())));
-        ASSERT_TRUE(testsupport::WriteFileBytes(texture_, {'B', 'M'}));
+        ASSERT_TRUE(testsupport::WriteImageFile(texture_));
     }
 
     // One import in a fresh host, the n-th allocation failing (0: none),

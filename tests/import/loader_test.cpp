@@ -1,7 +1,10 @@
 // The PMD loader through the simulated Modeler: what it declines, the mesh,
 // the skelegons and their tags, morphs, marker layers and layer 0.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "objconv/bone_tags.h"
 #include "tests/import/loader_fixture.h"
@@ -244,6 +247,71 @@ TEST_F(LoaderTest, IkTagsAndColoursByBuild) {
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(TagOf(bones[i], pmd::kTagCOLR), build.second ? on[i] : "(none)") << i;
     }
+}
+
+// The order the host depends on, read from its call log: a layer before its
+// geometry, every surface before the polygons that name it, a polygon's tags
+// after it, and done as the request's last call.
+TEST_F(LoaderTest, CallsComeInTheOrderTheHostNeeds) {
+    Model m;
+    for (int k = 0; k < 4; ++k) m.vertices.push_back(Vertex(k, k % 2, 0));
+    m.indices = {0, 1, 2, 1, 3, 2};
+    m.surfaces = {Surface(3, "t.bmp"), Surface(3)};
+    m.bones = {Bone("root", -1, 1, 0, 0, 0, 0), Bone("arm", 0, 0, 0, 0, 1, 0)};
+    m.ik = {{{0, 1, 0, 3, 0.5f}, {1}}};
+    m.skins = {{"base", 0, {{0, {0, 0, 0}}}}, {"smile", 3, {{0, {0, 0.1f, 0}}}}};
+    m.skinDisplay = {1};
+    m.groups = {"arms"};
+    m.boneDisplay = {{1, 1}};
+    ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("t.bmp")));
+    host_.KeepCallLog(true);
+    std::string path = dir_.File("m.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, testpmd::Bytes(m)));
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler names it there
+#endif
+    ASSERT_EQ(host_.ImportObject(path).result, LWOBJIM_OK);
+    const auto &log = host_.CallLog();
+    ASSERT_FALSE(log.empty());
+
+    std::set<std::string> surfaces;
+    std::map<std::string, std::size_t> polygonAt;  // polygon number -> its call
+    std::map<std::string, std::set<std::string>> surfacesWhenMade;
+    bool layerNamed = false, done = false;
+    std::size_t tags = 0, surfaceTags = 0, loads = 0;
+    auto first = [](const std::string &detail) { return detail.substr(0, detail.find(' ')); };
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const hostsim::Host::Call &call = log[i];
+        SCOPED_TRACE(call.what + " " + call.detail);
+        const bool request = call.what.rfind("import.", 0) == 0;
+        EXPECT_FALSE(request && done) << "after done";
+        if (call.what == "import.done") done = true;
+        if (call.what == "image.load") ++loads;
+        if (call.what == "import.layer") layerNamed = true;
+        if (call.what == "import.point" || call.what == "import.polygon") {
+            EXPECT_TRUE(layerNamed);
+        }
+        if (call.what == "import.surface") surfaces.insert(call.detail);
+        if (call.what == "import.polygon") {
+            polygonAt[first(call.detail)] = i;
+            surfacesWhenMade[first(call.detail)] = surfaces;
+        }
+        if (call.what == "import.polTag") {
+            ++tags;
+            const std::string polygon = first(call.detail);
+            ASSERT_EQ(polygonAt.count(polygon), 1u);
+            const std::string rest = call.detail.substr(polygon.size() + 1);
+            if (rest.rfind("SURF ", 0) == 0) {
+                ++surfaceTags;
+                EXPECT_EQ(surfacesWhenMade[polygon].count(rest.substr(5)), 1u);
+            }
+        }
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loads, 1u);
+    EXPECT_EQ(surfaceTags, 5u);  // two triangles, two skelegons, the header polygon
+    EXPECT_GT(tags, surfaceTags);
+    EXPECT_EQ(surfaces, (std::set<std::string>{"Bone", "Default", "surf000", "surf001"}));
 }
 
 // A controller keeps its first record in "PMDK" / "PMDI" and the later

@@ -22,7 +22,7 @@ protected:
         std::filesystem::create_directory(dir_.File("sub"));
         for (const char *file : {"both.bmp", "sub/inner.bmp", "ABCDEFGHIJKLMNOP.bmp", "images/both.bmp",
                                  "images/only.bmp"})
-            ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File(file), {'B', 'M'}));
+            ASSERT_TRUE(testsupport::WriteImageFile(dir_.File(file)));
         host_.SetImagesDirectory(Native(dir_.File("images")));
         model_.vertices = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0)};
         model_.indices = {0, 1, 2};
@@ -103,7 +103,7 @@ TEST_F(TextureTest, TextureFieldsAttachTheirBaseImage) {
         host_.scene().objects.clear();
         for (const char *file : {"tex.bmp", "s.sph", "s.spa"}) {
             if (beside)
-                ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File(file), {'B', 'M'}));
+                ASSERT_TRUE(testsupport::WriteImageFile(dir_.File(file)));
             else
                 std::filesystem::remove(dir_.File(file));
         }
@@ -252,6 +252,31 @@ TEST_F(TextureTest, HostAnswersOfNothingLeaveTheSurfaceWithoutImage) {
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_NE(layers[0]->image, nullptr);
     EXPECT_EQ(layers[0]->vmap, nullptr);
+}
+
+// A texture file beside the model that is no image (empty, or text) is
+// treated as a missing texture: the import goes on and the surface gets no
+// image, while a real image of another format beside it still loads.
+TEST_F(TextureTest, AFileThatIsNoImageIsAMissingTexture) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File("empty.bmp"), {}));
+    const std::string text = "not an image\n";
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File("text.png"), {text.begin(), text.end()}));
+    ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("real.png")));
+    model_.surfaces = {Surface(3, "empty.bmp"), Surface(0, "text.png"), Surface(0, "missing.bmp"),
+                       Surface(0, "real.png")};
+    const hostsim::ImportOutcome out = ImportNative();
+    EXPECT_EQ(out.activation, AFUNC_OK);
+    EXPECT_EQ(out.result, LWOBJIM_OK);
+    for (const char *surface : {"surf000", "surf001", "surf002"}) {
+        SCOPED_TRACE(surface);
+        ASSERT_NE(Imported()->FindSurface(surface), nullptr);
+        EXPECT_TRUE(ImageLayers(surface).empty());
+    }
+    ASSERT_EQ(ImageLayers("surf003").size(), 1u);
+    ASSERT_EQ(host_.scene().images.size(), 1u);
+    EXPECT_EQ(host_.scene().images[0]->name, "real.png");
+    ASSERT_EQ(host_.Messages().size(), 1u);
+    EXPECT_EQ(host_.Messages()[0].second, "Done.");
 }
 
 TEST_F(TextureTest, NoSurfacesAsksForNoTextureService) {

@@ -117,7 +117,7 @@ TEST_F(KeptFields, TextureFieldsComeBackAsTheFileHadThem) {
     for (const bool beside : {true, false}) {
         for (const char *file : {"tex.bmp", "s.sph", "s.spa", "sub/in.bmp", "abcdefghijk"}) {
             if (beside)
-                ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File(file), {'B', 'M'}));
+                ASSERT_TRUE(testsupport::WriteImageFile(dir_.File(file)));
             else
                 std::filesystem::remove(dir_.File(file));
         }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hostsim/hostsim.h"
+
 namespace {
 
 void *volatile g_keep;  // the optimiser must not drop what the faults touch
@@ -36,6 +38,24 @@ int SignedOverflow(int n) {
     return big + n;
 }
 
+// A value record shorter than an LWValue handed to a control: the host
+// writes the whole record.
+int ShortValue() {
+    hostsim::Host host;
+    auto *panels = static_cast<LWPanelFuncs *>(hostsim::Host::Global()(LWPANELFUNCS_GLOBAL, 0));
+    LWPanelID panel = panels->create(const_cast<char *>("probe"), nullptr);
+    LWPanControlDesc desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.type = LWT_INTEGER;
+    LWControl *control = panels->addControl(panel, const_cast<char *>("NumControl"), &desc,
+                                            const_cast<char *>("n"));
+    g_keep = std::calloc(1, 12);  // room for an integer's record only
+    control->get(control, CTL_VALUE, static_cast<LWValue *>(g_keep));
+    std::free(g_keep);
+    panels->destroy(panel);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -45,6 +65,8 @@ int main(int argc, char **argv) {
     if (std::strcmp(fault, "heap-overflow") == 0) return HeapOverflow(argc + 6);  // one past the end
     if (std::strcmp(fault, "misaligned") == 0) return Misaligned();
     if (std::strcmp(fault, "signed-overflow") == 0) return SignedOverflow(argc);  // INT32_MAX + 2
-    std::fprintf(stderr, "usage: sanitize_probe none|leak|heap-overflow|misaligned|signed-overflow\n");
+    if (std::strcmp(fault, "short-value") == 0) return ShortValue();
+    std::fprintf(stderr,
+                 "usage: sanitize_probe none|leak|heap-overflow|misaligned|signed-overflow|short-value\n");
     return 2;
 }

@@ -19,6 +19,12 @@ std::vector<unsigned char> ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool FileExists(const std::string &path);
 
+// A whole one-pixel image file in a format the host reads: "bmp", "png",
+// "jpg" (its header segments only) or "tga".
+std::vector<unsigned char> ImageFileBytes(const std::string &format);
+// Writes one, the format named by the file's extension (".bmp" for others).
+bool WriteImageFile(const std::string &path);
+
 // The eight upper-case hexadecimal digits of a float's bits.
 std::string FloatBits(float value);
 

@@ -87,7 +87,7 @@ protected:
         // The textures the samples name, so that images are loaded too.
         std::filesystem::create_directory(dir_.File("models/tex"));
         for (const char *file : {"models/red.png", "models/t.bmp", "models/tex/skin.bmp"})
-            ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File(file), {'B', 'M'}));
+            ASSERT_TRUE(testsupport::WriteImageFile(dir_.File(file)));
     }
 
     XRun Load(long nth, bool fromThenOn) {

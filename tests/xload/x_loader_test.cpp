@@ -39,7 +39,7 @@ protected:
     void WriteFile(const std::string &relative) {
         const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
         std::filesystem::create_directories(path.parent_path());
-        testsupport::WriteFileBytes(path.string(), {'B', 'M'});
+        testsupport::WriteImageFile(path.string());
     }
     int Run(const std::string &path, const PanelAnswer &answer = PanelAnswer()) {
         host.QueueRequesterAnswer({true, path});

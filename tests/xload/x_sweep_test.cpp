@@ -31,7 +31,7 @@ protected:
         whole_.assign(text.begin(), text.end());
         std::filesystem::create_directory(dir_.File("models"));
         path_ = dir_.File("models/swept.x");
-        ASSERT_TRUE(testsupport::WriteFileBytes(dir_.File("models/red.png"), {'B', 'M'}));
+        ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("models/red.png")));
     }
 
     // False when a check failed, so that a sweep stops at its first broken variant.
