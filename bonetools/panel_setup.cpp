@@ -21,10 +21,17 @@ PanelSession::~PanelSession() {
 }
 
 LWControl *PanelSession::Add(const char *type, LWPanControlDesc *desc, const char *label) {
+    LWControl *control = AddPanelControl(services_, panel_, type, desc, label);
+    if (!control) complete_ = false;
+    return control;
+}
+
+LWControl *AddPanelControl(LWPanelFuncs *services, LWPanelID panel, const char *type,
+                           LWPanControlDesc *desc, const char *label) {
     // The host only reads the names.
     LWControl *control =
-        services_->addControl(panel_, const_cast<char *>(type), desc, const_cast<char *>(label));
-    if (!control) complete_ = false;
+        services->addControl(panel, const_cast<char *>(type), desc, const_cast<char *>(label));
+    SetControlPointer(control, CTL_USERDATA, nullptr);
     return control;
 }
 

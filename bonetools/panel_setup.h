@@ -34,6 +34,12 @@ private:
     bool complete_ = true;
 };
 
+// addControl, then CTL_USERDATA set to null: the host wants it set on every
+// control before the panel opens, as some controls rely on its side effects.
+// Null when the host gives no control.
+LWControl *AddPanelControl(LWPanelFuncs *services, LWPanelID panel, const char *type,
+                           LWPanControlDesc *desc, const char *label);
+
 // The shared key and open hooks, installed by their function pointers.
 void SetPanelHooks(LWPanelFuncs *services, LWPanelID panel);
 

@@ -66,6 +66,7 @@ struct ControlRecord {
     ControlValue value;
     DrMode drawState = DR_RENDER;
     void *userData = nullptr;
+    bool userDataSet = false;  // CTL_USERDATA was set (even to null)
     LWCtlEventHook event = nullptr;
     bool activated = false;  // CTL_ACTIVATE was set
 };
@@ -193,8 +194,11 @@ public:
 
     // The order of the module's calls into the host, for tests that pin it:
     // the import request's calls ("import.layer", "import.polygon", ...),
-    // mesh edits ("edit.begin", "edit.polTag", "edit.done", ...), commands
-    // ("command.execute"), mesh infos, panels and image loads. Kept only
+    // mesh edits ("edit.begin", "edit.polTag", "edit.done", ...) with the
+    // scans and queries that differ by host generation ("edit.polyScan",
+    // "edit.fastPolyScan" with its selected-only flag, "edit.polyType",
+    // "mesh.pntBaseNormal", ...), commands ("command.execute"), mesh infos,
+    // panels and image loads. Kept only
     // while switched on: an export asks the host millions of questions.
     struct Call {
         std::string what;

@@ -241,6 +241,7 @@ int PolyCount(EDStateRef ref, EltOpLayer layer, int mode) {
 EDError PointScan(EDStateRef ref, EDPointScanFunc *func, void *data, EltOpLayer layer) {
     EditState *s = Live(ref, "pointScan");
     if (!s || !func) return EDERR_BADARGS;
+    LogCall(*s->impl, "edit.pointScan");
     return EachPoint(*s, layer, [&](Point *p) {
         EDPointInfo info;
         FillPointInfo(*s, p, info);
@@ -251,6 +252,7 @@ EDError PointScan(EDStateRef ref, EDPointScanFunc *func, void *data, EltOpLayer 
 EDError PolyScan(EDStateRef ref, EDPolyScanFunc *func, void *data, EltOpLayer layer) {
     EditState *s = Live(ref, "polyScan");
     if (!s || !func) return EDERR_BADARGS;
+    LogCall(*s->impl, "edit.polyScan");
     return EachPolygon(*s, layer, [&](Polygon *p) {
         EDPolygonInfo info;
         FillPolygonInfo(*s, p, info);
@@ -262,6 +264,7 @@ EDError FastPointScan(EDStateRef ref, EDFastPointScanFunc *func, void *data, Elt
                       int selectedOnly) {
     EditState *s = Live(ref, "fastPointScan");
     if (!s || !func) return EDERR_BADARGS;
+    LogCall(*s->impl, "edit.fastPointScan", [&] { return std::to_string(selectedOnly); });
     return EachPoint(*s, layer, [&](Point *p) {
         return selectedOnly && !Flagged(*s, p) ? EDERR_NONE : func(data, IdOf(p));
     });
@@ -271,6 +274,7 @@ EDError FastPolyScan(EDStateRef ref, EDFastPolyScanFunc *func, void *data, EltOp
                      int selectedOnly) {
     EditState *s = Live(ref, "fastPolyScan");
     if (!s || !func) return EDERR_BADARGS;
+    LogCall(*s->impl, "edit.fastPolyScan", [&] { return std::to_string(selectedOnly); });
     return EachPolygon(*s, layer, [&](Polygon *p) {
         return selectedOnly && !Flagged(*s, p) ? EDERR_NONE : func(data, IdOf(p));
     });
@@ -278,6 +282,7 @@ EDError FastPolyScan(EDStateRef ref, EDFastPolyScanFunc *func, void *data, EltOp
 
 EDPointInfo *PointInfo(EDStateRef ref, LWPntID id) {
     EditState *s = Live(ref, "pointInfo");
+    if (s) LogCall(*s->impl, "edit.pointInfo");
     Point *p = s ? PointOf(*s, id) : nullptr;
     if (!p) return nullptr;
     EDPointInfo &info = s->pointInfos[p];
@@ -287,6 +292,7 @@ EDPointInfo *PointInfo(EDStateRef ref, LWPntID id) {
 
 EDPolygonInfo *PolyInfo(EDStateRef ref, LWPolID id) {
     EditState *s = Live(ref, "polyInfo");
+    if (s) LogCall(*s->impl, "edit.polyInfo");
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     if (!p) return nullptr;
     EDPolygonInfo &info = s->polyInfos[p];
@@ -450,18 +456,21 @@ int PointVGet(EDStateRef ref, LWPntID id, float *values) {
 
 unsigned int PolyType(EDStateRef ref, LWPolID id) {
     EditState *s = Live(ref, "polyType");
+    if (s) LogCall(*s->impl, "edit.polyType");
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     return p ? p->type : 0;
 }
 
 int PolyFlags(EDStateRef ref, LWPolID id) {
     EditState *s = Live(ref, "polyFlags");
+    if (s) LogCall(*s->impl, "edit.polyFlags");
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     return p && Flagged(*s, p) ? EDDF_SELECT : 0;
 }
 
 int PolyPoints(EDStateRef ref, LWPolID id, const LWPntID **points) {
     EditState *s = Live(ref, "polyPoints");
+    if (s) LogCall(*s->impl, "edit.polyPoints");
     Polygon *p = s ? PolygonOf(*s, id) : nullptr;
     if (points) *points = p ? reinterpret_cast<const LWPntID *>(p->points.data()) : nullptr;
     return p ? static_cast<int>(p->points.size()) : 0;

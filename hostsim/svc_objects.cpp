@@ -236,6 +236,7 @@ double SmoothingAngle(const Object &object, const Polygon &polygon) {
 int PntBaseNormal(LWMeshInfo *mesh, LWPolID polygonId, LWPntID point, LWFVector normal) {
     MeshInfoState *state = State(mesh);
     CheckBuffer(normal, "pntBaseNormal");
+    if (state->impl) LogCall(*state->impl, "mesh.pntBaseNormal");
     if (!point || !normal) return 0;
     // What the host leaves in the vector when it has no normal is not
     // documented: it is left unusable, so a module that ignores the answer

@@ -219,7 +219,10 @@ void ControlSet(LWControlID control, cTag tag, LWValue *given) {
         break;
     case CTL_X: r.x = value->intv.value; r.xSet = true; break;
     case CTL_Y: r.y = value->intv.value; r.ySet = true; break;
-    case CTL_USERDATA: r.userData = value->ptr.ptr; break;
+    case CTL_USERDATA:
+        r.userData = value->ptr.ptr;
+        r.userDataSet = true;
+        break;
     case CTL_USEREVENT: r.event = reinterpret_cast<LWCtlEventHook>(value->ptr.ptr); break;
     case CTL_ACTIVATE: r.activated = true; break;
     case CTL_LABEL:
@@ -381,6 +384,12 @@ int Open(LWPanelID id, int flags) {
     LogCall(*impl, "panel.open", [&] { return p->Record().title; });
     p->Record().openFlags = flags;
     p->Record().opened = true;
+    // The vendor asks for CTL_USERDATA on every control before the panel
+    // opens: setting it has side effects some controls rely on.
+    for (const ControlRecord &c : p->Record().controls)
+        if (!c.userDataSet)
+            impl->violations.push_back("panel \"" + p->Record().title + "\" opened with " + c.type +
+                                       " \"" + c.label + "\" whose CTL_USERDATA was never set");
     p->closeRequested = false;
     if (p->openFn) p->openFn(id, p->userData);
     if (impl->panelAnswers.empty()) {  // nobody answers: the user cancels

@@ -67,10 +67,9 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
     LWPanelID panel = panels->create(const_cast<char *>("PMD X Loader"), nullptr);  // read only
     if (!panel) return 0;
 
-    // The host only reads the names.
     LWPanControlDesc desc{};
     auto add = [&](const char *type, const char *label) {
-        return panels->addControl(panel, const_cast<char *>(type), &desc, const_cast<char *>(label));
+        return AddPanelControl(panels, panel, type, &desc, label);
     };
     desc.type = LWT_STRING;
     desc.string.width = 21;

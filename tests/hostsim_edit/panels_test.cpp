@@ -128,6 +128,7 @@ protected:
         ctx.first = name;
         ctx.ghostTarget = value;
         SetPtr(type, CTL_USERDATA, &ctx);
+        for (LWControl *c : {value, name, info, toggle}) SetPtr(c, CTL_USERDATA, nullptr);
         const LWCtlEventHook changed = &TypeChanged;
         SetPtr(type, CTL_USEREVENT, reinterpret_cast<void *>(changed));
         SetInt(type, CTL_VALUE, 1);
@@ -361,6 +362,26 @@ TEST_F(PanelTest, KeysReachTheKeyCallbackAndEnterOrEscapeClose) {
         EXPECT_EQ(Record().result, c.result);
         EXPECT_EQ(Record().controls[2].activated, c.keys.size() > 0 && c.keys[0] == kTab);
     }
+}
+
+// The vendor asks for CTL_USERDATA on every control before the panel opens;
+// null will do.
+TEST_F(PanelTest, OpeningWithAControlWhoseUserDataWasNeverSetIsABreach) {
+    Build();
+    LWPanControlDesc d{};
+    d.type = LWT_INTEGER;
+    LWControl *late = Add("NumControl", d, "Late");
+    SetInt(late, CTL_VALUE, 3);
+    SetInt(late, CTL_X, 10);
+    EXPECT_EQ(Open(), 0);
+    ASSERT_EQ(impl().violations.size(), 1u);
+    EXPECT_EQ(impl().violations[0],
+              "panel \"Bone Param\" opened with NumControl \"Late\" whose CTL_USERDATA was never set");
+    impl().violations.clear();
+    SetPtr(late, CTL_USERDATA, nullptr);
+    EXPECT_EQ(Open(), 0);
+    EXPECT_TRUE(impl().violations.empty());
+    funcs->destroy(panel);
 }
 
 TEST_F(PanelTest, CancelAndNoAnswerLeaveTheControlsAlone) {
