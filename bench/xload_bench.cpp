@@ -1,7 +1,11 @@
 // XReadFile on a generated mesh of one million vertices and two million
-// triangles, beside plain reads of the same file.
+// triangles, beside plain reads of the same file. The goal: the reader takes
+// at most twice the time of reading the file's lines (BM_XReadAgainstLines
+// times both in turn, so that a busy machine slows both alike, and reports
+// the ratio).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -97,7 +101,51 @@ void BM_PlainLines(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * file.bytes);
 }
 
+std::size_t ReadLines(const GeneratedFile &file) {
+    char line[128];
+    std::FILE *f = std::fopen(file.path.c_str(), "r");
+    std::size_t lines = 0;
+    while (std::fgets(line, sizeof line, f)) ++lines;
+    std::fclose(f);
+    return lines;
+}
+
+bool ReadX(const GeneratedFile &file) {
+    std::FILE *f = std::fopen(file.path.c_str(), "r");
+    pmd::XModel model;
+    const int32_t status = pmd::XReadFile(f, &model);
+    std::fclose(f);
+    benchmark::DoNotOptimize(model.vertices.data());
+    return status == pmd::kXOk && model.faceCount == 2 * (kGrid - 1) * (kGrid - 1);
+}
+
+// Each iteration reads the lines, then the model; the time is the reader's.
+void BM_XReadAgainstLines(benchmark::State &state) {
+    using Clock = std::chrono::steady_clock;
+    const GeneratedFile &file = File();
+    double lines = 0, reader = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(ReadLines(file));
+        const Clock::time_point middle = Clock::now();
+        const bool read = ReadX(file);
+        const Clock::time_point end = Clock::now();
+        if (!read) {
+            state.SkipWithError("the generated file did not read");
+            break;
+        }
+        lines += std::chrono::duration<double>(middle - start).count();
+        const double took = std::chrono::duration<double>(end - middle).count();
+        reader += took;
+        state.SetIterationTime(took);
+    }
+    state.counters["lines_ms"] = benchmark::Counter(lines * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["reader_per_lines"] = lines > 0 ? reader / lines : 0;
+    state.SetBytesProcessed(state.iterations() * file.bytes);
+}
+
 BENCHMARK(BM_XReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XReadAgainstLines)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLines)->Unit(benchmark::kMillisecond);
 

@@ -26,7 +26,7 @@ inline bool StartBoneCommand(GlobalFunc *global, BoneCommandStart *start, int *r
         return false;
     }
     start->layer = GetSingleFgLayer(start->query, start->messages);
-    if (start->layer < 0) {
+    if (start->layer < 0 || !ForegroundLayerExists(global, start->query, start->messages)) {
         *result = AFUNC_OK;
         return false;
     }

@@ -33,7 +33,29 @@ struct NormalScan {
     LWPntID *points;  // older hosts: the selected points
     int count;
     int capacity;
+    // One point's values, as many as the map holds and at least a normal:
+    // the host writes the map's whole dimension into what pointVGet gets.
+    float *values;
+    int dim;
+    bool keepRest;  // the map holds more than a normal: its other values stay
 };
+
+// The values "PMDNormal" holds per point; 0 when there is no such map.
+int NormalMapDimension(LWMeshInfo *mesh) {
+    void *const map = mesh->pntVLookup(mesh, LWVMAP_NORM, kMapNormal);
+    const int dim = map ? mesh->pntVSelect(mesh, map) : 0;
+    return dim > 0 ? dim : 0;
+}
+
+void WriteNormal(const NormalScan *scan, LWPntID point, const float *normal) {
+    float *values = scan->values;
+    if (scan->keepRest) {
+        for (int i = 0; i < scan->dim; ++i) values[i] = 0;
+        scan->edit->pointVGet(scan->edit->state, point, values);
+    }
+    for (int i = 0; i < 3; ++i) values[i] = normal[i];
+    scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kMapNormal, scan->dim, values);
+}
 
 EDError SetNormalFast(void *data, LWPntID point) {
     auto *scan = static_cast<NormalScan *>(data);
@@ -41,7 +63,7 @@ EDError SetNormalFast(void *data, LWPntID point) {
     // A point the host gives no normal for keeps a zero vector.
     if (!scan->mesh->pntBaseNormal(scan->mesh, nullptr, point, normal))
         normal[0] = normal[1] = normal[2] = 0;
-    scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kMapNormal, 3, normal);
+    WriteNormal(scan, point, normal);
     return EDERR_NONE;
 }
 
@@ -53,9 +75,8 @@ EDError CollectSelectedPoint(void *data, const EDPointInfo *point) {
 }
 
 void ClearOne(const NormalScan *scan, LWPntID point) {
-    float values[3];
-    if (scan->edit->pointVGet(scan->edit->state, point, values))
-        scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kMapNormal, 3, nullptr);
+    if (scan->edit->pointVGet(scan->edit->state, point, scan->values))
+        scan->edit->pntVMap(scan->edit->state, point, LWVMAP_NORM, kMapNormal, scan->dim, nullptr);
 }
 
 EDError ClearNormalFast(void *data, LWPntID point) {
@@ -66,6 +87,19 @@ EDError ClearNormalFast(void *data, LWPntID point) {
 EDError ClearNormal(void *data, const EDPointInfo *point) {
     if (point->flags & EDDF_SELECT) ClearOne(static_cast<NormalScan *>(data), point->pnt);
     return EDERR_NONE;
+}
+
+// A scan over the map's values: a buffer of the map's dimension (a new map
+// gets three values). False when there is no memory for it (the user is told).
+bool PrepareScan(NormalScan *scan, Table<float> *values, int mapDim, const LWMessageFuncs *messages) {
+    scan->dim = mapDim > 3 ? mapDim : 3;
+    scan->keepRest = mapDim > 3;
+    if (!values->Allocate(static_cast<std::size_t>(scan->dim))) {
+        if (messages) messages->error(kNoMemoryText, nullptr);
+        return false;
+    }
+    scan->values = values->data();
+    return true;
 }
 
 int AskNormalAction(GlobalFunc *global, int *action) {
@@ -87,7 +121,12 @@ int AskNormalAction(GlobalFunc *global, int *action) {
 
 void SetNormals(const MeshEditOp *op, LWMeshInfo *mesh, int major, const LWMessageFuncs *messages,
                 EditSession &edit) {
-    NormalScan scan{op, mesh, nullptr, 0, 0};
+    NormalScan scan{op, mesh, nullptr, 0, 0, nullptr, 0, false};
+    Table<float> values;
+    const int mapDim = NormalMapDimension(mesh);
+    if (!PrepareScan(&scan, &values, mapDim, messages)) return;
+    // The point's other values are read from the map.
+    if (scan.keepRest && !op->pointVSet(op->state, nullptr, LWVMAP_NORM, kMapNormal)) return;
     if (major >= kFastScanMajor && op->fastPointScan && mesh->pntBaseNormal) {
         op->fastPointScan(op->state, SetNormalFast, &scan, OPLYR_FG, 1);
         edit.Commit(0);
@@ -108,16 +147,21 @@ void SetNormals(const MeshEditOp *op, LWMeshInfo *mesh, int major, const LWMessa
             if (messages) messages->error(kNoMemoryText, nullptr);
             return;
         }
-        for (int i = 0; i < scan.count; ++i)
-            op->pntVMap(op->state, points[i], LWVMAP_NORM, kMapNormal, 3, computed + 3 * i);
+        for (int i = 0; i < scan.count; ++i) WriteNormal(&scan, points[i], computed + 3 * i);
         Release(computed);
     }
     edit.Commit(0);
 }
 
-void ClearNormals(const MeshEditOp *op, int major, EditSession &edit) {
+void ClearNormals(const MeshEditOp *op, LWMeshInfo *mesh, int major, const LWMessageFuncs *messages,
+                  EditSession &edit) {
     if (!op->pointVSet(op->state, nullptr, LWVMAP_NORM, kMapNormal)) return;  // no such map
-    NormalScan scan{op, nullptr, nullptr, 0, 0};
+    const int mapDim = NormalMapDimension(mesh);
+    // A map the mesh cannot size is not read into a buffer that may be short.
+    if (mapDim == 0) return;
+    NormalScan scan{op, nullptr, nullptr, 0, 0, nullptr, 0, false};
+    Table<float> values;
+    if (!PrepareScan(&scan, &values, mapDim, messages)) return;
     if (major >= kFastScanMajor && op->fastPointScan)
         op->fastPointScan(op->state, ClearNormalFast, &scan, OPLYR_FG, 1);
     else
@@ -133,7 +177,7 @@ int PointNormal(GlobalFunc *global, LWModCommand *command) {
     // Without the message service the layer check cannot tell the user.
     if (!messages) return AFUNC_BADGLOBAL;
     const int layer = GetSingleFgLayer(query, messages);
-    if (layer < 0) return AFUNC_OK;
+    if (layer < 0 || !ForegroundLayerExists(global, query, messages)) return AFUNC_OK;
     const int object = FindCurrentObject(query, objects);
     const int major = HostMajorVersion(global);
 
@@ -149,7 +193,7 @@ int PointNormal(GlobalFunc *global, LWModCommand *command) {
     if (op->polyCount(op->state, OPLYR_FG, EDCOUNT_ALL) == 0) return AFUNC_OK;
 
     if (action == kActionClear)
-        ClearNormals(op, major, edit);
+        ClearNormals(op, mesh.get(), major, messages, edit);
     else
         SetNormals(op, mesh.get(), major, messages, edit);
     return AFUNC_OK;

@@ -12,6 +12,8 @@ namespace {
 constexpr int kChainRoom = 255;
 
 int SelectRelated(GlobalFunc *global, LWModCommand *command) {
+    if (!ForegroundLayerExists(global, GetStateQueryFuncs(global), GetMessageFuncs(global)))
+        return AFUNC_OK;
     const int major = HostMajorVersion(global);
     int n = 0, status = 0;
     Table<LWPolID> skelegons = CollectSkelegons(command, &n, &status, major);

@@ -57,6 +57,7 @@ int AskBoneType(GlobalFunc *global, int *type) {
 int SelectByType(GlobalFunc *global, LWModCommand *command) {
     LWStateQueryFuncs *query = GetStateQueryFuncs(global);
     if (!query) return AFUNC_BADGLOBAL;
+    if (!ForegroundLayerExists(global, query, GetMessageFuncs(global))) return AFUNC_OK;
     const int major = HostMajorVersion(global);
 
     int wanted = 0;

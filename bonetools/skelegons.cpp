@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "module/services.h"
 #include "objconv/bone_tags.h"
 
 namespace pmd {
@@ -51,6 +52,29 @@ int GetSingleFgLayer(const LWStateQueryFuncs *query, const LWMessageFuncs *messa
     if (n == 1) return layers[0] - 1;
     messages->warning("Only for 1 Layer", nullptr);
     return -1;
+}
+
+bool ForegroundLayerExists(GlobalFunc *global, const LWStateQueryFuncs *query,
+                           const LWMessageFuncs *messages) {
+    const LWObjectFuncs *objects = GetObjectFuncs(global);
+    if (!query || !objects) return true;
+    const int object = query->object() ? FindCurrentObject(query, objects) : -1;
+    if (object >= 0) {
+        const char *text = query->layerList(OPLYR_FG, nullptr);
+        for (const char *p = text; p && *p;) {
+            char *end = nullptr;
+            const long number = std::strtol(p, &end, 10);
+            if (end == p) {  // not a number: step over the word
+                while (*end && !IsSpace(*end)) ++end;
+            } else if (number >= 1 && number <= 0x7FFFFFFF &&
+                       objects->layerExists(object, static_cast<int>(number - 1))) {
+                return true;
+            }
+            p = end;
+        }
+    }
+    if (messages) messages->warning("Only for 1 Layer", nullptr);
+    return false;
 }
 
 EDError AddSelectedSkelegon(void *scan, const EDPolygonInfo *polygon) {

@@ -37,6 +37,13 @@ struct SkelegonScan {
 // 0-based index of the one foreground layer; -1 after a message box.
 int GetSingleFgLayer(const LWStateQueryFuncs *query, const LWMessageFuncs *messages);
 
+// Whether Modeler has a current object and one of its foreground layers
+// exists. When not, the user is told as for a wrong number of layers, and
+// every bone command ends there with 0. Without the object service it
+// cannot tell, and says yes.
+bool ForegroundLayerExists(GlobalFunc *global, const LWStateQueryFuncs *query,
+                           const LWMessageFuncs *messages);
+
 // All skelegons of the foreground layer in scan order, through a read-only
 // edit. The table has room for the layer's polygon count + 1 (null-ended);
 // it is empty when count is 0. status: 0, AFUNC_BADGLOBAL (no edit) or

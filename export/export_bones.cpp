@@ -9,8 +9,7 @@
 namespace pmd {
 namespace {
 
-// Bone and IK record counts are 16 bits in the file.
-constexpr std::size_t kMaxBones = 65535;
+// IK record counts are 16 bits in the file.
 constexpr std::size_t kMaxIkRecords = 65535;
 
 struct SkelegonList {

@@ -13,6 +13,9 @@
 
 namespace pmd {
 
+// A bone count is 16 bits in the file.
+constexpr std::size_t kMaxBones = 65535;
+
 struct PointEntry {
     LWPntID id;
     uint32_t vertexIndex;  // position in scan order

@@ -80,14 +80,11 @@ void DecodeToonEdge(double value, PmdSurface *surface) {
 void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID image,
                  char *field, int width) {
     const char *file = images->filename ? images->filename(image, 0) : nullptr;
-    const char *relative = platform::PathBelowDirectoryOf(file, ctx->exportPath);
-    if (relative) {
-        const std::size_t length = std::strlen(relative);
-        if (length > 0 && length < static_cast<std::size_t>(width)) {
-            CopyFixedName(field, width, relative);
-            platform::UseForwardSlashes(field);
-            return;
-        }
+    char relative[kNameWidth + 1];
+    if (platform::PathBelowDirectoryOf(file, ctx->exportPath, relative, sizeof relative) &&
+        std::strlen(relative) < static_cast<std::size_t>(width)) {
+        CopyFixedName(field, width, relative);
+        return;
     }
     CopyFixedName(field, width, images->name(image));
 }

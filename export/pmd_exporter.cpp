@@ -24,6 +24,12 @@ const char kNotTriangles[] =  // 3角以外のポリゴンがあります
 const char kTooManyPoints[] =  // 頂点数が65536を超えています
     "\x92\xb8\x93\x5f\x90\x94\x82\xaa" "65536" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc"
     "\x82\xb7";
+const char kTooManyBones[] =  // ボーン数が65535を超えています
+    "\x83\x7b\x81\x5b\x83\x93\x90\x94\x82\xaa" "65535" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2"
+    "\x82\xdc\x82\xb7";
+const char kPathTooLong[] =  // 保存先のパスが長すぎます
+    "\x95\xdb\x91\xb6\x90\xe6\x82\xcc\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc"
+    "\x82\xb7";
 const char kWriteFailed[] =  // ファイルを書き込めません
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82"
     "\xf1";
@@ -41,6 +47,18 @@ constexpr int kStopScan = 4;
 size_t StopAtNonTriangle(void *data, LWPolID polygon) {
     auto *mesh = static_cast<LWMeshInfo *>(data);
     return mesh->polSize(mesh, polygon) != 3 ? kStopScan : 0;
+}
+
+struct SkelegonCount {
+    LWMeshInfo *mesh;
+    int count;
+};
+
+// Stops once there are more skelegons than bones fit.
+size_t CountSkelegon(void *data, LWPolID polygon) {
+    auto *counted = static_cast<SkelegonCount *>(data);
+    if (counted->mesh->polType(counted->mesh, polygon) == LWPOLTYPE_BONE) ++counted->count;
+    return static_cast<std::size_t>(counted->count) > kMaxBones ? kStopScan : 0;
 }
 
 size_t TakeFirstPolygon(void *data, LWPolID polygon) {
@@ -84,9 +102,25 @@ bool CheckMesh(const ExportContext &ctx, LWMessageFuncs *messages) {
     return true;
 }
 
+// Every skelegon must become a bone. False when the command ends here (a
+// message was shown).
+bool CheckBones(const ExportContext &ctx, LWMessageFuncs *messages) {
+    if (!ctx.objects->layerExists(ctx.objectIndex, kLayerBones)) return true;
+    LayerMesh mesh(ctx.objects->layerMesh(ctx.objectIndex, kLayerBones));
+    // Without a mesh info the bone step ends the export as it always has.
+    if (!mesh || mesh->numPolygons(mesh.get()) <= static_cast<int>(kMaxBones)) return true;
+    SkelegonCount counted{mesh.get(), 0};
+    mesh->scanPolys(mesh.get(), CountSkelegon, &counted);
+    if (static_cast<std::size_t>(counted.count) <= kMaxBones) return true;
+    Warn(messages, kTooManyBones);
+    return false;
+}
+
 // The save requester, starting in the module-wide directory. False when
-// the user cancelled.
-bool AskFileName(GlobalFunc *global, const ExportContext &ctx, char *fullName) {
+// the user cancelled, or chose a path that fills the buffer (it may have
+// been cut: a message was shown).
+bool AskFileName(GlobalFunc *global, const ExportContext &ctx, LWMessageFuncs *messages,
+                 char *fullName) {
     auto *request = reinterpret_cast<LWFileActivateFunc *>(global(LWFILEACTIVATEFUNC_GLOBAL,
                                                                   GFUSE_TRANSIENT));
     if (!request) return false;
@@ -111,8 +145,14 @@ bool AskFileName(GlobalFunc *global, const ExportContext &ctx, char *fullName) {
     local.bufLen = kPathLength;
     local.pickName = nullptr;
     request(LWFILEREQ_VERSION, &local);
-    fullName[kPathLength - 1] = 0;
-    return local.result == 1;
+    if (local.result != 1) return false;
+    // A path that reaches the end of the buffer cannot be told from a cut
+    // one: writing it could hit an unrelated file.
+    if (std::memchr(fullName, 0, kPathLength - 1) == nullptr) {
+        Warn(messages, kPathTooLong);
+        return false;
+    }
+    return true;
 }
 
 // Model name and comment from layer 0.
@@ -196,10 +236,10 @@ int RunExporter(GlobalFunc *global) {
         Warn(messages, problem);
         return AFUNC_OK;
     }
-    if (!CheckMesh(ctx, messages)) return AFUNC_OK;
+    if (!CheckMesh(ctx, messages) || !CheckBones(ctx, messages)) return AFUNC_OK;
 
     char fullName[kPathLength + 1] = {0};
-    if (!AskFileName(global, ctx, fullName)) return AFUNC_OK;
+    if (!AskFileName(global, ctx, messages, fullName)) return AFUNC_OK;
     ctx.exportPath = fullName;
 
     ExportStatus status = CollectModel(&ctx, &owner.model);

@@ -6,13 +6,16 @@
 //
 //   make_seeds OUTDIR [REAL.pmd]
 //
-// OUTDIR gets pmd/, x/ and object/. Nothing here is committed: the seeds
-// are made at fuzz time.
+// OUTDIR gets pmd/, x/, object/ and lwo/ (the imported models saved as
+// object files, and the LightWave files of Debian's assimp-testmodels where
+// they are installed). Nothing here is committed: the seeds are made at
+// fuzz time.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -21,6 +24,7 @@
 
 #include "fuzz/object_codec.h"
 #include "hostsim/hostsim.h"
+#include "hostsim/lwo2.h"
 #include "pmd/pmd_file.h"
 #include "pmd/pmd_sample.h"
 #include "tests/xload/x_samples.h"
@@ -289,8 +293,9 @@ int main(int argc, char **argv) {
     }
     const std::string out = argv[1];
     const std::string real = argc > 2 ? argv[2] : "";
-    for (const char *sub : {"", "/pmd", "/x", "/object", "/work"}) mkdir((out + sub).c_str(), 0755);
+    for (const char *sub : {"", "/pmd", "/x", "/object", "/lwo", "/work"}) mkdir((out + sub).c_str(), 0755);
     const std::string pmdDir = out + "/pmd/", xDir = out + "/x/", objectDir = out + "/object/";
+    const std::string lwoDir = out + "/lwo/";
     const std::string work = out + "/work/";
 
     // PMD files: the sample (its texture stays out of the corpus), the
@@ -334,6 +339,7 @@ int main(int argc, char **argv) {
     WriteText(xDir + "framed_mesh.x", xsamples::FramedMesh());
     WriteText(xDir + "framed_mesh_crlf.x", xsamples::WithCrlf(xsamples::FramedMesh()));
     WriteText(xDir + "quad.x", std::string(xsamples::kHeader) + xsamples::kTemplates + xsamples::kQuadMesh);
+    WriteText(xDir + "two_framed_meshes.x", xsamples::TwoFramedMeshes("red.bmp"));
     for (const std::string &name : models) {
         Loaded in(work + name + ".pmd");
         if (in.ok) WriteText(xDir + name + ".x", AsXText(in.model));
@@ -353,6 +359,10 @@ int main(int argc, char **argv) {
             host.ClearSession();
             host.SetHostVersion(major, 2000);
             if (host.ImportObject(work + name + ".pmd").result != LWOBJIM_OK) continue;
+            if (layer == 0) {
+                std::string why;
+                hostsim::SaveLwo2(host.scene(), *host.scene().Current(), lwoDir + name + ".lwo", &why);
+            }
             WriteObjectSeed(host, objectDir + name + "_layer" + std::to_string(layer + 1) + ".bin",
                             {layer}, major, 2000);
         }
@@ -365,6 +375,19 @@ int main(int argc, char **argv) {
         host.QueuePanelAnswer(ok);
         host.RunCommand("PMD_X_Loader");
         WriteObjectSeed(host, objectDir + std::string(x) + ".bin", {0}, 9, 2000);
+        std::string why;
+        if (host.scene().Current())
+            hostsim::SaveLwo2(host.scene(), *host.scene().Current(), lwoDir + x + ".lwo", &why);
+    }
+    // Object files other programs wrote, small enough to mutate.
+    std::error_code ec;
+    const std::filesystem::path assimp = "/usr/share/assimp/models/LWO/LWO2";
+    int copied = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(assimp, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".lwo") continue;
+        if (it->file_size() > 256 * 1024) continue;
+        std::filesystem::copy_file(it->path(), lwoDir + "assimp" + std::to_string(copied++) + ".lwo", ec);
     }
     return 0;
 }

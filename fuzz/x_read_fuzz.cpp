@@ -25,13 +25,31 @@ void CheckModel(const pmd::XModel &m) {
         Fail("named list: %d of %d, %zu records", m.namedCount, m.namedCapacity, m.named.size());
     for (int32_t i = 0; i < m.namedCount; ++i)
         if (!m.named[static_cast<std::size_t>(i)]) Fail("named material %d missing", i);
-    const int32_t surfaces = pmd::XSurfaceCount(m);
-    if (surfaces < 0 || surfaces > pmd::XMaterialsInUse(m))
-        Fail("%d surfaces of %d materials in use", surfaces, pmd::XMaterialsInUse(m));
-    for (int32_t i = 0; i < surfaces; ++i)
-        if (!pmd::XMaterialInUse(m, i)) Fail("no material %d of %d", i, surfaces);
-    for (const pmd::XFace &face : m.faces)
+    if (m.corners.size() != m.cornerCount) Fail("%zu corner records for %u corners", m.corners.size(), m.cornerCount);
+    for (const pmd::XFace &face : m.faces) {
+        if (face.cornersRead > face.cornerCount) Fail("%u corners read of %u", face.cornersRead, face.cornerCount);
+        if (face.cornersRead && uint64_t(face.firstCorner) + face.cornersRead > m.cornerCount)
+            Fail("a face's corners beyond the table");
+        if (face.materialIndex != pmd::kXNoMaterial && face.materialIndex >= m.materials.size())
+            Fail("material entry %u of %zu", face.materialIndex, m.materials.size());
         if (!pmd::XFaceSurfaceName(m, face)) Fail("a face without surface name");
+    }
+    if (m.meshes.size() != static_cast<std::size_t>(m.meshCount)) Fail("mesh records");
+    int64_t vertices = 0, faces = 0;
+    for (const pmd::XMesh &mesh : m.meshes) {
+        if (mesh.firstVertex != vertices || mesh.firstFace != faces) Fail("meshes out of order");
+        vertices += mesh.vertexCount;
+        faces += mesh.faceCount;
+        if (mesh.frame >= m.frameCount) Fail("a mesh in frame %d of %d", mesh.frame, m.frameCount);
+        if (int64_t(mesh.firstMaterial) + mesh.materialCount > m.materialCount) Fail("a mesh's materials beyond the table");
+    }
+    if (vertices != m.vertexCount || faces != m.faceCount) Fail("meshes do not add up");
+    for (std::size_t i = 0; i < m.materials.size(); ++i) {
+        const pmd::XMaterial &target = pmd::XEntryMaterial(m, i);
+        if (m.materials[i].reference && &target == &m.materials[i]) Fail("entry %zu names no material", i);
+    }
+    for (int32_t i = 0; i < m.frameCount; ++i)
+        if (m.frames[static_cast<std::size_t>(i)].parent >= i) Fail("frame %d inside a later one", i);
 }
 
 }  // namespace
@@ -52,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case pmd::kXMalformed:
         case pmd::kXNoFaceCount:
         case pmd::kXNoVertexCount:
-        case pmd::kXNotTextX: break;
+        case pmd::kXNotTextX:
+        case pmd::kXBinary:
+        case pmd::kXCompressed: break;
         default: Fail("XReadFile returned %d", status);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hostsim/impl.h"
+#include "platform/files.h"
 
 namespace hostsim {
 
@@ -36,21 +37,27 @@ const ServerRecord *FindServer(const Host::Impl &impl, const std::string &classN
 
 Host::Impl *CurrentHost() { return g_current; }
 
+void NoteBoundaryFailure() {
+    if (g_current) ++g_current->boundaryFailures;
+}
+
 void ReportMisalignedBuffer(const char *operation) {
     if (Host::Impl *impl = CurrentHost())
         impl->violations.push_back(std::string(operation) + ": buffer at a misaligned address");
 }
 
 std::FILE *OpenHostFile(const std::string &path, const char *mode) {
-#if defined(_WIN32)
-    return std::fopen(path.c_str(), mode);
-#else
-    std::string converted = path;
-    for (char &c : converted)
-        if (c == '\\') c = '/';
-    return std::fopen(converted.c_str(), mode);
-#endif
+    return platform::OpenFile(path.c_str(), mode);
 }
+
+std::size_t FolderLength(const std::string &path) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); i += platform::ShiftJisCharLength(path.c_str() + i))
+        if (path[i] == '/' || path[i] == '\\') end = i + 1;
+    return end;
+}
+
+std::string FileNameOf(const std::string &path) { return path.substr(FolderLength(path)); }
 
 void *Host::Impl::Service(const std::string &name) {
     if (removed.count(name)) return nullptr;
@@ -65,9 +72,14 @@ void *Host::Impl::Service(const std::string &name) {
 }
 
 void ReportTrap(const char *member) {
-    if (Host::Impl *impl = CurrentHost())
-        impl->violations.push_back(std::string(member) +
-                                   ": called, but the module has no business calling it");
+    // Called from inside the module's call: nothing may be thrown back.
+    try {
+        if (Host::Impl *impl = CurrentHost())
+            impl->violations.push_back(std::string(member) +
+                                       ": called, but the module has no business calling it");
+    } catch (...) {
+        NoteBoundaryFailure();
+    }
 }
 
 void Host::Impl::CheckContract(const std::string &serverName) {
@@ -197,13 +209,14 @@ ImportOutcome Host::ImportObject(const std::string &filename, int failureRoom) {
     return outcome;
 }
 
-GlobalFunc *Host::Global() { return &GlobalEntry; }
+GlobalFunc *Host::Global() { return HOST_ENTRY(GlobalEntry); }
 
 void Host::RemoveService(const std::string &name) { impl_->removed.insert(name); }
 void Host::RestoreService(const std::string &name) { impl_->removed.erase(name); }
 const std::vector<std::string> &Host::AskedServices() const { return impl_->askedServices; }
 void Host::ClearAskedServices() { impl_->askedServices.clear(); }
 uint64_t Host::VertexMapQuestions() const { return impl_->vertexMapQuestions; }
+uint64_t Host::BoundaryFailures() const { return impl_->boundaryFailures; }
 void Host::SetSystemId(uint32_t value) { impl_->systemId = value; }
 void Host::SetProductInfo(uint32_t value) { impl_->productInfo = value; }
 

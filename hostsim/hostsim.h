@@ -154,6 +154,9 @@ public:
     // Vertex-map values asked for through mesh infos (pntVGet, pntVIDGet),
     // for measuring what an activation costs the host.
     uint64_t VertexMapQuestions() const;
+    // Failures inside host operations (out of memory) answered with a
+    // failure value instead of reaching the module.
+    uint64_t BoundaryFailures() const;
     void SetSystemId(uint32_t value);
     void SetProductInfo(uint32_t value);
     // Product Info with the given major version and build (bits 20-23, 4-15).

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct Host::Impl {
     std::set<std::string> removed;
     std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
     uint64_t vertexMapQuestions = 0;
+    uint64_t boundaryFailures = 0;  // failures caught at the host boundary
     uint32_t systemId = LWSYS_MODELER;
     uint32_t productInfo = 0;
     std::string imagesDirectory;
@@ -104,6 +106,48 @@ struct Host::Impl {
 
 // The host currently answering GlobalFunc (one session at a time).
 Host::Impl *CurrentHost();
+
+// A host never throws into a module: every entry point of the service
+// tables runs through Entry, and what escapes from inside (chiefly running
+// out of memory in a container) is counted and answered with the failure
+// value of its kind (null, 0, nothing; EDERR_NOMEMORY for edit operations
+// by EntryOr), so the module's own handling and messages take over.
+void NoteBoundaryFailure();
+template <class R>
+R FailureValue() {
+    if constexpr (std::is_void_v<R>) return;
+    else if constexpr (std::is_pointer_v<R>) return nullptr;
+    else return R();
+}
+template <auto F, auto Failure>
+struct EntryOr;
+template <class R, class... A, R (*F)(A...), auto Failure>
+struct EntryOr<F, Failure> {
+    static R Call(A... args) noexcept {
+        try {
+            return F(args...);
+        } catch (...) {
+            NoteBoundaryFailure();
+            if constexpr (std::is_void_v<R>) return;
+            else return static_cast<R>(Failure);
+        }
+    }
+};
+template <auto F>
+struct Entry;
+template <class R, class... A, R (*F)(A...)>
+struct Entry<F> {
+    static R Call(A... args) noexcept {
+        try {
+            return F(args...);
+        } catch (...) {
+            NoteBoundaryFailure();
+            return FailureValue<R>();
+        }
+    }
+};
+#define HOST_ENTRY(f) (&::hostsim::Entry<&f>::Call)
+#define HOST_EDIT_ENTRY(f) (&::hostsim::EntryOr<&f, EDERR_NOMEMORY>::Call)
 
 // Notes a call in the log when it is kept; detail() gives its text.
 template <class Detail>
@@ -215,8 +259,15 @@ void ApplySurfaceChunks(Surface &surface, const uint8_t *chunk, std::size_t size
 // Frees every mesh info still allocated (live or leaked); svc_objects.cpp.
 void FreeMeshInfos(Host::Impl &impl);
 
-// fopen of a path named the Windows way: on POSIX backslashes open as '/'.
+// fopen of a path named the Windows way: on POSIX backslashes open as '/'
+// (the second byte of a Shift-JIS character stays).
 std::FILE *OpenHostFile(const std::string &path, const char *mode);
+
+// Length of a path's folder, up to and including its last '/' or '\\'; a
+// Shift-JIS second byte is no separator (the host's texts are Shift-JIS).
+std::size_t FolderLength(const std::string &path);
+// The path after its folder.
+std::string FileNameOf(const std::string &path);
 
 }  // namespace hostsim
 

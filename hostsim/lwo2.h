@@ -10,8 +10,9 @@
 namespace hostsim {
 
 // Writes the object with the images its surfaces use, named relative to the
-// file's folder where they lie in it. Empty tag texts are not written
-// (readers drop empty TAGS strings and shift the rest). False with a reason
+// file's folder where they lie in it. An empty tag text is written last in
+// TAGS (readers that drop empty TAGS strings shift the ones after it). The
+// file replaces an existing one only once it is written whole. False with a reason
 // when the object holds what the format cannot (a polygon of more than 1023
 // points or with a point of another layer, a sub-chunk beyond 65535 bytes).
 bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,

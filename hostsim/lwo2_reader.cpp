@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 #include "host/lwtxtr.h"
 #include "hostsim/impl.h"
 #include "hostsim/lwo2.h"
+#include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace hostsim {
 namespace {
@@ -103,8 +107,7 @@ std::string ImagePath(const std::string &name, const std::string &objectPath) {
     } else if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
         path = name;
     } else {
-        const std::size_t cut = objectPath.find_last_of("/\\");
-        path = (cut == std::string::npos ? std::string() : objectPath.substr(0, cut + 1)) + name;
+        path = objectPath.substr(0, FolderLength(objectPath)) + name;
     }
 #if defined(_WIN32)
     std::replace(path.begin(), path.end(), '/', '\\');
@@ -149,35 +152,74 @@ void ReadImageBlock(Reader block, Surface *surface, std::vector<PendingImageBloc
 
 }  // namespace
 
-bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+namespace {
+
+// The FORM of an object file, read no further than the file and its FORM
+// size say: the header is checked first, so a stream that never ends (a
+// device, a pipe) or a file of something else is never read whole.
+bool ReadForm(const std::string &path, std::vector<uint8_t> *bytes, std::string *error) {
+    // Opening a pipe would wait for a writer: the kind is asked first.
+    bool exists = false;
+    if (!platform::NamesRegularFile(path.c_str(), &exists)) {
+        *error = exists ? path + ": not a regular file" : "cannot open " + path;
+        return false;
+    }
+    std::FILE *f = OpenHostFile(path, "rb");
     if (!f) {
         *error = "cannot open " + path;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-
-    Reader file(bytes.data(), bytes.size());
-    if (file.U4() != LWID_('F', 'O', 'R', 'M')) {
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    uint64_t size = 0;
+    if (!platform::IsRegularFile(f) || !platform::RemainingBytes(f, &size)) {
+        *error = path + ": not a regular file";
+        return false;
+    }
+    uint8_t header[12] = {0};
+    const std::size_t got = std::fread(header, 1, sizeof header, f);
+    Reader head(header, got);
+    if (head.U4() != LWID_('F', 'O', 'R', 'M')) {
         *error = path + ": not an IFF file";
         return false;
     }
-    const uint32_t formSize = file.U4();
-    if (file.U4() != LWID_('L', 'W', 'O', '2')) {
+    const uint32_t formSize = head.U4();
+    if (head.U4() != LWID_('L', 'W', 'O', '2')) {
         *error = path + ": not an LWO2 object";
         return false;
     }
-    // A FORM size beyond the file is taken as the file's end.
-    Reader form(file.pos(), formSize >= 4 && formSize - 4 < file.left() ? formSize - 4 : file.left());
+    // A FORM size beyond the file (or short of its own type) is taken as
+    // the file's end.
+    uint64_t want = formSize >= 4 ? static_cast<uint64_t>(formSize) + 8 : size;
+    if (want > size) want = size;
+    if (want < got) want = got;
+    try {
+        bytes->assign(header, header + got);
+        bytes->resize(static_cast<std::size_t>(want));
+    } catch (const std::exception &) {  // bad_alloc, or a length no vector takes
+        *error = path + ": out of memory for " + std::to_string(want) + " bytes";
+        return false;
+    }
+    const std::size_t rest = bytes->size() - got;
+    if (rest > 0 && std::fread(bytes->data() + got, 1, rest, f) != rest) {
+        *error = path + ": cannot read it whole";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadForm(path, &bytes, error)) return false;
+    Reader form(bytes.data() + 12, bytes.size() - 12);  // after "FORM", its size and "LWO2"
 
     auto object = std::make_unique<Object>();
     object->filename = path;
-    const std::size_t slash = path.find_last_of("/\\");
-    object->userName = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    object->userName = FileNameOf(path);
     const std::size_t dot = object->userName.rfind('.');
     if (dot != std::string::npos && dot > 0) object->userName.resize(dot);
     object->refName = object->userName;
@@ -360,8 +402,9 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
         } else if (clip != clipPaths.end()) {
             auto image = std::make_unique<Image>();
             image->path = ImagePath(clip->second, path);
-            const std::size_t cut = image->path.find_last_of("/\\:");
-            image->name = image->path.substr(cut == std::string::npos ? 0 : cut + 1);
+            image->name = FileNameOf(image->path);
+            const std::size_t drive = image->name.find(':');  // "C:name.png"
+            if (drive != std::string::npos) image->name.erase(0, drive + 1);
             image->index = scene.images.size();
             layer->image = image.get();
             clipImages[block.clip] = image.get();

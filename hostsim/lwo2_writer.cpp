@@ -5,15 +5,11 @@
 #include <new>
 #include <set>
 
-#if defined(_WIN32)
-#include <direct.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "host/lwtxtr.h"
 #include "hostsim/impl.h"
 #include "hostsim/lwo2.h"
+#include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace hostsim {
 namespace {
@@ -73,49 +69,25 @@ const double *Floats(const Surface &s, const char *channel, std::size_t need) {
     return it != s.floats.end() && it->second.size() >= need ? it->second.data() : nullptr;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::string DirectoryOf(const std::string &path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-bool IsAbsolute(const std::string &path) {
-    return (!path.empty() && IsSeparator(path[0])) ||
-           (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':');
-}
-
-std::string CurrentDirectory() {
-    char buf[4096];
-#if defined(_WIN32)
-    const char *dir = _getcwd(buf, sizeof buf);
-#else
-    const char *dir = getcwd(buf, sizeof buf);
-#endif
-    if (!dir) return std::string();
-    std::string s = dir;
-    if (!s.empty() && !IsSeparator(s.back())) s += '/';
-    return s;
-}
-
 // An image's file name as the object file keeps it: relative to the object's
-// folder when it lies there or below, otherwise absolute in the neutral form
+// folder when it lies there or below (both compared in their absolute,
+// canonical spelling), otherwise absolute in the neutral form
 // ("C:dir/file.png", '/' between the parts).
 std::string ClipName(const std::string &image, const std::string &objectPath) {
-    const std::string dir = DirectoryOf(objectPath);
-    std::string name;
-    std::size_t i = 0;
-    while (i < dir.size() && i < image.size() &&
-           (IsSeparator(dir[i]) ? IsSeparator(image[i]) : dir[i] == image[i]))
-        ++i;
-    if (i == dir.size() && i < image.size() && (!dir.empty() || !IsAbsolute(image))) {
-        name = image.substr(i);
-    } else {
-        name = IsAbsolute(image) ? image : CurrentDirectory() + image;
-        if (name.size() >= 3 && name[1] == ':' && IsSeparator(name[2])) name.erase(2, 1);
-    }
-    for (char &c : name)
-        if (c == '\\') c = '/';
+    char rest[platform::kMaxPath];
+    if (platform::PathBelowDirectoryOf(image.c_str(), objectPath.c_str(), rest, sizeof rest))
+        return rest;
+    // A name from the root keeps its spelling; a relative one is made absolute.
+    const bool rooted = (!image.empty() && (image[0] == '/' || image[0] == '\\')) ||
+                        (image.size() >= 2 && std::isalpha(static_cast<unsigned char>(image[0])) &&
+                         image[1] == ':');
+    char absolute[platform::kMaxPath];
+    std::string name = !rooted && platform::AbsolutePath(image.c_str(), absolute, sizeof absolute)
+                           ? std::string(absolute)
+                           : image;
+    if (name.size() >= 3 && name[1] == ':' && (name[2] == '/' || name[2] == '\\')) name.erase(2, 1);
+    for (std::size_t i = 0; i < name.size(); i += platform::ShiftJisCharLength(name.c_str() + i))
+        if (name[i] == '\\') name[i] = '/';
     return name;
 }
 
@@ -295,27 +267,34 @@ Bytes SurfaceChunk(const Surface &s, const std::map<const Image *, uint32_t> &cl
     return d;
 }
 
+// Through a temporary beside the file: a failed save leaves what was there.
 bool SaveBytes(const Bytes &file, const std::string &path, std::string *error) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = "cannot create " + path;
-        return false;
+    switch (platform::ReplaceFileWith(path.c_str(), file.data(), file.size())) {
+        case platform::ReplaceStatus::kOk: return true;
+        case platform::ReplaceStatus::kRefused:
+            *error = "cannot save " + path + ": it is read-only or not a file";
+            return false;
+        case platform::ReplaceStatus::kCannotCreate: *error = "cannot create " + path; return false;
+        case platform::ReplaceStatus::kWriteFailed:
+            *error = "cannot write " + path + " (the disk may be full); it is as it was";
+            return false;
+        case platform::ReplaceStatus::kCannotReplace: *error = "cannot replace " + path; return false;
     }
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    if (std::fclose(f) != 0 || !ok) {
-        *error = "cannot write " + path;
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 Bytes ObjectFile(const Object &object, const std::string &path) {
-    // Every non-empty tag text, once.
+    // Every tag text, once; the empty one last, where a reader that drops
+    // empty texts shifts no other (a bone without a name keeps its weights).
     std::vector<std::string> tags;
     std::map<std::string, uint16_t> tagIndex;
+    int emptyTag = -1;
+    bool anyEmpty = false;
     auto tagOf = [&](const std::string &text) -> int {
-        if (text.empty() || !text[0]) return -1;
+        if (text.empty() || !text[0]) {  // a text ends at its first NUL
+            anyEmpty = true;
+            return emptyTag;
+        }
         auto it = tagIndex.find(text);
         if (it != tagIndex.end()) return it->second;
         if (tags.size() >= 0xFFFF) throw Unwritable{"more than 65535 tag texts"};
@@ -327,6 +306,11 @@ Bytes ObjectFile(const Object &object, const std::string &path) {
         if (layer.second.exists)
             for (const Polygon *p : layer.second.polygons)
                 for (const auto &tag : p->tags) tagOf(tag.second);
+    if (anyEmpty) {
+        if (tags.size() >= 0xFFFF) throw Unwritable{"more than 65535 tag texts"};
+        emptyTag = static_cast<int>(tags.size());
+        tags.emplace_back();
+    }
 
     std::map<const Image *, uint32_t> clips;
     std::vector<const Image *> clipOrder;

@@ -334,7 +334,11 @@ private:
             at = free_.back();
             free_.pop_back();
         } else {
-            if (used_ == blocks_.size() * kBlockSize) blocks_.emplace_back(new value_type[kBlockSize]);
+            if (used_ == blocks_.size() * kBlockSize) {
+                // Owned before the list grows: a list that cannot grow frees it.
+                std::unique_ptr<value_type[]> block(new value_type[kBlockSize]);
+                blocks_.push_back(std::move(block));
+            }
             at = used_++;
         }
         Entry(at).first = key;

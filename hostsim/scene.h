@@ -136,8 +136,11 @@ public:
 
     T &Add() {
         if (size_ == blocks_.size() * kBlock) {
-            blocks_.emplace_back(new Storage[kBlock]);
-            const Start start{reinterpret_cast<uintptr_t>(blocks_.back().get()), blocks_.size() - 1};
+            // Owned before the lists grow: a list that cannot grow frees it.
+            std::unique_ptr<Storage[]> block(new Storage[kBlock]);
+            const Start start{reinterpret_cast<uintptr_t>(block.get()), blocks_.size()};
+            starts_.reserve(starts_.size() + 1);
+            blocks_.push_back(std::move(block));
             starts_.insert(std::upper_bound(starts_.begin(), starts_.end(), start), start);
         }
         T *made = new (&blocks_[size_ / kBlock][size_ % kBlock]) T;  // its members initialise themselves

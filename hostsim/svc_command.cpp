@@ -85,9 +85,9 @@ LWModCommand MakeModCommand(Host::Impl &impl) {
     LWModCommand cmd{};
     cmd.data = &impl;
     cmd.argument = "";
-    cmd.lookup = Lookup;
-    cmd.execute = Execute;
-    cmd.editBegin = EditBegin;
+    cmd.lookup = HOST_ENTRY(Lookup);
+    cmd.execute = HOST_ENTRY(Execute);
+    cmd.editBegin = HOST_ENTRY(EditBegin);
     CompleteTable(cmd, impl.Major());
     return cmd;
 }

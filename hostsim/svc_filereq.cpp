@@ -37,12 +37,12 @@ Choice NextAnswer(Host::Impl &impl) {
     if (!answer.ok) return choice;
     choice.ok = true;
     choice.fullName = answer.fullName;
-    const std::size_t cut = answer.fullName.find_last_of("/\\");
-    if (cut == std::string::npos) {
+    const std::size_t folder = FolderLength(answer.fullName);
+    if (folder == 0) {
         choice.baseName = answer.fullName;
     } else {
-        choice.path = answer.fullName.substr(0, cut == 0 ? 1 : cut);
-        choice.baseName = answer.fullName.substr(cut + 1);
+        choice.path = answer.fullName.substr(0, folder == 1 ? 1 : folder - 1);
+        choice.baseName = answer.fullName.substr(folder);
     }
     return choice;
 }
@@ -95,8 +95,8 @@ int Simple(const char *title, char *name, char *path, char *fullName, int bufLen
 
 void InstallFileRequestServices(Host::Impl &impl) {
     // The host's signatures, checked.
-    LWFileActivateFunc *activate = &Activate;
-    LWFileReqFunc *simple = &Simple;
+    LWFileActivateFunc *activate = HOST_ENTRY(Activate);
+    LWFileReqFunc *simple = HOST_ENTRY(Simple);
     impl.services[LWFILEACTIVATEFUNC_GLOBAL] = reinterpret_cast<void *>(activate);
     impl.services[LWFILEREQFUNC_GLOBAL] = reinterpret_cast<void *>(simple);
 }

@@ -132,8 +132,7 @@ LWImageID Load(const char *path) {
     if (!readable) return nullptr;
     auto image = std::make_unique<Image>();
     const std::string full = path;
-    const std::size_t cut = full.find_last_of("/\\");
-    image->name = cut == std::string::npos ? full : full.substr(cut + 1);
+    image->name = FileNameOf(full);
     image->path = full;
     image->index = impl->scene.images.size();
     impl->scene.images.push_back(std::move(image));
@@ -145,11 +144,11 @@ const char *Filename(LWImageID id, LWFrame) { return id ? AsImage(id)->path.c_st
 
 const LWImageList g_answered = [] {
     LWImageList f{};
-    f.first = First;
-    f.next = Next;
-    f.load = Load;
-    f.name = Name;
-    f.filename = Filename;
+    f.first = HOST_ENTRY(First);
+    f.next = HOST_ENTRY(Next);
+    f.load = HOST_ENTRY(Load);
+    f.name = HOST_ENTRY(Name);
+    f.filename = HOST_ENTRY(Filename);
     return f;
 }();
 LWImageList g_images;
@@ -165,7 +164,7 @@ const char *DirInfo(const char *kind) {
 
 void InstallImageServices(Host::Impl &impl) {
     InstallTable(impl, LWIMAGELIST_GLOBAL, g_answered, g_images);
-    LWDirInfoFunc *dirInfo = &DirInfo;  // the host's signature, checked
+    LWDirInfoFunc *dirInfo = HOST_ENTRY(DirInfo);  // the host's signature, checked
     impl.services[LWDIRINFOFUNC_GLOBAL] = reinterpret_cast<void *>(dirInfo);
 }
 

@@ -50,9 +50,7 @@ Polygon *OwnPolygon(ImportSession &session, LWPolID id) {
 }
 
 std::string BaseNameWithoutExtension(const std::string &path) {
-    std::size_t start = path.find_last_of("/\\");
-    start = start == std::string::npos ? 0 : start + 1;
-    std::string base = path.substr(start);
+    std::string base = FileNameOf(path);
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     return base;
@@ -146,6 +144,9 @@ void SelectVMap(void *data, LWID type, int dim, const char *name) {
     if (!object) return;
     const char *text = name ? name : "";
     ImportSession *session = Session(data);
+    // A selection that fails (no memory for the map) leaves none selected:
+    // the values that follow go nowhere rather than into the map before.
+    session->vmap = nullptr;
     LogCall(*session->impl, "import.vmap", [&] { return CodeText(type) + " " + text; });
     // Loaders select maps once per value: keep that cheap. The text at an
     // address may have changed since, so a recent map still has to match it.
@@ -270,16 +271,16 @@ std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &
     session->request = request;
     session->filename = filename;
     request->data = session.get();
-    request->done = Done;
-    request->layer = SetLayer;
-    request->pivot = Pivot;
-    request->parent = Parent;
-    request->point = AddPoint;
-    request->vmap = SelectVMap;
-    request->vmapVal = VMapValue;
-    request->polygon = AddPolygon;
-    request->polTag = PolTag;
-    request->surface = DefineSurface;
+    request->done = HOST_ENTRY(Done);
+    request->layer = HOST_ENTRY(SetLayer);
+    request->pivot = HOST_ENTRY(Pivot);
+    request->parent = HOST_ENTRY(Parent);
+    request->point = HOST_ENTRY(AddPoint);
+    request->vmap = HOST_ENTRY(SelectVMap);
+    request->vmapVal = HOST_ENTRY(VMapValue);
+    request->polygon = HOST_ENTRY(AddPolygon);
+    request->polTag = HOST_ENTRY(PolTag);
+    request->surface = HOST_ENTRY(DefineSurface);
     CompleteTable(*request, impl.Major());
     return session;
 }

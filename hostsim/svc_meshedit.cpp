@@ -450,7 +450,13 @@ int PointVGet(EDStateRef ref, LWPntID id, float *values) {
     if (!p || !s->readMap) return 0;
     auto it = s->readMap->values.find(p);
     if (it == s->readMap->values.end()) return 0;
-    if (values) std::copy(it->second.begin(), it->second.end(), values);
+    // As the host does: the map's whole dimension, whatever buffer it is given.
+    const std::size_t dim = s->readMap->dim > 0 ? static_cast<std::size_t>(s->readMap->dim) : 0;
+    const std::size_t stored = std::min(it->second.size(), dim);
+    if (values) {
+        std::copy(it->second.begin(), it->second.begin() + stored, values);
+        std::fill(values + stored, values + dim, 0.0f);
+    }
     return 1;
 }
 
@@ -560,6 +566,9 @@ std::unordered_map<Host::Impl *, std::vector<std::unique_ptr<EditState>>> &Ended
 }
 
 void Close(EditState *s) {
+    // Kept by the ended list first: should that list not grow, the edit
+    // stays open (and owned) rather than lost.
+    EndedEdits()[s->impl].emplace_back(s);
     OpenEdits().erase(s);
     --s->impl->openEdits;
     s->log = {};
@@ -569,7 +578,6 @@ void Close(EditState *s) {
     s->pointInfos = {};
     s->polyInfos = {};
     s->readMap = nullptr;
-    EndedEdits()[s->impl].emplace_back(s);
 }
 
 void Done(EDStateRef ref, EDError result, int selm) {
@@ -620,38 +628,41 @@ MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     if (impl.failEditBegin > 0 && --impl.failEditBegin == 0) return nullptr;
     Object *object = impl.scene.Current();
     if (!object) return nullptr;
-    auto *s = new EditState;
+    // Owned here until the list of open edits holds it.
+    std::unique_ptr<EditState> owned(new EditState);
+    EditState *s = owned.get();
     s->impl = &impl;
     s->object = object;
     TakeSelection(*s, select);
     MeshEditOp &op = s->op;
     op.state = reinterpret_cast<EDStateRef>(s);
     op.layerNum = Layer0(*s);
-    op.done = Done;
-    op.pointCount = PointCount;
-    op.polyCount = PolyCount;
-    op.pointScan = PointScan;
-    op.polyScan = PolyScan;
-    op.pointInfo = PointInfo;
-    op.polyInfo = PolyInfo;
-    op.addPoint = AddPointOp;
-    op.addFace = AddFace;
-    op.polTag = PolTag;
-    op.pntVMap = PntVMap;
-    op.polyTag = PolyTag;
-    op.pntSelect = PntSelect;
-    op.polSelect = PolSelect;
-    op.pointVSet = PointVSet;
-    op.pointVGet = PointVGet;
-    op.fastPointScan = FastPointScan;
-    op.fastPolyScan = FastPolyScan;
-    op.polyType = PolyType;
-    op.polyFlags = PolyFlags;
-    op.polyPoints = PolyPoints;
+    op.done = HOST_ENTRY(Done);
+    op.pointCount = HOST_ENTRY(PointCount);
+    op.polyCount = HOST_ENTRY(PolyCount);
+    op.pointScan = HOST_EDIT_ENTRY(PointScan);
+    op.polyScan = HOST_EDIT_ENTRY(PolyScan);
+    op.pointInfo = HOST_ENTRY(PointInfo);
+    op.polyInfo = HOST_ENTRY(PolyInfo);
+    op.addPoint = HOST_ENTRY(AddPointOp);
+    op.addFace = HOST_ENTRY(AddFace);
+    op.polTag = HOST_EDIT_ENTRY(PolTag);
+    op.pntVMap = HOST_EDIT_ENTRY(PntVMap);
+    op.polyTag = HOST_ENTRY(PolyTag);
+    op.pntSelect = HOST_EDIT_ENTRY(PntSelect);
+    op.polSelect = HOST_EDIT_ENTRY(PolSelect);
+    op.pointVSet = HOST_ENTRY(PointVSet);
+    op.pointVGet = HOST_ENTRY(PointVGet);
+    op.fastPointScan = HOST_EDIT_ENTRY(FastPointScan);
+    op.fastPolyScan = HOST_EDIT_ENTRY(FastPolyScan);
+    op.polyType = HOST_ENTRY(PolyType);
+    op.polyFlags = HOST_ENTRY(PolyFlags);
+    op.polyPoints = HOST_ENTRY(PolyPoints);
     // A host 8 hands out the version-4 table: none of the members above from
     // fastPointScan on, and nothing after pntVPMap.
     CompleteTable(op, impl.Major());
     OpenEdits()[s] = &impl;
+    owned.release();
     ++impl.openEdits;
     return &op;
 }

@@ -23,9 +23,9 @@ void Warning(const char *text, const char *second) { Record(MessageKind::Warning
 // The questions are traps: the module asks none.
 const LWMessageFuncs g_answered = [] {
     LWMessageFuncs f{};
-    f.info = Info;
-    f.error = Error;
-    f.warning = Warning;
+    f.info = HOST_ENTRY(Info);
+    f.error = HOST_ENTRY(Error);
+    f.warning = HOST_ENTRY(Warning);
     return f;
 }();
 LWMessageFuncs g_messages;

@@ -104,8 +104,13 @@ int ValueOf(const VMap *vmap, LWPntID id, float *values) {
     if (!vmap || !id) return 0;
     const FloatValues *found = vmap->values.Find(AsPoint(id));
     if (!found) return 0;
-    const std::size_t n = std::min(found->size(), static_cast<std::size_t>(vmap->dim));
-    if (values) std::copy(found->begin(), found->begin() + n, values);
+    // The map's whole dimension, as the host writes it.
+    const std::size_t dim = vmap->dim > 0 ? static_cast<std::size_t>(vmap->dim) : 0;
+    const std::size_t n = std::min(found->size(), dim);
+    if (values) {
+        std::copy(found->begin(), found->begin() + n, values);
+        std::fill(values + n, values + dim, 0.0f);
+    }
     return 1;
 }
 
@@ -318,29 +323,32 @@ LWMeshInfo *LayerMesh(int obj, int layer) {
     if (!object || !object->FindLayer(layer)) return nullptr;
     Host::Impl *impl = CurrentHost();
     LogCall(*impl, "mesh.layerMesh", [&] { return std::to_string(obj) + " " + std::to_string(layer); });
-    auto *state = new MeshInfoState;
+    // Owned here until the host's list holds it (that may run out of memory).
+    std::unique_ptr<MeshInfoState> owned(new MeshInfoState);
+    MeshInfoState *state = owned.get();
     state->impl = impl;
     state->object = object;
     state->layer = layer;
     LWMeshInfo &m = state->mesh;
     m.priv = state;
-    m.destroy = Destroy;
-    m.numPoints = NumPoints;
-    m.numPolygons = NumPolygons;
-    m.scanPoints = ScanPoints;
-    m.scanPolys = ScanPolys;
-    m.pntBasePos = PntBasePos;
-    m.pntVLookup = PntVLookup;
-    m.pntVSelect = PntVSelect;
-    m.pntVGet = PntVGet;
-    m.polType = PolType;
-    m.polSize = PolSize;
-    m.polVertex = PolVertex;
-    m.polTag = PolTag;
-    m.pntVIDGet = PntVIDGet;
-    m.pntBaseNormal = PntBaseNormal;
+    m.destroy = HOST_ENTRY(Destroy);
+    m.numPoints = HOST_ENTRY(NumPoints);
+    m.numPolygons = HOST_ENTRY(NumPolygons);
+    m.scanPoints = HOST_ENTRY(ScanPoints);
+    m.scanPolys = HOST_ENTRY(ScanPolys);
+    m.pntBasePos = HOST_ENTRY(PntBasePos);
+    m.pntVLookup = HOST_ENTRY(PntVLookup);
+    m.pntVSelect = HOST_ENTRY(PntVSelect);
+    m.pntVGet = HOST_ENTRY(PntVGet);
+    m.polType = HOST_ENTRY(PolType);
+    m.polSize = HOST_ENTRY(PolSize);
+    m.polVertex = HOST_ENTRY(PolVertex);
+    m.polTag = HOST_ENTRY(PolTag);
+    m.pntVIDGet = HOST_ENTRY(PntVIDGet);
+    m.pntBaseNormal = HOST_ENTRY(PntBaseNormal);
     CompleteTable(m, impl->Major());  // a host 8 has no normal query
     impl->liveMeshInfos.insert(state);
+    owned.release();
     return &state->mesh;
 }
 
@@ -375,17 +383,17 @@ int VMapDim(LWID type, int index) {
 
 const LWObjectFuncs g_answered = [] {
     LWObjectFuncs f{};
-    f.numObjects = NumObjects;
-    f.filename = Filename;
-    f.maxLayers = MaxLayers;
-    f.layerExists = LayerExists;
-    f.layerMesh = LayerMesh;
-    f.numVMaps = NumVMaps;
-    f.vmapName = VMapName;
-    f.vmapDim = VMapDim;
-    f.layerName = LayerName;
-    f.userName = UserName;
-    f.refName = RefName;
+    f.numObjects = HOST_ENTRY(NumObjects);
+    f.filename = HOST_ENTRY(Filename);
+    f.maxLayers = HOST_ENTRY(MaxLayers);
+    f.layerExists = HOST_ENTRY(LayerExists);
+    f.layerMesh = HOST_ENTRY(LayerMesh);
+    f.numVMaps = HOST_ENTRY(NumVMaps);
+    f.vmapName = HOST_ENTRY(VMapName);
+    f.vmapDim = HOST_ENTRY(VMapDim);
+    f.layerName = HOST_ENTRY(LayerName);
+    f.userName = HOST_ENTRY(UserName);
+    f.refName = HOST_ENTRY(RefName);
     return f;
 }();
 LWObjectFuncs g_objects;

@@ -240,13 +240,16 @@ LWPanelID Create(char *title, void *) {
     if (!impl) return nullptr;
     if (impl->failPanelCreate > 0 && --impl->failPanelCreate == 0) return nullptr;
     LogCall(*impl, "panel.create", [&] { return std::string(title ? title : ""); });
-    auto *p = new PanelState;
+    // Owned here until the list of live panels holds it.
+    std::unique_ptr<PanelState> owned(new PanelState);
+    PanelState *p = owned.get();
     p->impl = impl;
     p->record = impl->panels.size();
     PanelRecord record;
     record.title = title ? title : "";
     impl->panels.push_back(std::move(record));
     impl->livePanels.insert(p);
+    owned.release();
     return reinterpret_cast<LWPanelID>(p);
 }
 
@@ -290,9 +293,9 @@ LWControl *AddControl(LWPanelID id, char *type, LWPanControlDesc *desc, char *la
     ControlState &c = p->controls.back();
     c.panel = p;
     c.index = record.controls.size() - 1;
-    c.control.draw = ControlDraw;
-    c.control.get = ControlGet;
-    c.control.set = ControlSet;
+    c.control.draw = HOST_ENTRY(ControlDraw);
+    c.control.get = HOST_ENTRY(ControlGet);
+    c.control.set = HOST_ENTRY(ControlSet);
     c.control.priv_data = &c;
     CompleteTable(c.control, p->impl->Major());
     return &c.control;
@@ -442,16 +445,16 @@ void Close(LWPanelID id) {
 
 const LWPanelFuncs g_answered = [] {
     LWPanelFuncs f{};
-    f.create = Create;
-    f.destroy = Destroy;
-    f.open = Open;
-    f.handle = Handle;
-    f.draw = Draw;
-    f.close = Close;
-    f.get = Get;
-    f.set = Set;
-    f.addControl = AddControl;
-    f.nextControl = NextControl;
+    f.create = HOST_ENTRY(Create);
+    f.destroy = HOST_ENTRY(Destroy);
+    f.open = HOST_ENTRY(Open);
+    f.handle = HOST_ENTRY(Handle);
+    f.draw = HOST_ENTRY(Draw);
+    f.close = HOST_ENTRY(Close);
+    f.get = HOST_ENTRY(Get);
+    f.set = HOST_ENTRY(Set);
+    f.addControl = HOST_ENTRY(AddControl);
+    f.nextControl = HOST_ENTRY(NextControl);
     return f;
 }();
 

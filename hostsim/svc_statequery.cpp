@@ -49,10 +49,10 @@ int Mode(int setting) {
 
 const LWStateQueryFuncs g_answered = [] {
     LWStateQueryFuncs f{};
-    f.numLayers = NumLayers;
-    f.layerList = LayerList;
-    f.object = ObjectName;
-    f.mode = Mode;
+    f.numLayers = HOST_ENTRY(NumLayers);
+    f.layerList = HOST_ENTRY(LayerList);
+    f.object = HOST_ENTRY(ObjectName);
+    f.mode = HOST_ENTRY(Mode);
     return f;
 }();
 LWStateQueryFuncs g_query;

@@ -128,19 +128,19 @@ void SetColorVMap(LWSurfaceID id, const char *vmapName, int vmapType) {
 
 const LWSurfaceFuncs g_answered = [] {
     LWSurfaceFuncs f{};
-    f.create = Create;
-    f.first = First;
-    f.next = Next;
-    f.byName = ByName;
-    f.byObject = ByObject;
-    f.name = Name;
-    f.sceneObject = SceneObject;
-    f.getInt = GetInt;
-    f.getFlt = GetFlt;
-    f.getEnv = GetEnv;
-    f.getTex = GetTex;
-    f.getImg = GetImg;
-    f.setColorVMap = SetColorVMap;
+    f.create = HOST_ENTRY(Create);
+    f.first = HOST_ENTRY(First);
+    f.next = HOST_ENTRY(Next);
+    f.byName = HOST_ENTRY(ByName);
+    f.byObject = HOST_ENTRY(ByObject);
+    f.name = HOST_ENTRY(Name);
+    f.sceneObject = HOST_ENTRY(SceneObject);
+    f.getInt = HOST_ENTRY(GetInt);
+    f.getFlt = HOST_ENTRY(GetFlt);
+    f.getEnv = HOST_ENTRY(GetEnv);
+    f.getTex = HOST_ENTRY(GetTex);
+    f.getImg = HOST_ENTRY(GetImg);
+    f.setColorVMap = HOST_ENTRY(SetColorVMap);
     return f;
 }();
 LWSurfaceFuncs g_surfaces;

@@ -79,14 +79,14 @@ double LayerEvaluate(LWTLayerID id, LWMicropolID, double *color) {
 
 const LWTextureFuncs g_answered = [] {
     LWTextureFuncs f{};
-    f.firstLayer = FirstLayer;
-    f.lastLayer = LastLayer;
-    f.nextLayer = NextLayer;
-    f.layerAdd = LayerAdd;
-    f.layerType = LayerType;
-    f.layerEvaluate = LayerEvaluate;
-    f.setParam = SetParam;
-    f.getParam = GetParam;
+    f.firstLayer = HOST_ENTRY(FirstLayer);
+    f.lastLayer = HOST_ENTRY(LastLayer);
+    f.nextLayer = HOST_ENTRY(NextLayer);
+    f.layerAdd = HOST_ENTRY(LayerAdd);
+    f.layerType = HOST_ENTRY(LayerType);
+    f.layerEvaluate = HOST_ENTRY(LayerEvaluate);
+    f.setParam = HOST_ENTRY(SetParam);
+    f.getParam = HOST_ENTRY(GetParam);
     return f;
 }();
 LWTextureFuncs g_textures;

@@ -1,25 +1,27 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <string>
+
+#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
 
-std::FILE *OpenFile(const char *path, const char *mode) {
-    if (!path) return nullptr;
-#if defined(_WIN32)
-    return std::fopen(path, mode);
-#else
-    std::string unixPath(path);
-    for (char &c : unixPath)
-        if (c == '\\') c = '/';
-    return std::fopen(unixPath.c_str(), mode);
-#endif
+std::size_t ShiftJisCharLength(const char *text) {
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    const unsigned char next = static_cast<unsigned char>(text[1]);
+    const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+    const bool isTrail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+    return isLead && isTrail ? 2 : 1;
 }
 
 std::size_t PathCharLength(const char *text) {
@@ -27,8 +29,56 @@ std::size_t PathCharLength(const char *text) {
     // The system's code page decides, as it does for fopen.
     return IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] ? 2 : 1;
 #else
-    (void)text;
-    return 1;
+    return ShiftJisCharLength(text);
+#endif
+}
+
+bool NativePath(const char *path, char *native, std::size_t room) {
+    if (!path || !native || room == 0) return false;
+    const std::size_t length = std::strlen(path);
+    if (length >= room) return false;
+    std::memcpy(native, path, length + 1);
+#if !defined(_WIN32)
+    for (std::size_t i = 0; native[i]; i += PathCharLength(native + i))
+        if (native[i] == '\\') native[i] = '/';
+#endif
+    return true;
+}
+
+std::FILE *OpenFile(const char *path, const char *mode) {
+    // On the stack: opening a file takes no memory of its own.
+    char native[kMaxPath];
+    if (!NativePath(path, native, sizeof native)) return nullptr;
+    return std::fopen(native, mode);
+}
+
+bool IsRegularFile(std::FILE *file) {
+    if (!file) return false;
+#if defined(_WIN32)
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0) return false;
+    return (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0) return false;
+    return S_ISREG(info.st_mode);
+#endif
+}
+
+bool NamesRegularFile(const char *path, bool *exists) {
+    if (exists) *exists = false;
+    char native[kMaxPath];
+    if (!NativePath(path, native, sizeof native)) return false;
+#if defined(_WIN32)
+    struct _stat64 info;
+    if (_stat64(native, &info) != 0) return false;
+    if (exists) *exists = true;
+    return (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    if (stat(native, &info) != 0) return false;
+    if (exists) *exists = true;
+    return S_ISREG(info.st_mode);
 #endif
 }
 
@@ -47,57 +97,148 @@ std::size_t DirectoryPartLength(const char *path) {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// Windows spells paths with its own call; only POSIX splits them here.
+[[maybe_unused]] bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-const char *SkipCurrentDirectory(const char *path) {
-    while (path[0] == '.' && IsSeparator(path[1])) path += 2;
-    return path;
-}
-
-// Up to and including the last separator of either kind.
-std::size_t AnyDirectoryPartLength(const char *path) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; path[i]; i += PathCharLength(path + i))
-        if (IsSeparator(path[i])) end = i + 1;
-    return end;
-}
-
-bool IsAbsolute(const char *path) {
+// The absolute, canonical spelling of path: from the current directory,
+// with "." and ".." parts and doubled separators gone, one kind of
+// separator. False when it does not fit.
+bool Canonical(const char *path, char *out, std::size_t room) {
+#if defined(_WIN32)
+    const DWORD n = GetFullPathNameA(path, static_cast<DWORD>(room), out, nullptr);
+    return n > 0 && n < room;
+#else
+    char joined[kMaxPath];
+    std::size_t at = 0;
+    // A drive ("C:\\...", from a Windows object file) is a root of its own.
     const unsigned char c = static_cast<unsigned char>(path[0]);
     const bool drive = (c | 0x20) >= 'a' && (c | 0x20) <= 'z' && path[1] == ':';
-    return IsSeparator(path[0]) || drive;
+    if (!IsSeparator(path[0]) && !drive) {
+        if (!getcwd(joined, sizeof joined)) return false;
+        at = std::strlen(joined);
+        if (at + 1 >= sizeof joined) return false;
+        joined[at++] = '/';
+    }
+    const std::size_t length = std::strlen(path);
+    if (at + length >= sizeof joined || room < 4) return false;
+    std::memcpy(joined + at, path, length + 1);
+    // Parts one by one after the root; ".." takes back the last one written.
+    std::size_t written = 0, root = 0;
+    if (drive) {
+        out[0] = path[0];
+        out[1] = ':';
+        written = root = 2;
+    }
+    for (std::size_t i = root; joined[i];) {
+        while (IsSeparator(joined[i])) ++i;
+        if (!joined[i]) break;
+        std::size_t end = i;
+        while (joined[end] && !IsSeparator(joined[end])) end += PathCharLength(joined + end);
+        const std::size_t part = end - i;
+        if (part == 1 && joined[i] == '.') {
+        } else if (part == 2 && joined[i] == '.' && joined[i + 1] == '.') {
+            while (written > root && out[written - 1] != '/') --written;
+            if (written > root) --written;
+        } else {
+            if (written + 1 + part >= room) return false;
+            out[written++] = '/';
+            std::memcpy(out + written, joined + i, part);
+            written += part;
+        }
+        i = end;
+    }
+    if (written == root) out[written++] = '/';
+    out[written] = 0;
+    return true;
+#endif
 }
 
-bool ClimbsOut(const char *relative) {
-    const char *part = relative;
-    for (std::size_t i = 0;; i += PathCharLength(relative + i)) {
-        if (!relative[i] || IsSeparator(relative[i])) {
-            if (relative + i - part == 2 && part[0] == '.' && part[1] == '.') return true;
-            if (!relative[i]) return false;
-            part = relative + i + 1;
-        }
+#if !defined(_WIN32)
+// The canonical path with links resolved: the whole of it where it exists,
+// else its directory. False when neither exists.
+bool Resolved(const char *canonical, char *out) {
+    if (realpath(canonical, out)) return true;
+    const std::size_t dir = DirectoryPartLength(canonical);
+    if (dir <= 1) return false;
+    char parent[kMaxPath];
+    std::memcpy(parent, canonical, dir - 1);
+    parent[dir - 1] = 0;
+    if (!realpath(parent, out)) return false;
+    const std::size_t at = std::strlen(out);
+    const std::size_t rest = std::strlen(canonical + dir - 1);
+    if (at + rest >= kMaxPath) return false;
+    std::memcpy(out + at, canonical + dir - 1, rest + 1);
+    return true;
+}
+#endif
+
+bool SameByte(char a, char b) {
+#if defined(_WIN32)
+    // File names are compared without case, as the system does.
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return fold(a) == fold(b);
+#else
+    return a == b;
+#endif
+}
+
+// The rest of canonical file below canonical directory dir (which ends with
+// its separator), or null.
+const char *Below(const char *file, const char *dir, std::size_t dirLength) {
+    for (std::size_t i = 0; i < dirLength;) {
+        const std::size_t n = PathCharLength(dir + i);
+        // Only a lead byte folds: a second byte is compared as it is.
+        if (n == 1 ? !SameByte(file[i], dir[i]) : std::memcmp(file + i, dir + i, n) != 0)
+            return nullptr;  // a NUL in file differs as well
+        i += n;
     }
+    return file[dirLength] ? file + dirLength : nullptr;
+}
+
+// Canonical file and canonical directory of target, each ending with its
+// separator where it is a directory.
+struct Spelling {
+    char file[kMaxPath];
+    char dir[kMaxPath];
+    std::size_t dirLength;
+};
+
+bool Spell(const char *file, const char *target, Spelling *s) {
+    if (!Canonical(file, s->file, sizeof s->file) || !Canonical(target, s->dir, sizeof s->dir))
+        return false;
+    s->dirLength = DirectoryPartLength(s->dir);
+    s->dir[s->dirLength] = 0;
+    return s->dirLength > 0;
 }
 
 }  // namespace
 
-const char *PathBelowDirectoryOf(const char *file, const char *target) {
-    if (!file || !target) return nullptr;
-    file = SkipCurrentDirectory(file);
-    target = SkipCurrentDirectory(target);
-    const std::size_t dirLength = AnyDirectoryPartLength(target);
-    if (dirLength == 0 && IsAbsolute(file)) return nullptr;
-    for (std::size_t i = 0; i < dirLength;) {
-        const std::size_t n = PathCharLength(target + i);
-        if (IsSeparator(target[i])) {
-            if (!IsSeparator(file[i])) return nullptr;
-        } else if (std::memcmp(file + i, target + i, n) != 0) {
-            return nullptr;  // a NUL in file differs as well
-        }
-        i += n;
+bool AbsolutePath(const char *path, char *out, std::size_t room) {
+    return path && *path && out && room > 0 && Canonical(path, out, room);
+}
+
+bool PathBelowDirectoryOf(const char *file, const char *target, char *rest, std::size_t room) {
+    if (!file || !target || !*file || !*target || !rest || room == 0) return false;
+    Spelling lexical;
+    if (!Spell(file, target, &lexical)) return false;
+    const char *found = Below(lexical.file, lexical.dir, lexical.dirLength);
+#if !defined(_WIN32)
+    // Through a link the folders may still be one.
+    Spelling resolved;
+    if (!found && Resolved(lexical.file, resolved.file) && Resolved(lexical.dir, resolved.dir)) {
+        resolved.dirLength = std::strlen(resolved.dir);
+        if (resolved.dirLength + 1 >= kMaxPath) return false;
+        if (resolved.dir[resolved.dirLength - 1] != '/') resolved.dir[resolved.dirLength++] = '/';
+        resolved.dir[resolved.dirLength] = 0;
+        found = Below(resolved.file, resolved.dir, resolved.dirLength);
     }
-    const char *rest = file + dirLength;
-    return ClimbsOut(rest) ? nullptr : rest;
+#endif
+    if (!found) return false;
+    const std::size_t length = std::strlen(found);
+    if (length >= room) return false;
+    std::memcpy(rest, found, length + 1);
+    UseForwardSlashes(rest);
+    return true;
 }
 
 void UseForwardSlashes(char *path) {
@@ -189,22 +330,15 @@ char *TextLineReader::ReadLine(char *buffer, int size, std::size_t *textLength) 
     return line;
 }
 
-char *TextLineReader::NextLine(char *buffer, int size, std::size_t *stored,
-                               std::size_t *textLength) {
+char *TextLineReader::NextLineSlow(char *buffer, int size, std::size_t *stored,
+                                   std::size_t *textLength) {
     if (size > 1 && capacity_ >= 2) {
         if (pos_ == end_) Fill();
         const std::size_t room = static_cast<std::size_t>(size) - 1;
         const std::size_t want = std::min(end_ - pos_, room);
         char *line = block_ + pos_;
         const char *lf = static_cast<const char *>(std::memchr(line, '\n', want));
-        if (lf || want == room) {
-            const std::size_t take = lf ? static_cast<std::size_t>(lf - line) + 1 : want;
-            *textLength = nul_ < pos_ + take ? nul_ - pos_ : take;
-            *stored = take;
-            pos_ += take;
-            if (nul_ < pos_) FindNul();
-            return line;
-        }
+        if (lf || want == room) return TakeFromBlock(line, lf, want, stored, textLength);
     }
     return CopyLine(buffer, size, stored, textLength);  // it runs past the block
 }

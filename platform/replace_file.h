@@ -3,8 +3,11 @@
 #ifndef PLATFORM_REPLACE_FILE_H
 #define PLATFORM_REPLACE_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -18,6 +21,58 @@ bool RenameOver(const char *from, const char *to);
 
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const char *path);
+
+// Creates a new file for writing; null when it cannot, with taken set when
+// the name exists (a symbolic link too, dangling or not, which is never
+// followed).
+std::FILE *CreateNewFile(const char *path, bool *taken = nullptr);
+
+enum class ReplaceStatus {
+    kOk = 0,
+    kRefused,       // the target is read-only, or not a regular file
+    kCannotCreate,  // no temporary file could be made beside the target
+    kWriteFailed,   // a write or the close failed: the target is as it was
+    kCannotReplace  // the file is written but could not take the target's place
+};
+
+// Writes a file so that it replaces its target only once every byte is
+// written: the bytes go to a new temporary file beside the target (created
+// exclusively, never through a link, with a short name of its own whatever
+// the target's length), which is then renamed over the target with the
+// target's permissions. A target with more than one link is rewritten in
+// place from the finished temporary, so its other names see the new bytes;
+// a symbolic link is followed. A read-only target, a directory or a device
+// is refused. Paths are taken the Windows way, as OpenFile takes them.
+// Needs no heap: running out of memory never looks like a full disk.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();  // an unfinished temporary is removed
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Opens the temporary for target; file() then takes the bytes.
+    ReplaceStatus Begin(const char *target);
+    std::FILE *file() const { return file_; }
+    // Closes the temporary and puts it in the target's place; on any failure
+    // the temporary is gone and the target is as it was.
+    ReplaceStatus Commit();
+
+private:
+    void Discard();
+
+    std::FILE *file_ = nullptr;
+    bool haveTarget_ = false;  // the target exists: its mode and owner go over
+    bool inPlace_ = false;     // the target has other links: copy, do not rename
+    unsigned long mode_ = 0;
+    long owner_ = -1, group_ = -1;
+    char target_[kMaxPath] = {0};  // native, links followed
+    char temp_[kMaxPath] = {0};
+};
+
+// Writes size bytes as the whole new content of path through a
+// FileReplacement; kOk when they all landed.
+ReplaceStatus ReplaceFileWith(const char *path, const void *bytes, std::size_t size);
 
 }  // namespace platform
 

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
 #include "platform/replace_file.h"
 #include "pmd/pmd_file.h"
 
@@ -84,53 +83,27 @@ void WriteModel(BlockWriter &out, const PmdHeader *header, const PmdModel *m) {
     WriteExtensions(out, m);
 }
 
-// Longest path the writer takes (PATH_MAX without its NUL on Linux; far
-// beyond what Windows opens).
-constexpr std::size_t kMaxPathLength = 4095;
-
-// A new file beside the target ("name.~N"), so a failed export never
-// touches the file it was to replace. Null when none can be created.
-std::FILE *CreateTemporary(const char *path, char *tempPath, std::size_t room) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(tempPath, room, "%s.~%d", path, attempt);
-        std::FILE *existing = platform::OpenFile(tempPath, "rb");
-        if (existing) {
-            std::fclose(existing);
-            continue;
-        }
-        return platform::OpenFile(tempPath, "wb");
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int PmdWriteFile(const char *path, const PmdHeader *header, const PmdModel *model) {
     if (!path || !header || !model || !*path) return -1;
-    // The temporary name on the stack: writing a model takes no memory, so
-    // running out of it never looks like a file that cannot be written.
-    char tempPath[kMaxPathLength + sizeof ".~99"];
-    if (std::strlen(path) > kMaxPathLength) return -1;
-
-    std::FILE *file = CreateTemporary(path, tempPath, sizeof tempPath);
-    if (!file) return -1;
     // Skins and IK records are many small writes: fewer, larger flushes. The
     // buffer is ours (the C library may ignore a size without one) and
-    // outlives the stream, which is closed below.
+    // outlives the stream, which the replacement closes.
     char buffer[1 << 15];
+    // A failed export never touches the file it was to replace.
+    platform::FileReplacement replacement;
+    if (replacement.Begin(path) != platform::ReplaceStatus::kOk) return -1;
+    std::FILE *file = replacement.file();
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     BlockWriter out(file);
     WriteModel(out, header, model);
-    const bool closed = std::fclose(file) == 0;  // the last bytes reach the disk here
-    if (!out.ok() || !closed) {
-        platform::RemoveFile(tempPath);
-        return 1;
+    if (!out.ok()) return 1;  // the temporary goes with the replacement
+    switch (replacement.Commit()) {
+        case platform::ReplaceStatus::kOk: return 0;
+        case platform::ReplaceStatus::kWriteFailed: return 1;
+        default: return -1;
     }
-    if (!platform::RenameOver(tempPath, path)) {
-        platform::RemoveFile(tempPath);
-        return -1;
-    }
-    return 0;
 }
 
 }  // namespace pmd

@@ -39,6 +39,7 @@ kind() {
   case "$1" in
     pmd_*) echo pmd ;;
     x_*) echo x ;;
+    lwo2_*) echo lwo ;;
     *) echo object ;;
   esac
 }

@@ -33,21 +33,23 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
                 char *vcolMapName, uint32_t *flags);
 
 // Paths to try for a texture name, in order; returns how many (0 to 2).
-// Candidates that would not fit kXPathSize are left out.
+// A directory and the name are joined by a backslash unless the directory
+// ends with a separator. Texts are Shift-JIS: characters, not bytes, are
+// tested. Candidates that would not fit kXPathSize are left out.
 int XTextureCandidates(const char *name, const char *lastDirectory, const char *imagesDirectory,
                        char candidates[2][kXPathSize]);
 // The image of the first candidate that opens, loaded by the host; null
 // when none opens or the host cannot load it.
 LWImageID XResolveTexture(const XServices &services, const char *name);
 
-// One surface per material of the table in use (XSurfaceCount of them).
-// 0, or -2 when the surface table cannot be made.
+// One surface per entry of the material lists, entries that name the same
+// top-level material sharing one. 0, or -2 when the surface table cannot be made.
 int32_t XCreateSurfaces(const LWModCommand *local, const XServices &services, const XModel &model,
                         const char *objectName, Table<LWSurfaceID> *surfaces);
 
 // Points, maps and faces in one mesh edit. 0, 2 when the edit does not
-// begin, -2 out of memory. Faces with no corners, more than four, or a
-// corner naming no vertex are passed over. Flip V changes the model.
+// begin, -2 out of memory. Faces XFaceBuildable refuses are passed over.
+// Flip V changes the model.
 int32_t XBuildMesh(const LWModCommand *local, XModel *model);
 
 }  // namespace pmd

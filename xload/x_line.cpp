@@ -1,4 +1,6 @@
 // Reading one line of an ".x" file and telling what it starts.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
@@ -36,32 +38,72 @@ int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size) {
         const char *read = source->lines->ReadLine(buffer, size, &text);
         length = TakeLine(read, buffer, text);
     }
-    if (length >= 0) source->consumed += static_cast<uint64_t>(length) + 1;
+    if (length >= 0) {
+        source->consumed += static_cast<uint64_t>(length) + 1;
+        source->depth += XBraceBalance(buffer, static_cast<std::size_t>(length));
+    }
     return length;
 }
 
-const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length) {
-    if (!source->lines || size <= 0) {
-        *length = XReadCounted(source, buffer, size);
-        return buffer;
+namespace {
+const char *EndOfFile(char *buffer, int32_t *length) {
+    buffer[0] = '\0';
+    *length = -1;
+    return buffer;
+}
+}  // namespace
+
+const char *XNextLineSlow(XLineSource *source, char *buffer, int32_t size, int32_t *length) {
+    if (source->lines && size > 1) return EndOfFile(buffer, length);  // the line reader has no more
+    *length = XReadLine(source->file, buffer, size);
+    if (*length >= 0) source->consumed += static_cast<uint64_t>(*length) + 1;
+    return buffer;
+}
+
+const char *XJoinPieces(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
+                        char *piece, std::size_t stored, std::size_t text, int32_t *length) {
+    if (!piece) return EndOfFile(buffer, length);
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    std::size_t used = 0;
+    std::size_t textEnd = SIZE_MAX;  // the text ends at the first NUL, as in any line
+    for (;;) {
+        if (textEnd == SIZE_MAX && text < stored) textEnd = used + text;
+        if (spill->size() < used + stored + 1 &&
+            !spill->Resize(std::max(spill->size() * 2, used + stored + 1))) {
+            *length = -2;
+            return buffer;
+        }
+        std::memcpy(spill->data() + used, piece, stored);
+        used += stored;
+        if (stored < room || piece[stored - 1] == '\n') break;
+        piece = source->lines->NextLine(buffer, size, &stored, &text);
+        if (!piece) break;
     }
-    std::size_t stored = 0, text = 0;
-    char *line = source->lines->NextLine(buffer, size, &stored, &text);
-    if (!line) {
-        buffer[0] = '\0';
-        *length = -1;
-        return buffer;
-    }
-    // As XReadLine: a line starting with a NUL is empty, else its last
-    // character goes.
-    int32_t n = 0;
-    if (text > 0) {
-        line[text - 1] = '\0';
-        n = static_cast<int32_t>(text - 1);
-    }
-    source->consumed += static_cast<uint64_t>(n) + 1;
-    *length = n;
+    char *line = spill->data();
+    line[used] = '\0';
+    *length = XCutLine(source, line, textEnd == SIZE_MAX ? used : textEnd);
     return line;
+}
+
+int32_t XBraceBalanceFrom(const char *line, std::size_t length) {
+    int32_t balance = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = line[i];
+        if (!XSpecial(c)) continue;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == '{') {
+            ++balance;
+        } else if (c == '}') {
+            --balance;
+        } else if (c == '#' || (c == '/' && i + 1 < length && line[i + 1] == '/')) {
+            break;  // a comment runs to the end of the line
+        }
+    }
+    return balance;
 }
 
 namespace {
@@ -72,17 +114,22 @@ bool WordIs(const char *word, std::size_t length, const char *expected) {
 
 XLineKind XClassifyLine(const char *line) {
     const char *word = line;
-    while (*word == ' ') ++word;
-    const char *space = std::strchr(word, ' ');
-    if (!space) return XLineKind::None;
-    const std::size_t length = static_cast<std::size_t>(space - word);
+    while (XIsSpace(*word)) ++word;
+    const char *end = word;
+    while (*end && !XIsSpace(*end)) ++end;
+    if (!*end) return XLineKind::None;
+    const std::size_t length = static_cast<std::size_t>(end - word);
     if (WordIs(word, length, "Mesh")) return XLineKind::Mesh;
-    if (WordIs(word, length, "Material"))
-        return space[1] == '{' ? XLineKind::InlineMaterial : XLineKind::NamedMaterial;
+    if (WordIs(word, length, "Material")) {
+        while (XIsSpace(*end)) ++end;
+        return *end == '{' ? XLineKind::InlineMaterial : XLineKind::NamedMaterial;
+    }
     if (WordIs(word, length, "MeshNormals")) return XLineKind::MeshNormals;
     if (WordIs(word, length, "MeshTextureCoords")) return XLineKind::TextureCoords;
     if (WordIs(word, length, "MeshMaterialList")) return XLineKind::MaterialList;
     if (WordIs(word, length, "MeshVertexColors")) return XLineKind::VertexColors;
+    if (WordIs(word, length, "Frame")) return XLineKind::Frame;
+    if (WordIs(word, length, "FrameTransformMatrix")) return XLineKind::FrameMatrix;
     if (WordIs(word, length, "Header") || WordIs(word, length, "template"))
         return XLineKind::SkipBlock;
     return XLineKind::None;

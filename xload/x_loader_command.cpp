@@ -89,8 +89,13 @@ int RunXLoader(GlobalFunc *global, const LWModCommand *local) {
     if (!file) return AFUNC_OK;
     const int32_t status = XReadFile(file, &model);
     std::fclose(file);
+    // The user can save these as text; other files the reader refuses are
+    // not text X files at all, or broken.
+    if (status == kXBinary) services.messages->warning("binary DirectX file: save it as text", nullptr);
+    if (status == kXCompressed)
+        services.messages->warning("compressed DirectX file: save it as uncompressed text", nullptr);
     if (status != kXOk) return AFUNC_OK;
-    if (!XUsesNamedMaterials(model) && XGenerateMaterialNames(&model) != kXOk) return AFUNC_OK;
+    if (XGenerateMaterialNames(&model) != kXOk) return AFUNC_OK;
 
     if (RunNew(local) != CSERR_NONE) return AFUNC_OK;
     const char *objectName = services.query->object();

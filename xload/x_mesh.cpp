@@ -3,16 +3,6 @@
 
 namespace pmd {
 
-namespace {
-// Only faces whose corners all name points of the table are built.
-bool Buildable(const XFace &face, int32_t vertexCount) {
-    if (face.cornerCount == 0 || face.cornerCount > 4) return false;
-    for (uint32_t i = 0; i < face.cornerCount; ++i)
-        if (face.corners[i] >= static_cast<uint32_t>(vertexCount)) return false;
-    return true;
-}
-}  // namespace
-
 int32_t XBuildMesh(const LWModCommand *local, XModel *model) {
     Table<LWPntID> points;
     if (!points.Allocate(model->vertices.size())) return kXNoMemory;
@@ -25,26 +15,32 @@ int32_t XBuildMesh(const LWModCommand *local, XModel *model) {
         double xyz[3] = {v.x, v.y, v.z};
         points[i] = edit->addPoint(state, xyz);
     }
-    if (model->flags & kXTexCoordsRead) {
-        if (model->flags & kXFlipV)
-            for (XVertex &v : model->vertices) v.v = 1.0f - v.v;
-        for (std::size_t i = 0; i < model->vertices.size(); ++i) {
-            float uv[2] = {model->vertices[i].u, model->vertices[i].v};
-            edit->pntVMap(state, points[i], LWVMAP_TXUV, model->options.uvMapName, 2, uv);
+    // Maps hold the points of the meshes that gave their values.
+    const bool colours = (model->flags & kXVertexColorsRead) && (model->flags & kXUseVertexColors);
+    for (const XMesh &mesh : model->meshes) {
+        const std::size_t first = static_cast<std::size_t>(mesh.firstVertex);
+        const std::size_t end = first + static_cast<std::size_t>(mesh.vertexCount);
+        if (mesh.flags & kXTexCoordsRead) {
+            for (std::size_t i = first; i < end; ++i) {
+                XVertex &v = model->vertices[i];
+                if (model->flags & kXFlipV) v.v = 1.0f - v.v;
+                float uv[2] = {v.u, v.v};
+                edit->pntVMap(state, points[i], LWVMAP_TXUV, model->options.uvMapName, 2, uv);
+            }
+        }
+        if (colours && (mesh.flags & kXVertexColorsRead)) {
+            for (std::size_t i = first; i < end; ++i) {
+                const XVertex &v = model->vertices[i];
+                float rgba[4] = {v.r, v.g, v.b, v.a};
+                edit->pntVMap(state, points[i], LWVMAP_RGBA, model->options.vcolMapName, 4, rgba);
+            }
         }
     }
-    if ((model->flags & kXVertexColorsRead) && (model->flags & kXUseVertexColors)) {
-        for (std::size_t i = 0; i < model->vertices.size(); ++i) {
-            const XVertex &v = model->vertices[i];
-            float rgba[4] = {v.r, v.g, v.b, v.a};
-            edit->pntVMap(state, points[i], LWVMAP_RGBA, model->options.vcolMapName, 4, rgba);
-        }
-    }
-    const int32_t vertexCount = static_cast<int32_t>(points.size());
+    LWPntID corners[kXMaxCorners];
     for (const XFace &face : model->faces) {
-        if (!Buildable(face, vertexCount)) continue;
-        LWPntID corners[4];
-        for (uint32_t i = 0; i < face.cornerCount; ++i) corners[i] = points[face.corners[i]];
+        if (!XFaceBuildable(*model, face)) continue;
+        const uint32_t *indices = XFaceCorners(*model, face);
+        for (uint32_t i = 0; i < face.cornerCount; ++i) corners[i] = points[indices[i]];
         const LWPolID polygon = edit->addFace(state, XFaceSurfaceName(*model, face),
                                               static_cast<int>(face.cornerCount), corners);
         // A null text removes any colour tag.

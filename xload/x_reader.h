@@ -24,6 +24,8 @@ enum class XLineKind {
     TextureCoords,
     MaterialList,
     VertexColors,
+    Frame,
+    FrameMatrix,
     SkipBlock,
 };
 
@@ -32,13 +34,16 @@ enum class XLineKind {
 // Returns the remaining length, -1 at end of file (the buffer is then empty).
 int32_t XReadLine(std::FILE *file, char *buffer, int32_t size);
 
+// By the line's first word; spaces and tabs are blanks alike.
 XLineKind XClassifyLine(const char *line);
 
-// The lines of a Material after its header. 0, -1 at end of file, -2.
+// The lines of a Material after its header, up to its closing brace. 0, -1
+// at end of file, -2.
 int32_t XReadMaterialBody(std::FILE *file, XMaterial *material);
 
-// The whole file into a fresh model; the reader status (kX... constants).
-// It reads ahead in large blocks, so the file is left at no particular place.
+// The whole file into a fresh model: every mesh, placed by its frames; the
+// reader status (kX... constants). It reads ahead in large blocks, so the
+// file is left at no particular place.
 int32_t XReadFile(std::FILE *file, XModel *model);
 
 }  // namespace pmd

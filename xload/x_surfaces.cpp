@@ -71,14 +71,15 @@ private:
 
 int32_t XCreateSurfaces(const LWModCommand *local, const XServices &services, const XModel &model,
                         const char *objectName, Table<LWSurfaceID> *surfaces) {
-    const int32_t count = XSurfaceCount(model);
-    if (!surfaces->Allocate(static_cast<std::size_t>(count))) return kXNoMemory;
+    if (!surfaces->Allocate(model.materials.size())) return kXNoMemory;
     SurfaceCommands commands(local);
-    for (int32_t i = 0; i < count; ++i) {
-        const XMaterial &material = *XMaterialInUse(model, i);
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < model.materials.size(); ++i) {
+        if (!XEntryMakesSurface(model, i)) continue;
+        const XMaterial &material = XEntryMaterial(model, i);
         const char *name = material.name ? material.name : kSurfaceDefault;
         const LWSurfaceID surface = services.surfaces->create(objectName, name);
-        (*surfaces)[static_cast<std::size_t>(i)] = surface;
+        (*surfaces)[made++] = surface;
         commands.SetSurf(name, objectName);
         if (material.textureFile) commands.SetInt(SURF_COLR, 2);
         commands.SetColor(SURF_COLR, material.faceColor);
@@ -96,6 +97,7 @@ int32_t XCreateSurfaces(const LWModCommand *local, const XServices &services, co
         LWImageID image = XResolveTexture(services, material.textureFile);
         if (image) services.textures->setParam(layer, TXTAG_IMAGE, &image);
     }
+    surfaces->Resize(made);
     return kXOk;
 }
 

@@ -3,6 +3,7 @@
 #ifndef XLOAD_X_TEXT_H
 #define XLOAD_X_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,96 @@ struct XLineSource {
     uint64_t consumed;  // bytes of lines read so far, CRs not counted
     // Lines from a block read ahead, when the reader owns the rest of the file.
     platform::TextLineReader *lines = nullptr;
+    // Braces opened and not yet closed by the lines read so far.
+    int64_t depth = 0;
 };
 
 // XReadLine, counting what it read.
 int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size);
-// The same line and its length, which may be left in the line reader's
-// block instead of buffer; it stays until the next read.
-const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length);
+// Characters that can change the brace balance of a line.
+struct XSpecialTable {
+    bool special[256];
+};
+constexpr XSpecialTable XMakeSpecialTable() {
+    XSpecialTable table{};
+    table.special[static_cast<unsigned char>('{')] = true;
+    table.special[static_cast<unsigned char>('}')] = true;
+    table.special[static_cast<unsigned char>('"')] = true;
+    table.special[static_cast<unsigned char>('/')] = true;
+    table.special[static_cast<unsigned char>('#')] = true;
+    return table;
+}
+inline constexpr XSpecialTable kXSpecial = XMakeSpecialTable();
+inline bool XSpecial(char c) { return kXSpecial.special[static_cast<unsigned char>(c)]; }
+
+// Opening minus closing braces of a line, outside quoted texts and comments.
+int32_t XBraceBalanceFrom(const char *line, std::size_t length);
+inline int32_t XBraceBalance(const char *line, std::size_t length) {
+    // Most lines hold none of the characters that matter.
+    for (std::size_t i = 0; i < length; ++i)
+        if (XSpecial(line[i])) return XBraceBalanceFrom(line + i, length - i);
+    return 0;
+}
+
+// XReadLine's cut of a line from the line reader: its last character goes,
+// and a line starting with a NUL is empty. Counts the bytes; not its braces.
+inline int32_t XCutLine(XLineSource *source, char *line, std::size_t text) {
+    int32_t n = 0;
+    if (text > 0) {
+        line[text - 1] = '\0';
+        n = text - 1 > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(text - 1);
+    }
+    source->consumed += static_cast<uint64_t>(n) + 1;
+    return n;
+}
+
+// XNextLine without a line reader, or at the end of its lines.
+const char *XNextLineSlow(XLineSource *source, char *buffer, int32_t size, int32_t *length);
+// The rest of a line longer than size - 1 after its first piece.
+const char *XJoinPieces(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
+                        char *piece, std::size_t stored, std::size_t text, int32_t *length);
+
+// The same line as XReadCounted and its length, which may be left in the
+// line reader's block instead of buffer; it stays until the next read.
+// Without countBraces the caller counts them (XBraceBalance on what it did
+// not parse). -1 in *length at end of file.
+inline const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length,
+                             bool countBraces = true) {
+    const char *line = nullptr;
+    std::size_t stored = 0, text = 0;
+    char *piece = source->lines && size > 1 ? source->lines->NextLine(buffer, size, &stored, &text) : nullptr;
+    if (piece) {
+        *length = XCutLine(source, piece, text);
+        line = piece;
+    } else {
+        line = XNextLineSlow(source, buffer, size, length);
+    }
+    if (countBraces && *length > 0) source->depth += XBraceBalance(line, static_cast<std::size_t>(*length));
+    return line;
+}
+
+// A whole line however long (a face of many corners, a frame's matrix),
+// pieces joined in spill; otherwise as XNextLine. -2 in *length when spill
+// cannot grow.
+inline const char *XNextWholeLine(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
+                                  int32_t *length, bool countBraces = true) {
+    const char *line = nullptr;
+    if (!source->lines || size <= 1) {
+        line = XNextLineSlow(source, buffer, size, length);
+    } else {
+        std::size_t stored = 0, text = 0;
+        char *piece = source->lines->NextLine(buffer, size, &stored, &text);
+        if (piece && (stored < static_cast<std::size_t>(size) - 1 || piece[stored - 1] == '\n')) {
+            *length = XCutLine(source, piece, text);
+            line = piece;
+        } else {
+            line = XJoinPieces(source, buffer, size, spill, piece, stored, text, length);
+        }
+    }
+    if (countBraces && *length > 0) source->depth += XBraceBalance(line, static_cast<std::size_t>(*length));
+    return line;
+}
+
 int32_t XReadMaterialBodyFrom(XLineSource *source, XMaterial *material);
 
 inline bool XIsBlank(char c) {
@@ -46,62 +130,120 @@ inline int32_t XLeadingInt(const char *p) {
     return static_cast<int32_t>(value);
 }
 
-// "%f": blanks, then a float; false leaves the field alone. Plain decimals
-// of up to 24 bits of digits and ten decimals are one exact float division
-// (correctly rounded, as strtof would give); everything else is strtof's.
-inline bool XScanFloat(const char *&p, float *out) {
-    static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                    1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const char *q = p;
-    while (XIsBlank(*q)) ++q;
+// The blanks before a number. A line's own text never holds its line feed,
+// so stopping at one changes nothing there; it keeps a line read where it
+// lies in the block (Reader) from running into the next.
+inline const char *XSkipBlanks(const char *p) {
+    // Blanks are all at or below ' ': one test for the usual digit.
+    while (static_cast<unsigned char>(*p) <= ' ' && *p != '\n' && XIsBlank(*p)) ++p;
+    return p;
+}
+
+// The digits at q into *value (times ten for each; it wraps only past 19
+// digits); returns where they end.
+inline const char *XDigits(const char *q, uint64_t *value) {
+    uint64_t v = *value;
+    unsigned digit;
+    while ((digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0')) < 10) {
+        v = v * 10 + digit;
+        ++q;
+    }
+    *value = v;
+    return q;
+}
+
+// The decimals XScanFloat converts itself: blanks, then digits whose value
+// is at most 2^24, with at most ten after the point and no exponent; they
+// give the float strtof gives (correctly rounded). false, and *out left
+// alone, for anything else.
+[[gnu::always_inline]] inline bool XScanPlainFloat(const char *&p, float *out) {
+    // With up to seven decimals, m / 10^k lies at least 10^-7 * 2^-24 (in
+    // relative terms) from the midway point between two floats, far more
+    // than the error of the double product m * 10^-k: rounding that to
+    // float is exact rounding. With more, one float division of two exact
+    // operands is.
+    static const double kTenths[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+    static const float kPowers[] = {1e8f, 1e9f, 1e10f};
+    const char *q = XSkipBlanks(p);
     const bool negative = *q == '-';
     if (*q == '+' || *q == '-') ++q;
-    uint32_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    for (; *q >= '0' && *q <= '9'; ++q, ++digits)
-        if (digits < 9) mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
-    const bool hadInteger = digits > 0;
+    const char *first = q;
+    uint64_t mantissa = 0;
+    q = XDigits(q, &mantissa);
+    std::ptrdiff_t digits = q - first, decimals = 0;
     if (*q == '.') {
-        for (++q; *q >= '0' && *q <= '9'; ++q, ++digits, ++decimals)
-            if (digits < 9) mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+        const char *point = ++q;
+        q = XDigits(q, &mantissa);
+        decimals = q - point;
+        digits += decimals;
     }
-    const bool simple = (hadInteger || decimals > 0) && digits <= 9 && decimals <= 10 &&
-                        mantissa <= (1u << 24) && *q != 'e' && *q != 'E' && *q != 'x' &&
-                        *q != 'X';
-    if (simple) {
-        const float value = static_cast<float>(mantissa) / kPowers[decimals];
-        *out = negative ? -value : value;
-        p = q;
-        return true;
-    }
-    char *end = nullptr;
-    const float value = std::strtof(p, &end);
-    if (end == p) return false;
+    const char next = static_cast<char>(*q | 0x20);
+    if (digits == 0 || digits > 19 || decimals > 10 || mantissa > (1u << 24) || next == 'e' || next == 'x')
+        return false;
+    // At most 2^24: a signed conversion, one instruction.
+    const int32_t m = static_cast<int32_t>(mantissa);
+    const float value = decimals <= 7 ? static_cast<float>(static_cast<double>(m) * kTenths[decimals])
+                                      : static_cast<float>(m) / kPowers[decimals - 8];
+    *out = negative ? -value : value;
+    p = q;
+    return true;
+}
+
+// "%f": blanks, then a float; false leaves the field alone. Plain decimals
+// as above, everything else as strtof reads it.
+[[gnu::always_inline]] inline bool XScanFloat(const char *&p, float *out) {
+    if (XScanPlainFloat(p, out)) return true;
+    char *stop = nullptr;
+    const float value = std::strtof(p, &stop);
+    if (stop == p) return false;
     *out = value;
-    p = end;
+    p = stop;
+    return true;
+}
+
+// "a;b;c..." into out, as far as the numbers go; true when all kCount are
+// read. kPlain: only the forms XScanPlainFloat reads.
+template <bool kPlain, int kCount>
+[[gnu::always_inline]] inline bool XScanFloats(const char *&p, float (&out)[kCount]) {
+    for (int i = 0; i < kCount; ++i) {
+        if (i > 0) {
+            if (*p != ';') return false;
+            ++p;
+        }
+        if (!(kPlain ? XScanPlainFloat(p, &out[i]) : XScanFloat(p, &out[i]))) return false;
+    }
     return true;
 }
 
 // "%u": blanks, an optional sign and decimal digits, taken modulo 2^32 as the
 // C library's conversion does; false leaves the field alone.
 inline bool XScanUnsigned(const char *&p, uint32_t *out) {
-    const char *q = p;
-    while (XIsBlank(*q)) ++q;
+    const char *q = XSkipBlanks(p);
+    unsigned digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
     bool negative = false;
-    if (*q == '+' || *q == '-') negative = *q++ == '-';
-    if (*q < '0' || *q > '9') return false;
+    if (digit >= 10) {
+        if (*q != '+' && *q != '-') return false;
+        negative = *q++ == '-';
+        digit = static_cast<unsigned char>(*q) - static_cast<unsigned>('0');
+        if (digit >= 10) return false;
+    }
+    const char *first = q;
     uint64_t value = 0;
-    while (*q >= '0' && *q <= '9') {
-        if (value <= UINT64_C(0xFFFFFFFF)) value = value * 10 + static_cast<uint64_t>(*q - '0');
-        ++q;
+    q = XDigits(q, &value);
+    if (q - first > 10) {
+        // Past ten digits only leading zeros keep it in range.
+        while (*first == '0') ++first;
+        if (q - first > 10) value = UINT64_C(0xFFFFFFFF);
     }
     if (value > UINT64_C(0xFFFFFFFF)) value = UINT64_C(0xFFFFFFFF);
-    uint32_t result = static_cast<uint32_t>(value);
-    if (negative) result = 0u - result;
-    *out = result;
+    const uint32_t result = static_cast<uint32_t>(value);
+    *out = negative ? 0u - result : result;
     p = q;
     return true;
 }
+
+// Space or tab: what separates the words of a line.
+inline bool XIsSpace(char c) { return c == ' ' || c == '\t'; }
 
 // A separator of the format must follow a number directly.
 inline bool XMatch(const char *&p, char c) {

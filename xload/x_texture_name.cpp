@@ -9,23 +9,48 @@
 namespace pmd {
 
 namespace {
-// False when the composed path would not fit: such a path is never found.
-bool Compose(char *out, const char *format, const char *first, const char *second) {
-    const int length = std::snprintf(out, kXPathSize, format, first, second);
+
+// Bytes of the Shift-JIS character at text: a lead byte and the byte after it.
+std::size_t SjisCharLength(const char *text) {
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    return lead && text[1] ? 2 : 1;
+}
+
+// Whether a character of the set stands in the text (a second byte of a
+// double-byte character is none of them, even 0x7C '|').
+bool HasCharOf(const char *text, const char *set) {
+    for (; *text; text += SjisCharLength(text))
+        if (std::strchr(set, *text) && SjisCharLength(text) == 1) return true;
+    return false;
+}
+
+bool EndsWithSeparator(const char *text) {
+    const char *last = nullptr;
+    for (; *text; text += SjisCharLength(text)) last = text;
+    return last && SjisCharLength(last) == 1 && (*last == '\\' || *last == '/');
+}
+
+// directory + separator + name; false when the path would not fit, and
+// such a path is never found.
+bool Join(char *out, const char *directory, const char *name) {
+    const char *separator = !*directory || EndsWithSeparator(directory) ? "" : "\\";
+    const int length = std::snprintf(out, kXPathSize, "%s%s%s", directory, separator, name);
     return length >= 0 && static_cast<std::size_t>(length) < kXPathSize;
 }
+
 }  // namespace
 
 int XTextureCandidates(const char *name, const char *lastDirectory, const char *imagesDirectory,
                        char candidates[2][kXPathSize]) {
-    if (!name || std::strpbrk(name, "<>|*?/") || !std::strchr(name, '.')) return 0;
+    if (!name || HasCharOf(name, "<>|*?/") || !HasCharOf(name, ".")) return 0;
     int count = 0;
     if (name[0] && name[1] == ':') {
-        if (Compose(candidates[count], "%s%s", name, "")) ++count;
+        if (Join(candidates[count], "", name)) ++count;
         return count;
     }
-    if (Compose(candidates[count], "%s%s", lastDirectory ? lastDirectory : "", name)) ++count;
-    if (imagesDirectory && Compose(candidates[count], "%s\\%s", imagesDirectory, name)) ++count;
+    if (Join(candidates[count], lastDirectory ? lastDirectory : "", name)) ++count;
+    if (imagesDirectory && Join(candidates[count], imagesDirectory, name)) ++count;
     return count;
 }
 

@@ -49,6 +49,33 @@ struct ServiceCase {
     int expected;
 };
 
+// No object, or foreground layers the object does not have: every command
+// says so the same way and ends before any panel or edit.
+TEST_P(BothHosts, NoObjectOrNoSuchLayerEndsEveryCommandAlike) {
+    const char *const commands[] = {"PMD_Bn_Init",   "PMD_Bn_Parent",  "PMD_IK_Chain", "PMD_Bn_Param",
+                                    "PMD_IK_Param",  "PMD_Bn_Info",    "PMD_Bn_Refine",
+                                    "PMD_Bn_SelType", "PMD_Bn_SelIK",  "PMD_PntNorm"};
+    for (const bool noObject : {true, false}) {
+        for (const char *command : commands) {
+            SCOPED_TRACE(std::string(command) + (noObject ? ": no object" : ": no such layer"));
+            BoneHost b(GetParam());
+            b.Chain(3);
+            b.Triangle();
+            if (noObject)
+                b.host().scene().current = -1;
+            else
+                b.host().scene().foreground = {5};
+            b.Answer(hostsim::PanelAnswer{});
+            EXPECT_EQ(b.Run(command), 0);
+            ASSERT_EQ(b.host().Messages().size(), 1u);
+            EXPECT_EQ(b.host().Messages()[0].kind, MessageKind::Warning);
+            EXPECT_EQ(b.host().Messages()[0].text, "Only for 1 Layer");
+            EXPECT_TRUE(b.host().Panels().empty());
+            EXPECT_TRUE(b.host().EditSelections().empty());
+        }
+    }
+}
+
 TEST(Services, MissingServicesEndTheCommandWithoutChanges) {
     const ServiceCase cases[] = {
         {"PMD_Bn_Init", "Info Messages 2", 2},      {"PMD_Bn_Init", "LWM: State Query 3", 2},

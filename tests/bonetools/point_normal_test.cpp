@@ -179,6 +179,40 @@ TEST_P(PointNormal, NothingHappensWithoutPolygonsMapOrOk) {
     }
 }
 
+// An object file may give "PMDNormal" up to 16 values a point; the host
+// writes them all. Set puts the normal in the first three and keeps the
+// rest; Clear removes the point's values.
+TEST_P(PointNormal, MapOfSixteenValuesIsReadAndWrittenWhole) {
+    BoneHost b(GetParam());
+    Mesh m = Flat(b);
+    hostsim::VMap *map = b.object().GetVMap(LWVMAP_NORM, "PMDNormal", 16);
+    std::vector<float> wide(16);
+    for (int i = 0; i < 16; ++i) wide[i] = float(i + 1);
+    for (int i : {0, 1, 3}) map->values[m.p[i]] = wide;
+    m.p[0]->selected = m.p[2]->selected = true;
+    b.Answer(Action(0));
+    ASSERT_EQ(b.Run("PMD_PntNorm"), 0);
+    for (int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(map->values.count(m.p[i]), 1u);
+        std::vector<float> expected(16, 0.0f);
+        if (i == 0) expected = wide;  // its values beyond the normal stay
+        expected[0] = 0, expected[1] = 0, expected[2] = 1;
+        EXPECT_EQ(map->values.at(m.p[i]), expected);
+    }
+    EXPECT_EQ(map->values.at(m.p[1]), wide);
+
+    m.p[0]->selected = m.p[1]->selected = true;
+    m.p[2]->selected = false;
+    b.Answer(Action(1));
+    ASSERT_EQ(b.Run("PMD_PntNorm"), 0);
+    EXPECT_EQ(map->values.count(m.p[0]), 0u);
+    EXPECT_EQ(map->values.count(m.p[1]), 0u);
+    EXPECT_EQ(map->values.count(m.p[2]), 1u);
+    EXPECT_EQ(map->values.at(m.p[3]), wide);
+    EXPECT_TRUE(b.host().Messages().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, PointNormal, ::testing::Values(8, 9), VersionName);
 
 }  // namespace

@@ -48,11 +48,13 @@ TEST_F(ExportTest, MeshChecksWarnBeforeTheRequester) {
         const char *what;
         int quads;
         int points;
+        int skelegons;
         const char *warning;
     };
     const Case cases[] = {
-        {"a quad among triangles", 1, 0, u8"3角以外のポリゴンがあります"},
-        {"70,000 points", 0, 70000, u8"頂点数が65536を超えています"},
+        {"a quad among triangles", 1, 0, 0, u8"3角以外のポリゴンがあります"},
+        {"70,000 points", 0, 70000, 0, u8"頂点数が65536を超えています"},
+        {"70,000 skelegons", 0, 0, 70000, u8"ボーン数が65535を超えています"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,6 +65,7 @@ TEST_F(ExportTest, MeshChecksWarnBeforeTheRequester) {
             Face({P(1, 0, 0, 0), P(1, 1, 0, 0), P(1, 1, 1, 0), P(1, 0, 1, 0)}, "surf000");
         Tri("surf000");
         for (int i = 0; i < c.points; ++i) P(1, float(i), 0, 0);
+        for (int i = 0; i < c.skelegons; ++i) Skelegon("b", float(i));
         host.ClearMessages();
         const std::size_t requesters = host.Requesters().size();
         EXPECT_FALSE(Export());
@@ -78,6 +81,52 @@ TEST_F(ExportTest, ExactlyTheIndexablePointsAreAccepted) {
     for (int i = 3; i < 65536; ++i) P(1, float(i), 0, 0);
     ASSERT_TRUE(Export());
     EXPECT_EQ(M().vertexCount, 65536u);
+}
+
+// As many skelegons as a 16-bit count holds all become bones; other
+// polygons in the layer do not count.
+TEST_F(ExportTest, ExactlyTheCountableBonesAreAccepted) {
+    Tri("surf000");
+    for (int i = 0; i < 65535; ++i) Skelegon("b", float(i));
+    for (int i = 0; i < 10; ++i) object->AddPolygon(2, LWPOLTYPE_FACE, {P(2, 0, 0, 0), P(2, 1, 0, 0), P(2, 0, 1, 0)});
+    ASSERT_TRUE(Export());
+    EXPECT_EQ(M().boneCount, 65535u);
+}
+
+// A path that fills the requester's buffer may have been cut: nothing is
+// written, at the cut name least of all.
+TEST_F(ExportTest, PathFillingTheRequestersBufferIsRefused) {
+    Tri("surf000");
+    struct Case {
+        std::size_t length;
+        bool written;
+    };
+    const std::string stem = dir.File("");
+    for (const Case c : {Case{250, true}, Case{263, false}, Case{300, false}}) {
+        SCOPED_TRACE(c.length);
+        const std::string path = stem + std::string(c.length - stem.size() - 4, 'p') + ".pmd";
+        const std::string cut = path.substr(0, 263);
+        // Windows may not take a name this long at all; POSIX always does.
+        const bool planted = !c.written && testsupport::WriteFileBytes(cut, {'o', 'l', 'd'});
+#if !defined(_WIN32)
+        EXPECT_EQ(planted, !c.written);
+#endif
+        host.ClearMessages();
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
+        EXPECT_EQ(host.RunCommand("PMD_Exporter"), 0);
+        EXPECT_EQ(SaidDone(), c.written);
+        if (c.written) {
+            EXPECT_TRUE(testsupport::FileExists(path));
+            continue;
+        }
+        const std::vector<hostsim::Message> warnings = Messages(MessageKind::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].text, Sjis(u8"保存先のパスが長すぎます"));
+        if (planted) {
+            EXPECT_EQ(testsupport::ReadFileBytes(cut), (std::vector<unsigned char>{'o', 'l', 'd'}));
+            std::filesystem::remove(cut);
+        }
+    }
 }
 
 // Without faces no point becomes a vertex, so no count is too large.

@@ -460,6 +460,21 @@ TEST_F(EditTest, UnknownSelectionCodesBeginNoEdit) {
     host.ClearContractViolations();
 }
 
+// As the host does, pointVGet writes the map's whole dimension, also where
+// fewer values were stored, and nothing beyond it.
+TEST_F(EditTest, PointValuesComeAsTheWholeDimension) {
+    obj->GetVMap(LWVMAP_NORM, "wide", 16)->values[p[0]] = {1, 2};
+    MeshEditOp *e = Begin(OPSEL_USER);
+    ASSERT_NE(e->pointVSet(e->state, nullptr, LWVMAP_NORM, "wide"), nullptr);
+    std::vector<float> out(17, 7.0f);
+    ASSERT_EQ(e->pointVGet(e->state, Id(p[0]), out.data()), 1);
+    std::vector<float> expected(16, 0.0f);
+    expected[0] = 1, expected[1] = 2;
+    expected.push_back(7.0f);
+    EXPECT_EQ(out, expected);
+    e->done(e->state, EDERR_USERABORT, 0);
+}
+
 TEST_F(EditTest, PointMapsSetSelectAndRead) {
     MeshEditOp *e = Begin(OPSEL_USER);
     EXPECT_EQ(e->pointVSet(e->state, nullptr, LWVMAP_NORM, "PMDNormal"), nullptr);

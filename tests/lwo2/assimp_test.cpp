@@ -10,8 +10,6 @@
 // layers and the surfaces ("materials") directly.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,46 +23,18 @@
 
 #include "hostsim/hostsim.h"
 #include "hostsim/lwo2.h"
+#include "tests/support/assimp_run.h"
 #include "tests/support/test_support.h"
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/sample_model.h"
 
 namespace {
 
-struct Command {
-    int status = -1;
-    std::string out;
-};
-
-std::string Quoted(const std::string &arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Command Shell(const std::string &command) {
-    Command result;
-    std::FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-// Where assimp cannot be installed, PMD_NO_ASSIMP=1 turns the checks off;
-// anywhere else a missing assimp is a failure (CI installs it).
-bool AssimpOff() {
-    const char *off = std::getenv("PMD_NO_ASSIMP");
-    return off && std::string(off) == "1";
-}
-
-std::string Missing(const std::string &what, const Command &probe) {
-    return what + " is missing (run scripts/setup.sh, or set PMD_NO_ASSIMP=1 where it cannot " +
-           "be installed): " + probe.out;
-}
+using assimprun::AssimpOff;
+using assimprun::Command;
+using assimprun::Missing;
+using assimprun::Quoted;
+using assimprun::Shell;
 
 struct LayerCounts {
     std::string name;
@@ -245,13 +215,7 @@ void ExpectSameCounts(const Counts &ours, const Counts &theirs) {
     EXPECT_EQ(theirs.faces, ours.faces) << "polygons";
     EXPECT_EQ(theirs.corners, ours.corners) << "polygon corners (points used)";
     EXPECT_EQ(theirs.materials, ours.materials) << "surfaces";
-    // assimp turns the left-handed axes right-handed: z is mirrored.
-    const double lo[3] = {ours.lo[0], ours.lo[1], -ours.hi[2]};
-    const double hi[3] = {ours.hi[0], ours.hi[1], -ours.lo[2]};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(theirs.lo[i], lo[i], 1e-5 + 1e-6 * std::fabs(lo[i])) << "bounding box, axis " << i;
-        EXPECT_NEAR(theirs.hi[i], hi[i], 1e-5 + 1e-6 * std::fabs(hi[i])) << "bounding box, axis " << i;
-    }
+    assimprun::ExpectSameBox(ours.lo, ours.hi, theirs.lo, theirs.hi, 1e-5, 1e-6);
     std::vector<LayerCounts> a = ours.layers, b = theirs.layers;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -333,15 +297,11 @@ bool IsLwo2(const std::string &path) {
 // Every LWO2 file the package installs: our reader takes it without harm and
 // counts as assimp does; saved again by us, assimp counts it as before.
 TEST_F(Assimp, TestModelsReadAsAssimpReadsThem) {
-    const Command listing = Shell("dpkg -L assimp-testmodels");
-    if (listing.status != 0 && AssimpOff()) GTEST_SKIP() << "PMD_NO_ASSIMP=1";
-    ASSERT_EQ(listing.status, 0) << Missing("Debian's assimp-testmodels", listing);
-    std::vector<std::string> files;
-    std::istringstream in(listing.out);
-    std::string path;
-    while (std::getline(in, path))
-        if (IsLwo2(path)) files.push_back(path);
-    ASSERT_GE(files.size(), 10u) << "too few LWO2 files in assimp-testmodels:\n" << listing.out;
+    const assimprun::Listing listing = assimprun::TestModelFiles(IsLwo2);
+    if (!listing.ok && AssimpOff()) GTEST_SKIP() << "PMD_NO_ASSIMP=1";
+    ASSERT_TRUE(listing.ok) << listing.why;
+    const std::vector<std::string> &files = listing.files;
+    ASSERT_GE(files.size(), 10u) << "too few LWO2 files in assimp-testmodels:\n" << listing.why;
     int compared = 0;
     for (const std::string &file : files) {
         SCOPED_TRACE(file);

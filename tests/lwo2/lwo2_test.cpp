@@ -46,7 +46,7 @@ Object *BuildObject(Scene &scene) {
     bone->tags[LWPTAG_SURF] = "Bone";
     bone->tags[pmd::kTagBONE] = "\x93\xaa";  // 頭
     bone->tags[kPMDB] = "-1 0 7 0";
-    bone->tags[kPMDI] = "";  // empty chains are not written
+    bone->tags[kPMDI] = "";  // an empty text comes back too
     Point *origin = obj->AddPoint(0, pts[0]);
     obj->AddPolygon(0, LWPOLTYPE_FACE, {origin})->tags[LWPTAG_PART] = "a\\nb";
 
@@ -154,10 +154,8 @@ TEST(Lwo2, SavedObjectReadsBackTheSame) {
             const Polygon *pa = a.polygons[i], *pb = b.polygons[i];
             EXPECT_EQ(pb->type, pa->type) << "scan order kept across polygon types";
             ASSERT_EQ(pb->points.size(), pa->points.size());
-            std::map<LWID, std::string> expectedTags;
-            for (const auto &t : pa->tags)
-                if (!t.second.empty()) expectedTags.insert(t);
-            EXPECT_EQ(pb->tags, expectedTags);
+            // Empty texts too: a bone without a name keeps its weight map.
+            EXPECT_EQ(pb->tags, pa->tags);
         }
     }
     // Maps by type and name, values by point position.
@@ -255,10 +253,14 @@ TEST(Lwo2, WritesWhatStrictReadersNeed) {
         if (c.id == "TAGS") {
             ++tagsChunks;
             tagsSeen = true;
+            // An empty string only last, where a reader dropping it shifts no other.
             for (std::size_t at = 0; at < c.data.size();) {
-                EXPECT_NE(c.data[at], 0) << "empty tag string";
+                const bool empty = c.data[at] == 0;
                 while (at < c.data.size() && c.data[at]) ++at;
                 at += 2 - (at % 2);
+                if (empty) {
+                    EXPECT_EQ(at, c.data.size()) << "empty tag string before others";
+                }
             }
         }
         if (c.id == "SURF") {

@@ -7,6 +7,15 @@
 #include <filesystem>
 #include <random>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mount.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "platform/sjis.h"
 
 namespace testsupport {
@@ -24,6 +33,14 @@ std::string FloatBits(float value) {
     char text[12];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bits));
     return text;
+}
+
+bool ShiftJisPaths() {
+#if defined(_WIN32)
+    return GetACP() == 932;
+#else
+    return true;
+#endif
 }
 
 std::vector<unsigned char> ReadFileBytes(const std::string &path) {
@@ -162,5 +179,41 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(const std::string &name) const { return path_ + "/" + name; }
+
+SmallDisk::SmallDisk(std::size_t bytes) {
+#if defined(_WIN32)
+    (void)bytes;
+    why_ = "no small disk can be mounted from a Windows program";
+#else
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0)
+        mounted_ = true;
+    else
+        why_ = std::string("no tmpfs can be mounted here (") + std::strerror(errno) + ")";
+#endif
+}
+
+SmallDisk::~SmallDisk() {
+#if !defined(_WIN32)
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+#endif
+}
+
+std::string SmallDisk::File(const std::string &name) const { return dir_.File(name); }
+
+void SmallDisk::Fill() {
+    const std::vector<unsigned char> block(4096, 0xAB);
+    for (int i = 0;; ++i) {
+        std::FILE *f = std::fopen(File("filler" + std::to_string(i)).c_str(), "wb");
+        if (!f) return;
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        std::size_t written = 0;
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) written += block.size();
+        // What is left is less than a block: a byte at a time takes it.
+        while (std::fputc(0, f) != EOF) ++written;
+        std::fclose(f);
+        if (written == 0) return;
+    }
+}
 
 }  // namespace testsupport

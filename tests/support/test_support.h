@@ -15,6 +15,10 @@ std::string SharedFixture(const std::string &relative);
 // module's literals (iconv or the Win32 code-page functions).
 std::string Sjis(const std::string &utf8);
 
+// Whether paths split as Shift-JIS here: always on POSIX (the host's texts
+// are Shift-JIS), on Windows with code page 932 (a Japanese system).
+bool ShiftJisPaths();
+
 std::vector<unsigned char> ReadFileBytes(const std::string &path);
 bool WriteFileBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool FileExists(const std::string &path);
@@ -47,6 +51,28 @@ public:
 
 private:
     std::string path_;
+};
+
+// A fresh directory on a file system of its own that holds only `bytes`
+// (a tmpfs mounted for the test, unmounted at the end), for full-disk tests.
+// Where none can be mounted (not root, no tmpfs, Windows) it is not ready
+// and why() says so: the test skips with that message.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool ready() const { return mounted_; }
+    const std::string &why() const { return why_; }
+    std::string File(const std::string &name) const;
+    // Writes filler files until the disk takes no more byte.
+    void Fill();
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
 };
 
 }  // namespace testsupport

@@ -177,7 +177,7 @@ TEST_F(XLoaderTest, OptionsPanelLayout) {
 }
 
 TEST_F(XLoaderTest, TopLevelMaterialsMakeTheSurfaces) {
-    WriteFile("modelstex/skin.bmp");  // "tex\\skin.bmp" right behind the directory text
+    WriteFile("models/tex/skin.bmp");  // "tex\\skin.bmp" beside the file
     const std::string path = WriteModel(xsamples::TopLevelMaterials());
     EXPECT_EQ(Run(path), 0);
     const hostsim::Object *object = Current();
@@ -214,7 +214,7 @@ TEST_F(XLoaderTest, TopLevelMaterialsMakeTheSurfaces) {
     EXPECT_EQ(layer.type, TLT_IMAGE);
     EXPECT_EQ(layer.projection, TXPRJ_UVMAP);
     ASSERT_NE(layer.image, nullptr);
-    EXPECT_EQ(layer.image->path, DirectoryOf(path) + "tex\\\\skin.bmp");
+    EXPECT_EQ(layer.image->path, DirectoryOf(path) + "\\tex\\\\skin.bmp");
     const hostsim::VMap *uv = object->FindVMap(LWVMAP_TXUV, "Texture");
     ASSERT_NE(uv, nullptr);
     EXPECT_EQ(layer.vmap, uv);
@@ -290,8 +290,8 @@ TEST_F(XLoaderTest, ListMaterialsAreNumberedAndColoursFollowTheSwitch) {
 }
 
 TEST_F(XLoaderTest, TextureCandidatesInOrder) {
-    // The last-used directory text is followed directly by the name; the
-    // images directory gets a backslash between.
+    // The last-used directory, then the images directory, each joined to
+    // the name by a backslash.
     host.SetImagesDirectory(dir.File("images"));
     const std::string name = "_tex\\\\a.bmp";  // as the file writes it: two backslashes
     const std::string text = std::string(xsamples::kHeader) +
@@ -313,10 +313,10 @@ TEST_F(XLoaderTest, TextureCandidatesInOrder) {
     ASSERT_NE(imageOf(), nullptr);
     EXPECT_EQ(imageOf()->path, dir.File("images") + "\\" + name);
 
-    WriteFile("models_tex/a.bmp");
+    WriteFile("models/_tex/a.bmp");
     EXPECT_EQ(Run(path), 0);
     ASSERT_NE(imageOf(), nullptr);
-    EXPECT_EQ(imageOf()->path, lastDir + name);
+    EXPECT_EQ(imageOf()->path, lastDir + "\\" + name);
 }
 
 TEST_F(XLoaderTest, LastUsedDirectoryCarriesOver) {
@@ -350,63 +350,146 @@ TEST_F(XLoaderTest, TheExporterSharesTheLastUsedDirectory) {
 }
 
 TEST_F(XLoaderTest, FacesThatCannotBeBuiltAndIndicesOutsideTheTable) {
-    // Faces: a triangle of material 5 (outside the table), a five-corner
-    // face, one naming vertex 9, and a quad.
+    // Faces: a triangle of material 5 (outside the list), a five-corner
+    // face, one naming vertex 9, a quad, and one of two distinct corners.
     const std::string mesh =
-        "Mesh {\n 4;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;,\n 0;1;0;;\n 4;\n 3;0,1,2;,\n 5;0,1,2,3,0;,\n"
-        " 3;0,1,9;,\n 4;0,1,2,3;;\n";
-    const std::string list = " MeshMaterialList {\n 2;\n 4;\n 5,\n 0,\n 0,\n 1;;\n {a}\n {b}\n }\n";
+        "Mesh {\n 5;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;,\n 0;1;0;,\n 0.5;2;0;;\n 5;\n 3;0,1,2;,\n 5;0,1,4,2,3;,\n"
+        " 3;0,1,9;,\n 4;0,1,2,3;,\n 3;0,1,1;;\n";
+    const auto list = [](const std::string &entries) {
+        return " MeshMaterialList {\n 2;\n 5;\n 5,\n 0,\n 0,\n 1,\n 1;;\n" + entries + " }\n";
+    };
+    const std::string materials = "Material first {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"
+                                  "Material second {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"
+                                  "Material third {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n";
+    const std::string inlineMaterial = "  Material {\n   1;0;0;1;;\n   0;\n   0;0;0;;\n   0;0;0;;\n  }\n";
     struct Case {
         const char *name;
         std::string text;
-        std::vector<std::string> surfaces;
+        std::vector<std::string> polygonSurfaces, surfaces;
     } cases[] = {
-        {"list table", std::string(xsamples::kHeader) + mesh + list, {"surf000", "surf001"}},
-        {"empty table", std::string(xsamples::kHeader) + mesh, {"Default", "Default"}},
-        // More named materials than the list declares: only the declared
-        // count becomes surfaces, faces still find every named one.
-        {"named table", std::string(xsamples::kHeader) +
-                            "Material first {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"
-                            "Material second {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"
-                            "Material third {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n" +
-                            mesh + " MeshMaterialList {\n 1;\n 4;\n 5,\n 0,\n 0,\n 2;;\n {a}\n }\n",
-         {"first", "third"}},
-        // Fewer named materials than declared: surfaces only for those there are.
-        {"short named table", std::string(xsamples::kHeader) +
-                                  "Material only {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n" + mesh + list,
-         {"only", "only"}},
+        // References naming no material are numbered like inline ones.
+        {"unresolved references", std::string(xsamples::kHeader) + mesh + list(" {a}\n {b}\n"),
+         {"surf000", "surf000", "surf001"}, {"surf000", "surf001"}},
+        {"no list", std::string(xsamples::kHeader) + mesh, {"Default", "Default", "Default"}, {}},
+        {"no list, top-level materials", std::string(xsamples::kHeader) + materials + mesh,
+         {"first", "first", "first"}, {}},
+        // By name, not by the order of the file; the unnamed one makes no surface.
+        {"references", std::string(xsamples::kHeader) + materials + mesh + list(" {third}\n { first }\n"),
+         {"third", "third", "first"}, {"third", "first"}},
+        {"two references to one material", std::string(xsamples::kHeader) + materials + mesh + list(" {second}\n {second}\n"),
+         {"second", "second", "second"}, {"second"}},
+        {"a reference and an inline material", std::string(xsamples::kHeader) + materials + mesh + list(" {second}\n" + inlineMaterial),
+         {"second", "second", "surf001"}, {"second", "surf001"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(WriteModel(c.text)), 0);
         const auto polygons = Polygons();
-        ASSERT_EQ(polygons.size(), 2u);  // the five-corner face and vertex 9 are passed over
-        EXPECT_EQ(polygons[0]->points.size(), 3u);
-        EXPECT_EQ(polygons[1]->points.size(), 4u);
-        EXPECT_EQ(*polygons[0]->Tag(LWPTAG_SURF), c.surfaces[0]);
-        EXPECT_EQ(*polygons[1]->Tag(LWPTAG_SURF), c.surfaces[1]);
+        ASSERT_EQ(polygons.size(), 3u);  // vertex 9 and the two-corner face are passed over
+        std::vector<std::size_t> sizes;
+        std::vector<std::string> surfaces;
+        for (const hostsim::Polygon *p : polygons) {
+            sizes.push_back(p->points.size());
+            surfaces.push_back(*p->Tag(LWPTAG_SURF));
+        }
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 5, 4}));
+        EXPECT_EQ(polygons[1]->points[2], Current()->FindLayer(0)->points[4]);
+        EXPECT_EQ(surfaces, c.polygonSurfaces);
+        std::vector<std::string> made;
+        for (const auto &surface : Current()->surfaces) made.push_back(surface->name);
+        EXPECT_EQ(made, c.surfaces);
     }
-    EXPECT_EQ(host.scene().objects[1]->surfaces.size(), 0u);  // no list: no surfaces
-    ASSERT_EQ(host.scene().objects[2]->surfaces.size(), 1u);
-    EXPECT_EQ(host.scene().objects[2]->surfaces[0]->name, "first");
-    ASSERT_EQ(host.scene().objects[3]->surfaces.size(), 1u);
-    EXPECT_EQ(host.scene().objects[3]->surfaces[0]->name, "only");
+    // A referenced material brings its own settings; an inline one its own.
+    const hostsim::Object &last = *Current();
+    EXPECT_DOUBLE_EQ(last.FindSurface("second")->floats.at("BaseColor")[0], 1.0);
+    EXPECT_DOUBLE_EQ(last.FindSurface("surf001")->floats.at("BaseColor")[1], 0.0);
 }
 
 TEST_F(XLoaderTest, FilesThatDoNotReadMakeNoObject) {
-    const std::vector<std::string> files = {
-        WriteModel("xof 0302bin 0032\n", "models/binary.x"),
-        WriteModel(std::string(xsamples::kHeader) + "Mesh {\n 4;\n", "models/short.x"),
-        dir.File("models/missing.x"),
+    struct Case {
+        std::string file;
+        const char *message;  // a warning the user can act on, or none
+    } cases[] = {
+        {WriteModel("xof 0302bin 0032\n", "models/binary.x"), "binary DirectX file: save it as text"},
+        {WriteModel("xof 0303bzip0032\n", "models/zipped.x"), "compressed DirectX file: save it as uncompressed text"},
+        {WriteModel("xof 0301txt 0032\n", "models/old.x"), nullptr},
+        {WriteModel(std::string(xsamples::kHeader) + "Mesh {\n 4;\n", "models/short.x"), nullptr},
+        {dir.File("models/missing.x"), nullptr},
     };
-    for (const std::string &file : files) {
-        SCOPED_TRACE(file);
-        EXPECT_EQ(Run(file), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        host.ClearMessages();
+        EXPECT_EQ(Run(c.file), 0);
+        if (c.message) {
+            ASSERT_EQ(host.Messages().size(), 1u);
+            EXPECT_EQ(host.Messages()[0].kind, hostsim::MessageKind::Warning);
+            EXPECT_EQ(host.Messages()[0].text, c.message);
+            EXPECT_FALSE(host.Messages()[0].hasSecond);
+        } else {
+            EXPECT_TRUE(host.Messages().empty());
+        }
     }
     EXPECT_TRUE(host.scene().objects.empty());
     EXPECT_TRUE(host.Commands().empty());
-    EXPECT_TRUE(host.Messages().empty());
 }
+
+TEST_F(XLoaderTest, EveryMeshOfTheFileIsPlacedByItsFrames) {
+    WriteFile("models/red.bmp");
+    const std::string path = WriteModel(xsamples::TwoFramedMeshes("red.bmp"));
+    EXPECT_EQ(Run(path), 0);
+    EXPECT_TRUE(host.Messages().empty());
+    const hostsim::Object *object = Current();
+    ASSERT_NE(object, nullptr);
+    const hostsim::Layer &layer = *object->FindLayer(0);
+    ASSERT_EQ(layer.points.size(), 8u);
+    struct Expected {
+        std::size_t point;
+        double x, y, z;
+    } expected[] = {{0, 0, 0, 10}, {1, 1, 0, 10}, {3, 0, 0, 10}, {5, 2, 2, 10}, {6, 1, 3, 10}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.point);
+        EXPECT_DOUBLE_EQ(layer.points[e.point]->pos[0], e.x);
+        EXPECT_DOUBLE_EQ(layer.points[e.point]->pos[1], e.y);
+        EXPECT_DOUBLE_EQ(layer.points[e.point]->pos[2], e.z);
+    }
+    const auto polygons = Polygons();
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(*polygons[0]->Tag(LWPTAG_SURF), "Red");
+    EXPECT_EQ(*polygons[1]->Tag(LWPTAG_SURF), "surf001");  // numbered by its place in the lists
+    ASSERT_EQ(polygons[1]->points.size(), 5u);
+    EXPECT_EQ(polygons[1]->points[4], layer.points[7]);
+    ASSERT_EQ(object->surfaces.size(), 2u);
+    EXPECT_DOUBLE_EQ(object->FindSurface("surf001")->floats.at("BaseColor")[2], 1.0);
+
+    // Texture coordinates for the points of the mesh that gave them.
+    const hostsim::VMap *uv = object->FindVMap(LWVMAP_TXUV, "Texture");
+    ASSERT_NE(uv, nullptr);
+    EXPECT_EQ(uv->values.size(), 3u);
+    EXPECT_FLOAT_EQ(uv->values.at(layer.points[0])[1], 0.75f);
+    EXPECT_EQ(uv->values.count(layer.points[3]), 0u);
+
+    // The texture beside the file, the requester's folder and a backslash before its name.
+    const hostsim::Texture *red = object->FindSurface("Red")->TextureOf("BaseColor", false);
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(red->layers.size(), 1u);
+    ASSERT_NE(red->layers[0]->image, nullptr);
+    EXPECT_EQ(red->layers[0]->image->path, DirectoryOf(path) + "\\red.bmp");
+}
+
+#if !defined(_WIN32)
+// A Shift-JIS name whose second bytes are 0x7C. (A Windows file system
+// takes such a name only in code page 932; the paths tried are checked on
+// both systems by the candidate tests.)
+TEST_F(XLoaderTest, ShiftJisTextureNameIsLookedFor) {
+    const std::string name = testsupport::Sjis(u8"竹掛.bmp");  // 0x92 0x7C 0x8A 0x7C
+    ASSERT_TRUE(testsupport::WriteImageFile(dir.File("models/" + name)));
+    const std::string path = WriteModel(xsamples::TwoFramedMeshes(name));
+    EXPECT_EQ(Run(path), 0);
+    const hostsim::Texture *red = Current()->FindSurface("Red")->TextureOf("BaseColor", false);
+    ASSERT_TRUE(red && !red->layers.empty() && red->layers[0]->image);
+    EXPECT_EQ(red->layers[0]->image->path, DirectoryOf(path) + "\\" + name);
+}
+#endif
 
 TEST_F(XLoaderTest, SameObjectFromCrlfAndLfFiles) {
     const std::string lf = WriteModel(xsamples::FramedMesh(), "models/lf.x");

@@ -1,7 +1,9 @@
 // The X text reader: line reading, classification, blocks and statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "tests/xload/x_samples.h"
 #include "xload/x_model.h"
 #include "xload/x_reader.h"
+#include "xload/x_text.h"
 
 namespace {
 
@@ -43,6 +46,14 @@ int32_t ReadText(const std::string &text, XModel *model) {
     if (!file.get()) return 99;
     return XReadFile(file.get(), model);
 }
+
+// The corner indices a face line gave.
+std::vector<uint32_t> Corners(const XModel &m, int32_t face) {
+    const XFace &f = m.faces[static_cast<std::size_t>(face)];
+    const uint32_t *corners = XFaceCorners(m, f);
+    return std::vector<uint32_t>(corners, corners + f.cornersRead);
+}
+using Indices = std::vector<uint32_t>;
 
 // ---- XReadLine -----------------------------------------------------------
 
@@ -163,6 +174,123 @@ TEST(TextLineReader, GivesThePiecesOfTheLineReadingWhereverItsBlocksEnd) {
     }
 }
 
+// ---- number conversions --------------------------------------------------
+
+// Every decimal the fast arithmetic takes gives strtof's float, to the bit:
+// mantissas up to 2^24 with each number of decimals, signs and blanks.
+TEST(XScanFloat, GivesWhatStrtofGives) {
+    uint32_t seed = 2024;
+    std::vector<uint32_t> mantissas = {0, 1, 5, 9, 10, 99, 125, 16777215, 16777216, 16777217, 8388607, 8388609};
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        mantissas.push_back((seed >> 4) % (1u << 24));
+    }
+    int differ = 0;
+    for (int decimals = 0; decimals <= 11; ++decimals) {
+        for (uint32_t m : mantissas) {
+            std::string digits = std::to_string(m);
+            if (decimals > 0) {
+                if (digits.size() <= static_cast<std::size_t>(decimals))
+                    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+                digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+            }
+            for (const std::string &text : {digits, "-" + digits, " \t+" + digits + ";"}) {
+                const char *p = text.c_str();
+                float ours = -1.0f;
+                const bool read = XScanFloat(p, &ours);
+                char *end = nullptr;
+                const float theirs = std::strtof(text.c_str(), &end);
+                uint32_t a = 0, b = 0;
+                std::memcpy(&a, &ours, 4);
+                std::memcpy(&b, &theirs, 4);
+                if (!read || a != b || p != end) {
+                    if (++differ < 10) ADD_FAILURE() << text << ": " << ours << " against " << theirs;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    // What strtof alone reads, and what no conversion takes.
+    struct Case {
+        const char *text;
+        bool read;
+        float value;
+    } cases[] = {{"1e3", true, 1000.0f}, {"0x10", true, 16.0f}, {"123456789012345678901", true, 1.2345679e20f},
+                 {".5", true, 0.5f},     {"-.25;", true, -0.25f}, {"1.", true, 1.0f},
+                 {";", false, -1.0f},    {"", false, -1.0f},    {"-", false, -1.0f}};
+    for (const Case &c : cases) {
+        const char *p = c.text;
+        float value = -1.0f;
+        EXPECT_EQ(XScanFloat(p, &value), c.read) << c.text;
+        EXPECT_FLOAT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(XScanUnsigned, ReadsAsTheFormatDoes) {
+    struct Case {
+        const char *text;
+        bool read;
+        uint32_t value;
+        std::size_t used;
+    } cases[] = {
+        {"0,", true, 0, 1},
+        {"  17;", true, 17, 4},
+        {"+7", true, 7, 2},
+        {"-1", true, 0xFFFFFFFFu, 2},
+        {"4294967295", true, 0xFFFFFFFFu, 10},
+        {"4294967296", true, 0xFFFFFFFFu, 10},
+        {"99999999999999999999999", true, 0xFFFFFFFFu, 23},
+        {"000000000000000000042,", true, 42, 21},
+        {"x1", false, 99, 0},
+        {"-", false, 99, 0},
+        {"", false, 99, 0},
+    };
+    for (const Case &c : cases) {
+        const char *p = c.text;
+        uint32_t value = 99;
+        EXPECT_EQ(XScanUnsigned(p, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(static_cast<std::size_t>(p - c.text), c.used) << c.text;
+    }
+}
+
+// Which faces become polygons: at least three distinct corners, each naming
+// a vertex, all the line declares, and no more than the host holds.
+TEST(XFaceBuildable, CornersDecide) {
+    const auto range = [](uint32_t n) {
+        std::vector<uint32_t> corners(n);
+        for (uint32_t i = 0; i < n; ++i) corners[i] = i;
+        return corners;
+    };
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> corners;
+        uint32_t declared;
+        bool buildable;
+    } cases[] = {
+        {"triangle", {0, 1, 2}, 3, true},
+        {"two distinct corners", {0, 1, 1}, 3, false},
+        {"a repeated first corner, three distinct", {0, 0, 1, 0, 2}, 5, true},
+        {"all the same", {4, 4, 4, 4}, 4, false},
+        {"a line", {0, 1}, 2, false},
+        {"a corner naming no vertex", {0, 1, kXNoVertex}, 3, false},
+        {"a corner beyond the vertices", {0, 1, 2000}, 3, false},
+        {"fewer corners than declared", {0, 1, 2}, 4, false},
+        {"the most the host holds", range(1023), 1023, true},
+        {"one more", range(1024), 1024, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XModel model;
+        model.vertexCount = 1024;
+        ASSERT_TRUE(model.corners.Allocate(c.corners.size()));
+        std::copy(c.corners.begin(), c.corners.end(), model.corners.begin());
+        model.cornerCount = static_cast<uint32_t>(c.corners.size());
+        XFace face{0, c.declared, static_cast<uint32_t>(c.corners.size()), kXNoMaterial};
+        EXPECT_EQ(XFaceBuildable(model, face), c.buildable);
+    }
+}
+
 // ---- XClassifyLine -------------------------------------------------------
 
 TEST(XClassifyLine, FirstWordDecidesTheKind) {
@@ -173,13 +301,16 @@ TEST(XClassifyLine, FirstWordDecidesTheKind) {
         {"Mesh {", XLineKind::Mesh},
         {"Mesh body {", XLineKind::Mesh},
         {"   Mesh {", XLineKind::Mesh},
-        {"\tMesh {", XLineKind::None},
+        {"\tMesh {", XLineKind::Mesh},  // tabs are blanks too
+        {"\t Mesh\tbody\t{", XLineKind::Mesh},
         {"Mesh{", XLineKind::None},
         {"Mesh", XLineKind::None},
         {"mesh {", XLineKind::None},
         {"Material {", XLineKind::InlineMaterial},
         {"Material red {", XLineKind::NamedMaterial},
-        {"Material  {", XLineKind::NamedMaterial},
+        {"Material  {", XLineKind::InlineMaterial},
+        {"Material\t{", XLineKind::InlineMaterial},
+        {"\tMaterial\tred {", XLineKind::NamedMaterial},
         {"MeshNormals {", XLineKind::MeshNormals},
         {"MeshNormals", XLineKind::None},
         {" MeshTextureCoords {", XLineKind::TextureCoords},
@@ -187,7 +318,11 @@ TEST(XClassifyLine, FirstWordDecidesTheKind) {
         {"MeshVertexColors {", XLineKind::VertexColors},
         {"Header {", XLineKind::SkipBlock},
         {"template Vector {", XLineKind::SkipBlock},
-        {"Frame Root {", XLineKind::None},
+        {"Frame Root {", XLineKind::Frame},
+        {"Frame {", XLineKind::Frame},
+        {"FrameTransformMatrix {", XLineKind::FrameMatrix},
+        {"  FrameTransformMatrix relative {", XLineKind::FrameMatrix},
+        {"frame Root {", XLineKind::None},
         {"MeshX {", XLineKind::None},
         {"", XLineKind::None},
         {"    ", XLineKind::None},
@@ -197,21 +332,27 @@ TEST(XClassifyLine, FirstWordDecidesTheKind) {
 
 // ---- header forms --------------------------------------------------------
 
-TEST(XReadFile, OnlyTheTextHeaderOfVersion0302IsAccepted) {
+TEST(XReadFile, TextHeadersOfVersions0302And0303AreAcceptedOthersNamed) {
     struct Case {
         std::string first;
         int32_t status;
+        int32_t version, floatBits;
     } cases[] = {
-        {"xof 0302txt 0032\n", kXOk},
-        {"xof 0302txt 0064\n", kXOk},
-        {"xof 0302txt\n", kXOk},
-        {"xof 0302txt", kXNotTextX},  // the whole file, no line feed: the last 't' is lost
-        {"xof 0303txt 0032\n", kXNotTextX},
-        {"xof 0302bin 0032\n", kXNotTextX},
-        {"xof 0302tzip0032\n", kXNotTextX},
-        {"XOF 0302txt 0032\n", kXNotTextX},
-        {"\n", kXNotTextX},
-        {"", kXNotTextX},
+        {"xof 0302txt 0032\n", kXOk, 302, 32},
+        {"xof 0302txt 0064\n", kXOk, 302, 64},
+        {"xof 0303txt 0032\n", kXOk, 303, 32},
+        {"xof 0303txt 0064\n", kXOk, 303, 64},
+        {"xof 0302txt\n", kXOk, 302, 0},
+        {"xof 0302txt", kXNotTextX, 0, 0},  // the whole file, no line feed: the last 't' is lost
+        {"xof 0301txt 0032\n", kXNotTextX, 0, 0},
+        {"xof 0304txt 0032\n", kXNotTextX, 0, 0},
+        {"xof 0302bin 0032\n", kXBinary, 0, 0},
+        {"xof 0303bin 0064\n", kXBinary, 0, 0},
+        {"xof 0302tzip0032\n", kXCompressed, 0, 0},
+        {"xof 0303bzip0032\n", kXCompressed, 0, 0},
+        {"XOF 0302txt 0032\n", kXNotTextX, 0, 0},
+        {"\n", kXNotTextX, 0, 0},
+        {"", kXNotTextX, 0, 0},
     };
     for (const Case &c : cases) {
         XModel model;
@@ -219,6 +360,8 @@ TEST(XReadFile, OnlyTheTextHeaderOfVersion0302IsAccepted) {
         EXPECT_EQ(ReadText(wholeFile ? c.first : c.first + kQuadMesh, &model), c.status) << c.first;
         if (c.status == kXOk) {
             EXPECT_EQ(model.vertexCount, 4) << c.first;
+            EXPECT_EQ(model.version, c.version) << c.first;
+            EXPECT_EQ(model.floatBits, c.floatBits) << c.first;
         }
     }
 }
@@ -255,12 +398,18 @@ TEST(XReadFile, SkipsTemplatesAndUnknownBlocks) {
              EXPECT_EQ(m.vertexCount, 4);
              EXPECT_EQ(m.faceCount, 2);
          }},
-        // The indented brace does not end the template: the skip runs on to
-        // the next line that begins with '}', past the mesh header.
-        {"indented closing brace runs on", std::string(kHeader) + indentedTemplate + kQuadMesh + "}\n",
-         kXOk, [](const XModel &m) { EXPECT_EQ(m.vertexCount, 0); }},
-        {"indented closing brace to end of file", std::string(kHeader) + indentedTemplate + kQuadMesh,
-         kXEndInBlock, nullptr},
+        // Blocks end at their own brace, however it is indented.
+        {"an indented closing brace ends the template", std::string(kHeader) + indentedTemplate + kQuadMesh,
+         kXOk, [](const XModel &m) { EXPECT_EQ(m.vertexCount, 4); }},
+        {"unknown blocks are passed over, braces and all",
+         std::string(kHeader) + "AnimTicksPerSecond {\n 24;\n}\nKeyValuePair {\n \"a{\";\n \"}\";\n}\n"
+             "AnimationSet walk {\n Animation {\n  {Root}\n  AnimationKey {\n   0;\n   1;\n   0;4;1,0,0,0;;;\n  }\n }\n}\n" +
+             kQuadMesh,
+         kXOk,
+         [](const XModel &m) {
+             EXPECT_EQ(m.vertexCount, 4);
+             EXPECT_EQ(m.meshCount, 1);
+         }},
         {"no mesh at all", std::string(kHeader) + kTemplates, kXOk,
          [](const XModel &m) {
              EXPECT_EQ(m.vertexCount, 0);
@@ -268,8 +417,16 @@ TEST(XReadFile, SkipsTemplatesAndUnknownBlocks) {
              EXPECT_TRUE(m.vertices.empty());
              EXPECT_EQ(m.namedCount, 0);
          }},
-        {"tab-indented mesh header is passed over", std::string(kHeader) + "\tMesh {\n 4;\n 0;0;0;,\n", kXOk,
-         [](const XModel &m) { EXPECT_EQ(m.vertexCount, 0); }},
+        {"tab-indented blocks",
+         std::string(kHeader) + "Frame\tRoot\t{\n\tMesh\t{\n\t\t3;\n\t\t0;0;0;,\n\t\t1;0;0;,\n\t\t0;1;0;;\n\t\t1;\n\t\t3;0,1,2;;\n"
+             "\t\tMeshTextureCoords\t{\n\t\t\t3;\n\t\t\t0;0.5;,\n\t\t\t1;0;,\n\t\t\t0;1;;\n\t\t}\n\t}\n}\n",
+         kXOk,
+         [](const XModel &m) {
+             EXPECT_EQ(m.vertexCount, 3);
+             EXPECT_EQ(m.faceCount, 1);
+             EXPECT_EQ(m.flags, kXTexCoordsRead);
+             EXPECT_FLOAT_EQ(m.vertices[0].v, 0.5f);
+         }},
         {"tabs before numbers", std::string(kHeader) + "Mesh {\n\t3;\n\t1.5;2;3;,\n\t4;5;6;,\n\t7;8;9;;\n\t1;\n\t3;\t0,1,2;;\n",
          kXOk,
          [](const XModel &m) {
@@ -278,7 +435,7 @@ TEST(XReadFile, SkipsTemplatesAndUnknownBlocks) {
              EXPECT_FLOAT_EQ(m.vertices[2].z, 9.0f);
              ASSERT_EQ(m.faceCount, 1);
              EXPECT_EQ(m.faces[0].cornerCount, 3u);
-             EXPECT_EQ(m.faces[0].corners[2], 2u);
+             EXPECT_EQ(Corners(m, 0), (Indices{0, 1, 2}));
          }},
         // 126 characters fill one read; the header behind them starts a new piece.
         {"long line arrives in pieces", std::string(kHeader) + std::string(126, 'x') + kQuadMesh, kXOk,
@@ -313,30 +470,39 @@ TEST(XReadFile, TopLevelMaterials) {
          kXOk, [](const XModel &m) { EXPECT_STREQ(m.named[0]->textureFile, "b.bmp"); }},
         {"unnamed material at top level is ignored", std::string(kHeader) + Material("Material {"), kXOk,
          [](const XModel &m) { EXPECT_EQ(m.namedCount, 0); }},
-        {"one leading space names it Material", std::string(kHeader) + Material(" Material red {"), kXOk,
-         [](const XModel &m) {
-             ASSERT_EQ(m.namedCount, 1);
-             EXPECT_STREQ(m.named[0]->name, "Material");
-         }},
-        {"two leading spaces give an empty name", std::string(kHeader) + Material("  Material red {"), kXOk,
-         [](const XModel &m) {
-             ASSERT_EQ(m.namedCount, 1);
-             EXPECT_STREQ(m.named[0]->name, "");
-         }},
-        {"name without a second space", std::string(kHeader) + Material("Material red{"), kXMalformed,
-         nullptr},
-        {"one-line texture block ends the material", std::string(kHeader) +
-             Material("Material a {", " TextureFilename {\"a.bmp\";}\n") + Material("Material b {"),
+        // The name is the word after the keyword, however the line is indented.
+        {"indented names", std::string(kHeader) + Material(" Material red {") + Material("  Material green{") +
+                               Material("\tMaterial\tblue\t{"),
          kXOk,
          [](const XModel &m) {
-             ASSERT_EQ(m.namedCount, 2);
-             EXPECT_EQ(m.named[0]->textureFile, nullptr);
-             EXPECT_STREQ(m.named[1]->name, "b");
+             ASSERT_EQ(m.namedCount, 3);
+             EXPECT_STREQ(m.named[0]->name, "red");
+             EXPECT_STREQ(m.named[1]->name, "green");
+             EXPECT_STREQ(m.named[2]->name, "blue");
          }},
+        {"a named material without its brace", std::string(kHeader) + Material("Material red"), kXMalformed,
+         nullptr},
+        // Both spellings writers use; the name on the keyword's line or on a line of its own.
+        {"texture keyword in any case, its block on one line",
+         std::string(kHeader) + Material("Material a {", " TextureFileName {\n  \"a.bmp\";\n }\n") +
+             Material("Material b {", " texturefilename {\"b.bmp\";}\n") +
+             Material("Material c {", " TextureFilename Diffuse { \"c.bmp\";\n }\n") +
+             Material("Material d {", " TextureFilename\n {\n  \"d.bmp\";\n }\n"),
+         kXOk,
+         [](const XModel &m) {
+             ASSERT_EQ(m.namedCount, 4);
+             EXPECT_STREQ(m.named[0]->textureFile, "a.bmp");
+             EXPECT_STREQ(m.named[1]->textureFile, "b.bmp");
+             EXPECT_STREQ(m.named[2]->textureFile, "c.bmp");
+             EXPECT_STREQ(m.named[3]->textureFile, "d.bmp");
+         }},
+        {"quotes outside the texture block are no texture",
+         std::string(kHeader) + Material("Material a {", " EffectInstance {\n  \"fx.fx\";\n }\n"), kXOk,
+         [](const XModel &m) { EXPECT_EQ(m.named[0]->textureFile, nullptr); }},
         {"a long first word is never the keyword",
-         std::string(kHeader) + Material("Material a {", " " + std::string(40, 'T') + " {\n \"no.bmp\";\n") +
+         std::string(kHeader) + Material("Material a {", " " + std::string(40, 'T') + " {\n \"no.bmp\";\n }\n") +
              Material("Material TextureFilenameTextureFilenameTexture {",
-                      " TextureFilenameTextureFilenameTexture {\n \"no.bmp\";\n"),
+                      " TextureFilenameTextureFilenameTexture {\n \"no.bmp\";\n }\n"),
          kXOk,
          [](const XModel &m) {
              ASSERT_EQ(m.namedCount, 2);
@@ -359,18 +525,45 @@ TEST(XReadFile, TopLevelMaterials) {
 
 std::string MeshWith(const std::string &subBlocks) { return std::string(kHeader) + kQuadMesh + subBlocks; }
 
+
 TEST(XReadFile, MeshAndSubBlocks) {
     RunCases({
         {"quads and a blank before the semicolon",
-         std::string(kHeader) + "Mesh {\n 4;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;,\n 0;1;0;;\n 3;\n 4;0,1,2,3;,\n 3 ;1,2,3;,\n 5;0,1,2,3,1;;\n",
+         std::string(kHeader) + "Mesh {\n 4;\n 0;0;0;,\n 1;0;0;,\n 1;1;0;,\n 0;1;0;;\n 5;\n 4;0,1,2,3;,\n 3 ;1,2,3;,\n"
+             " 5;0,1,2,3,1;,\n 4;0,1,9;,\n 3;3,2,1,0;;\n",
          kXOk,
          [](const XModel &m) {
-             ASSERT_EQ(m.faceCount, 3);
+             ASSERT_EQ(m.faceCount, 5);
              EXPECT_EQ(m.faces[0].cornerCount, 4u);
-             EXPECT_EQ(m.faces[0].corners[3], 3u);
+             EXPECT_EQ(Corners(m, 0), (Indices{0, 1, 2, 3}));
              EXPECT_EQ(m.faces[1].cornerCount, 3u);
-             for (uint32_t index : m.faces[1].corners) EXPECT_EQ(index, 0u);
-             EXPECT_EQ(m.faces[2].cornerCount, 5u);  // kept; the import passes over it
+             EXPECT_EQ(Corners(m, 1), Indices{});  // the blank stops the line
+             EXPECT_EQ(m.faces[2].cornerCount, 5u);
+             EXPECT_EQ(Corners(m, 2), (Indices{0, 1, 2, 3, 1}));
+             // Short of its count, and a corner naming no vertex.
+             EXPECT_EQ(m.faces[3].cornerCount, 4u);
+             EXPECT_EQ(Corners(m, 3), (Indices{0, 1, kXNoVertex}));
+             EXPECT_EQ(Corners(m, 4), (Indices{3, 2, 1}));  // indices beyond the count are not read
+         }},
+        {"a face line of any length",
+         [] {
+             std::string text = std::string(kHeader) + "Mesh {\n 1000;\n";
+             for (int i = 0; i < 1000; ++i) text += " " + std::to_string(i) + ";0;0;" + (i == 999 ? ";" : ",") + "\n";
+             text += " 1;\n 1000;";
+             for (int i = 999; i >= 0; --i) text += std::to_string(i) + (i ? "," : ";;\n");
+             return text + " MeshTextureCoords {\n 1000;\n" + [] {
+                 std::string uv;
+                 for (int i = 0; i < 1000; ++i) uv += " 0.5;0.25;,\n";
+                 return uv;
+             }() + " }\n}\n";
+         }(),
+         kXOk,
+         [](const XModel &m) {
+             ASSERT_EQ(m.faceCount, 1);
+             const Indices corners = Corners(m, 0);
+             ASSERT_EQ(corners.size(), 1000u);
+             for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(corners[i], 999 - i) << i;
+             EXPECT_EQ(m.flags, kXTexCoordsRead);  // the lines after it read as before
          }},
         {"named mesh", std::string(kHeader) + "Mesh body {\n 1;\n 1;2;3;;\n 1;\n 1;0;;\n", kXOk,
          [](const XModel &m) { EXPECT_EQ(m.vertexCount, 1); }},
@@ -401,24 +594,157 @@ TEST(XReadFile, MeshAndSubBlocks) {
              EXPECT_EQ(m.flags, 0u);
              EXPECT_FLOAT_EQ(m.vertices[3].nx, 0.0f);
          }},
-        {"normal count mismatch", MeshWith(" MeshNormals {\n 3;\n 0;0;1;,\n 0;0;1;,\n 0;1;0;;\n }\n"),
-         kXMalformed, nullptr},
-        {"texture coordinate count mismatch", MeshWith(" MeshTextureCoords {\n 5;\n"), kXMalformed, nullptr},
-        {"vertex colour count mismatch", MeshWith(" MeshVertexColors {\n x;\n"), kXMalformed, nullptr},
-        {"a second mesh reads against the first one's counts",
-         MeshWith("}\nMesh second {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n"
-                  " MeshTextureCoords {\n 4;\n 0.5;0.5;,\n 0.5;0.5;,\n 0.5;0.5;,\n 0.5;0.5;;\n }\n"),
+        // Normals are not imported: a count of their own passes them over.
+        {"normals with their own count",
+         MeshWith(" MeshNormals {\n 3;\n 0;0;1;,\n 0;0;1;,\n 0;1;0;;\n 2;\n 3;0,1,2;,\n 3;0,2,1;;\n }\n"
+                  " MeshTextureCoords {\n 4;\n 0;0;,\n 0;0;,\n 0;0;,\n 0;1;;\n }\n"),
          kXOk,
          [](const XModel &m) {
-             EXPECT_EQ(m.vertexCount, 4);
-             EXPECT_EQ(m.faceCount, 2);
-             EXPECT_FLOAT_EQ(m.vertices[3].u, 0.5f);
+             EXPECT_EQ(m.flags, kXTexCoordsRead);
+             EXPECT_FLOAT_EQ(m.vertices[0].nz, 0.0f);
+             EXPECT_FLOAT_EQ(m.vertices[3].v, 1.0f);
          }},
-        {"a second mesh's normals usually fail",
-         MeshWith("}\nMesh second {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n"
-                  " MeshNormals {\n 3;\n 0;0;1;,\n 0;0;1;,\n 0;0;1;;\n 1;\n 3;0,1,2;;\n }\n"),
+        {"normals that end before their count", MeshWith(" MeshNormals {\n 4;\n 0;0;1;,\n }\n"), kXOk,
+         [](const XModel &m) { EXPECT_EQ(m.flags, 0u); }},
+        {"texture coordinates that end before their count", MeshWith(" MeshTextureCoords {\n 4;\n 0;0;,\n }\n"),
          kXMalformed, nullptr},
+        {"a mesh that ends before its vertices", std::string(kHeader) + "Mesh {\n 3;\n 0;0;0;,\n}\n", kXMalformed,
+         nullptr},
+        {"texture coordinate count mismatch", MeshWith(" MeshTextureCoords {\n 5;\n"), kXMalformed, nullptr},
+        {"vertex colour count mismatch", MeshWith(" MeshVertexColors {\n x;\n"), kXMalformed, nullptr},
+        // Every mesh with its own counts; its faces name its own vertices.
+        {"a second mesh",
+         MeshWith("}\nMesh second {\n 3;\n 5;0;0;,\n 6;0;0;,\n 5;1;0;;\n 2;\n 3;0,1,2;,\n 3;0,1,3;;\n"
+                  " MeshNormals {\n 3;\n 0;0;1;,\n 0;0;1;,\n 0;0;1;;\n 1;\n 3;0,1,2;;\n }\n"
+                  " MeshTextureCoords {\n 3;\n 0.5;0.5;,\n 0.5;0.5;,\n 0.5;0.25;;\n }\n}\n"),
+         kXOk,
+         [](const XModel &m) {
+             EXPECT_EQ(m.vertexCount, 7);
+             EXPECT_EQ(m.faceCount, 4);
+             ASSERT_EQ(m.meshCount, 2);
+             EXPECT_EQ(m.meshes[0].flags, 0u);
+             EXPECT_EQ(m.meshes[1].flags, kXNormalsRead | kXTexCoordsRead);
+             EXPECT_EQ(m.meshes[1].firstVertex, 4);
+             EXPECT_EQ(m.meshes[1].firstFace, 2);
+             EXPECT_EQ(m.flags, kXNormalsRead | kXTexCoordsRead);
+             EXPECT_FLOAT_EQ(m.vertices[4].x, 5.0f);
+             EXPECT_FLOAT_EQ(m.vertices[6].v, 0.25f);
+             EXPECT_FLOAT_EQ(m.vertices[3].u, 0.0f);
+             EXPECT_EQ(Corners(m, 2), (Indices{4, 5, 6}));
+             EXPECT_EQ(Corners(m, 3), (Indices{4, 5, kXNoVertex}));  // not the first mesh's vertex 3
+         }},
     });
+}
+
+// One vertex at (1, 2, 3) and a triangle of it.
+std::string PointMesh(const std::string &name) {
+    return "Mesh " + name + " {\n 1;\n 1;2;3;;\n 1;\n 3;0,0,0;;\n}\n";
+}
+
+std::string Matrix(const std::string &numbers, const std::string &head = "FrameTransformMatrix {") {
+    return head + "\n" + numbers + ";;\n}\n";
+}
+
+TEST(XReadFile, FramesPlaceTheirMeshes) {
+    const std::string shift = Matrix("1,0,0,0,0,1,0,0,0,0,1,0,10,0,0,1");  // x + 10
+    // A quarter turn about z (x to y, y to -x), then y + 5; over four lines.
+    const std::string turn =
+        Matrix(" 0.0,1.0,0.0,0.0,\n -1.0,0.0,0.0,0.0,\n 0.0,0.0,1.0,0.0,\n 0.0,5.0,0.0,1.0", " FrameTransformMatrix relative {");
+    struct Placed {
+        float x, y, z;
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        int32_t status;
+        std::vector<Placed> expected;
+    } cases[] = {
+        {"nested frames, from the mesh's frame to the root",
+         std::string(kHeader) + "Frame Outer {\n" + shift + " Frame Inner {\n" + turn + PointMesh("inner") + " }\n" +
+             PointMesh("outer") + "}\n" + PointMesh("top"),
+         kXOk, {{8, 6, 3}, {11, 2, 3}, {1, 2, 3}}},
+        {"a matrix after the mesh of its frame", std::string(kHeader) + "Frame Late {\n" + PointMesh("m") + shift + "}\n",
+         kXOk, {{11, 2, 3}}},
+        {"a matrix in a frame's child block places nothing",
+         std::string(kHeader) + "Frame A {\n ObjectMatrixComment {\n" + shift + " }\n" + PointMesh("m") + "}\n", kXOk,
+         {{1, 2, 3}}},
+        {"a matrix outside frames", std::string(kHeader) + shift + PointMesh("m"), kXOk, {{1, 2, 3}}},
+        {"a frame without its brace", std::string(kHeader) + "Frame A\n{\n" + shift + PointMesh("m") + "}\n", kXOk,
+         {{1, 2, 3}}},
+        {"a matrix of fifteen numbers",
+         std::string(kHeader) + "Frame A {\n" + Matrix("1,0,0,0,0,1,0,0,0,0,1,0,10,0,0") + PointMesh("m") + "}\n",
+         kXMalformed, {}},
+        {"a matrix cut short by the end of the file", std::string(kHeader) + "Frame A {\n FrameTransformMatrix {\n 1,0,0,",
+         kXEndInBlock, {}},
+        // One line longer than any the reader reads in one piece.
+        {"a matrix of long numbers",
+         std::string(kHeader) + "Frame A {\n" +
+             Matrix("1.000000000000,0.000000000000,0.000000000000,0.000000000000,0.000000000000,1.000000000000,"
+                    "0.000000000000,0.000000000000,0.000000000000,0.000000000000,1.000000000000,0.000000000000,"
+                    "-20.500000000000,0.000000000000,0.000000000000,1.000000000000") +
+             PointMesh("m") + "}\n",
+         kXOk, {{-19.5f, 2, 3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XModel model;
+        ASSERT_EQ(ReadText(c.text, &model), c.status);
+        ASSERT_EQ(model.vertexCount, static_cast<int32_t>(c.expected.size()));
+        EXPECT_EQ(model.meshCount, static_cast<int32_t>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_FLOAT_EQ(model.vertices[i].x, c.expected[i].x) << i;
+            EXPECT_FLOAT_EQ(model.vertices[i].y, c.expected[i].y) << i;
+            EXPECT_FLOAT_EQ(model.vertices[i].z, c.expected[i].z) << i;
+        }
+    }
+}
+
+// Entry lines are read where they lie in the reader's block when enough of
+// the file is read ahead, else one by one: the same numbers either way,
+// whatever the line's shape.
+TEST(XReadFile, EntryLinesReadAlikeWhereverTheyLie) {
+    struct Case {
+        const char *name;
+        std::string line;
+        int32_t status;
+        float x, y, z;
+    } cases[] = {
+        {"plain", " 1.5;2.5;3.5;,", kXOk, 1.5f, 2.5f, 3.5f},
+        {"numbers to the end of the line", " 1;2;3", kXOk, 1, 2, 3},
+        {"more digits to the end", " 1;2;34", kXOk, 1, 2, 34},
+        {"no blank", "1;2;3;;", kXOk, 1, 2, 3},
+        {"forms strtof reads", " 1e2;-2.5;+.5;,", kXOk, 100, -2.5f, 0.5f},
+        {"a NUL ends the text", std::string(" 1;2\0;3;,", 10), kXOk, 1, 0, 0},
+        {"tabs", "\t 1;\t2;3;,", kXOk, 1, 2, 3},
+        {"a brace at the end closes the mesh", " 1;2;3;}", kXMalformed, 1, 2, 3},
+        {"a brace before the end", " 1;2;3;};", kXMalformed, 1, 2, 3},
+        {"braces that even out", " 1;2;3;{}", kXOk, 1, 2, 3},
+        {"a brace in a comment", " 1;2;3; // }", kXOk, 1, 2, 3},
+        {"the longest line read whole", std::string(118, ' ') + "1;2;3;,", kXOk, 1, 2, 3},
+        // One more: read in two pieces, the second an empty line of its own.
+        {"a line in two pieces", std::string(119, ' ') + "1;2;3;,", kXMalformed, 1, 2, 3},
+    };
+    const std::string rest = "\n 4;5;6;;\n 1;\n 3;0,1,0;;\n}\n";
+    std::string filler;
+    for (int i = 0; i < 8; ++i) filler += "AnimTicksPerSecond {\n 24;\n}\n";
+    for (const Case &c : cases) {
+        for (bool ahead : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ", at the end"));
+            XModel model;
+            const std::string text = std::string(kHeader) + "Mesh {\n 2;\n" + c.line + rest + (ahead ? filler : "");
+            ASSERT_EQ(ReadText(text, &model), c.status);
+            ASSERT_GE(model.vertices.size(), 1u);
+            EXPECT_EQ(model.vertices[0].x, c.x);
+            EXPECT_EQ(model.vertices[0].y, c.y);
+            EXPECT_EQ(model.vertices[0].z, c.z);
+            if (c.status == kXOk) {
+                EXPECT_EQ(model.vertices[1].x, 4.0f);
+                EXPECT_EQ(model.vertices[1].z, 6.0f);
+                ASSERT_EQ(model.faceCount, 1);
+                EXPECT_EQ(Corners(model, 0), (Indices{0, 1, 0}));
+            }
+        }
+    }
 }
 
 TEST(XReadFile, MaterialLists) {
@@ -516,6 +842,8 @@ void ExpectSameModel(const XModel &a, const XModel &b) {
     EXPECT_EQ(a.flags, b.flags);
     EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(XVertex)));
     EXPECT_EQ(0, std::memcmp(a.faces.data(), b.faces.data(), a.faces.size() * sizeof(XFace)));
+    ASSERT_EQ(a.cornerCount, b.cornerCount);
+    EXPECT_EQ(0, std::memcmp(a.corners.data(), b.corners.data(), a.corners.size() * sizeof(uint32_t)));
     auto same = [](const XMaterial &x, const XMaterial &y) {
         EXPECT_EQ(x.name == nullptr, y.name == nullptr);
         if (x.name && y.name) {
@@ -558,7 +886,7 @@ TEST(XReadFile, ExporterLayoutsReadTheSameWithEitherLineEnd) {
         EXPECT_EQ(lf.vertexCount, 5);
         ASSERT_EQ(lf.faceCount, 2);
         EXPECT_EQ(lf.faces[0].cornerCount, 4u);
-        EXPECT_EQ(lf.faces[1].corners[2], 4u);
+        EXPECT_EQ(Corners(lf, 1), (Indices{0, 1, 4}));
         EXPECT_EQ(lf.faces[0].materialIndex, 1u);
         EXPECT_EQ(lf.flags, kXNormalsRead | kXTexCoordsRead | kXVertexColorsRead);
         EXPECT_FLOAT_EQ(lf.vertices[4].nz, 0.0f);
@@ -600,7 +928,9 @@ TEST(XReadFile, LargeFilesReadTheSameWithEitherLineEnd) {
         EXPECT_EQ(lf.vertices[i].z, -(static_cast<float>(i % 3) + 0.125f)) << i;
         EXPECT_EQ(lf.vertices[i].u, static_cast<float>(i % 10) / 10.0f) << i;
     }
-    EXPECT_EQ(lf.faces[vertices - 3].corners[2], static_cast<uint32_t>(vertices - 1));
+    EXPECT_EQ(Corners(lf, vertices - 3), (Indices{static_cast<uint32_t>(vertices - 3),
+                                                  static_cast<uint32_t>(vertices - 2),
+                                                  static_cast<uint32_t>(vertices - 1)}));
 }
 
 }  // namespace

@@ -209,6 +209,22 @@ std::string SmallMesh() {
            "}\n";
 }
 
+std::string TwoFramedMeshes(const std::string &texture) {
+    return std::string("xof 0303txt 0064\n") +
+           "Material Red {\n 1;0;0;1;;\n 8;\n 0;0;0;;\n 0;0;0;;\n TextureFileName {\n  \"" + texture + "\";\n }\n}\n"
+           "Frame Body {\n"
+           " FrameTransformMatrix {\n  1,0,0,0,0,1,0,0,0,0,1,0,0,0,10,1;;\n }\n"
+           " Mesh first {\n  3;\n  0;0;0;,\n  1;0;0;,\n  0;1;0;;\n  1;\n  3;0,1,2;;\n"
+           "  MeshTextureCoords {\n   3;\n   0;0.25;,\n   1;0;,\n   0;1;;\n  }\n"
+           "  MeshMaterialList {\n   1;\n   1;\n   0;;\n   {Red}\n  }\n }\n"
+           " Frame Arm {\n"
+           "  FrameTransformMatrix {\n   2,0,0,0,0,2,0,0,0,0,2,0,0,0,0,1;;\n  }\n"
+           "  Mesh second {\n   5;\n   0;0;0;,\n   1;0;0;,\n   1;1;0;,\n   0.5;1.5;0;,\n   0;1;0;;\n"
+           "   1;\n   5;0,1,2,3,4;;\n"
+           "   MeshMaterialList {\n    1;\n    1;\n    0;;\n    Material {\n     0;0;1;1;;\n     0;\n     0;0;0;;\n"
+           "     0;0;0;;\n    }\n   }\n  }\n }\n}\n";
+}
+
 std::string WithCrlf(const std::string &text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);

@@ -24,6 +24,11 @@ std::string ManyMaterials();
 // and vertex colours, and a list of a reference and an inline material.
 std::string SmallMesh();
 
+// "xof 0303txt 0064": a top-level material named by a list, two meshes in
+// nested frames (a triangle with texture coordinates, a five-corner face
+// with an inline material).
+std::string TwoFramedMeshes(const std::string &texture);
+
 std::string WithCrlf(const std::string &text);
 
 }  // namespace xsamples

@@ -146,8 +146,15 @@ json ObjectJson(const hostsim::Object &object) {
             const std::vector<double> values = ChannelValues(f.first, f.second);
             channels[f.first] = values.size() == 1 ? json(values[0]) : json(values);
         }
-        for (const auto &i : surface->ints) channels[i.first] = i.second;
+        // Integer settings are listed apart too: a channel may take one beside
+        // its value (a texture switched on for "BaseColor"), which it must not hide.
+        json settings = json::object();
+        for (const auto &i : surface->ints) {
+            if (!channels.contains(i.first)) channels[i.first] = i.second;
+            settings[i.first] = i.second;
+        }
         s["channels"] = channels;
+        s["settings"] = settings;
         json textures = json::object();
         for (const auto &t : surface->textures) {
             json list = json::array();

@@ -29,7 +29,10 @@ const char *StatusText(int32_t status) {
                    "that does not match the mesh, or one larger than the file could hold)";
         case pmd::kXNoFaceCount: return "ends before the mesh's face count";
         case pmd::kXNoVertexCount: return "ends before the mesh's vertex count";
-        case pmd::kXNotTextX: return "is not a DirectX text file (no \"xof 0302txt\" header)";
+        case pmd::kXNotTextX:
+            return "is not a DirectX text file (no \"xof 0302txt\" or \"xof 0303txt\" header)";
+        case pmd::kXBinary: return "is a binary DirectX file: save it as text";
+        case pmd::kXCompressed: return "is a compressed DirectX file: save it as uncompressed text";
         default: return "cannot be read";
     }
 }
@@ -57,34 +60,46 @@ bool ReaderAccepts(const std::string &path, pmd::XModel &model, std::ostream &er
 std::string Utf8(const char *sjis) { return platform::SjisToUtf8(sjis ? sjis : ""); }
 
 // Texture names whose image the command did not find, with the paths it
-// looked at: the directory text and the name are joined with no separator,
-// which is easy to miss.
+// looked at.
 nlohmann::json MissingTextures(pmd::XModel &model, const hostsim::Host &host,
                                const hostsim::Object &object) {
     nlohmann::json missing = nlohmann::json::array();
     if (host.Panels().empty()) return missing;
     // The names the command gives the list's materials.
-    if (!pmd::XUsesNamedMaterials(model) && pmd::XGenerateMaterialNames(&model) != pmd::kXOk)
-        return missing;
+    if (pmd::XGenerateMaterialNames(&model) != pmd::kXOk) return missing;
     std::string directory;
     for (const hostsim::ControlRecord &c : host.Panels().front().controls)
         if (c.label == "Path") directory = c.value.s;
-    for (int32_t i = 0; i < pmd::XSurfaceCount(model); ++i) {
-        const pmd::XMaterial *material = pmd::XMaterialInUse(model, i);
-        if (!material || !material->textureFile || !material->name) continue;
-        hostsim::Surface *surface = object.FindSurface(material->name);
+    for (std::size_t i = 0; i < model.materials.size(); ++i) {
+        if (!pmd::XEntryMakesSurface(model, i)) continue;
+        const pmd::XMaterial &material = pmd::XEntryMaterial(model, i);
+        if (!material.textureFile || !material.name) continue;
+        hostsim::Surface *surface = object.FindSurface(material.name);
         const hostsim::Texture *texture = surface ? surface->TextureOf("BaseColor", false) : nullptr;
         if (texture && !texture->layers.empty() && texture->layers[0]->image) continue;
         char candidates[2][pmd::kXPathSize];
         const int count =
-            pmd::XTextureCandidates(material->textureFile, directory.c_str(), nullptr, candidates);
+            pmd::XTextureCandidates(material.textureFile, directory.c_str(), nullptr, candidates);
         nlohmann::json tried = nlohmann::json::array();
         for (int k = 0; k < count; ++k) tried.push_back(Utf8(candidates[k]));
-        missing.push_back({{"surface", Utf8(material->name)},
-                           {"texture", Utf8(material->textureFile)},
+        missing.push_back({{"surface", Utf8(material.name)},
+                           {"texture", Utf8(material.textureFile)},
                            {"tried", tried}});
     }
     return missing;
+}
+
+// What the reader made of the file: its header and how much of it becomes
+// the object.
+nlohmann::json ReadSummary(const pmd::XModel &model) {
+    char version[8];
+    std::snprintf(version, sizeof version, "%04d", static_cast<int>(model.version));
+    long skipped = 0;
+    for (const pmd::XFace &face : model.faces)
+        if (!pmd::XFaceBuildable(model, face)) ++skipped;
+    nlohmann::json format = {{"kind", "text"}, {"version", version}};
+    format["floatBits"] = model.floatBits ? nlohmann::json(model.floatBits) : nlohmann::json(nullptr);
+    return {{"format", format}, {"meshes", model.meshCount}, {"polygonsSkipped", skipped}};
 }
 
 }  // namespace
@@ -92,7 +107,8 @@ nlohmann::json MissingTextures(pmd::XModel &model, const hostsim::Host &host,
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) {
     // A name the command refuses is left to the command's own warning.
     pmd::XModel model;
-    if (HasXExtension(request.file) && !ReaderAccepts(request.file, model, err)) return kExitFailed;
+    const bool read = HasXExtension(request.file);
+    if (read && !ReaderAccepts(request.file, model, err)) return kExitFailed;
 
     hostsim::Host host;
     std::string error;
@@ -114,14 +130,26 @@ int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) 
 
     const nlohmann::json missing =
         object ? MissingTextures(model, host, *object) : nlohmann::json::array();
+    const nlohmann::json summary = ReadSummary(model);
     if (request.json) {
         nlohmann::json j = {{"file", request.file},
                             {"activation", activation},
                             {"messages", MessagesJson(host.Messages())}};
+        if (read) j.update(summary);
         j["object"] = object ? ObjectJson(*object) : nlohmann::json(nullptr);
         j["texturesNotFound"] = missing;
         out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
+        if (read) {
+            const nlohmann::json &format = summary["format"];
+            out << "format: DirectX text, version " << format["version"].get<std::string>();
+            if (!format["floatBits"].is_null())
+                out << ", " << format["floatBits"].get<int>() << "-bit floats";
+            out << "\nmeshes read: " << summary["meshes"].get<int>()
+                << "\npolygons skipped: " << summary["polygonsSkipped"].get<long>()
+                << " (fewer than three distinct corners, a corner naming no vertex, or more than "
+                << pmd::kXMaxCorners << " corners)\n";
+        }
         if (object) PrintObject(out, *object);
         PrintMessages(out, host.Messages());
         for (const nlohmann::json &m : missing) {
