@@ -146,9 +146,7 @@ bool AskFileName(GlobalFunc *global, const ExportContext &ctx, LWMessageFuncs *m
     local.pickName = nullptr;
     request(LWFILEREQ_VERSION, &local);
     if (local.result != 1) return false;
-    // A path that reaches the end of the buffer cannot be told from a cut
-    // one: writing it could hit an unrelated file.
-    if (std::memchr(fullName, 0, kPathLength - 1) == nullptr) {
+    if (RequesterNameFillsBuffer(fullName, kPathLength)) {
         Warn(messages, kPathTooLong);
         return false;
     }

@@ -68,4 +68,8 @@ char g_lastDirectory[kLastDirLength + 1];
 }
 char *LastUsedDirectory() { return g_lastDirectory; }
 
+bool RequesterNameFillsBuffer(const char *name, int bufLen) {
+    return bufLen <= 1 || std::memchr(name, 0, static_cast<std::size_t>(bufLen - 1)) == nullptr;
+}
+
 }  // namespace pmd

@@ -36,6 +36,11 @@ void CenterPanelPos(int *x, int *y);
 constexpr int kLastDirLength = 264;
 char *LastUsedDirectory();
 
+// Whether a name a file requester wrote into its buffer of bufLen bytes
+// reaches the buffer's end. Such a name cannot be told from a cut one, which
+// may name an unrelated file.
+bool RequesterNameFillsBuffer(const char *name, int bufLen);
+
 }  // namespace pmd
 
 #endif

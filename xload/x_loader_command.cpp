@@ -74,6 +74,11 @@ int RunXLoader(GlobalFunc *global, const LWModCommand *local) {
     if (!services.fileRequest(kRequestTitle, name, directory, fullName, kLastDirLength))
         return AFUNC_OK;
     fullName[kLastDirLength - 1] = '\0';
+    // A cut path could open an unrelated file.
+    if (RequesterNameFillsBuffer(fullName, kLastDirLength)) {
+        services.messages->warning("File path too long", nullptr);
+        return AFUNC_OK;
+    }
     if (!HasXExtension(fullName)) {
         services.messages->warning("Mismatch .Ext", nullptr);
         return AFUNC_OK;

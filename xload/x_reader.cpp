@@ -476,15 +476,19 @@ int32_t Reader::ReadMaterialList(XMesh *mesh, int64_t before) {
     const int32_t count = XLeadingInt(line_);
     if (Depth() < level || count == 0 || !CountFits(count)) return kXMalformed;
     Read();
-    if (Depth() < level || XLeadingInt(line_) != mesh->faceCount) return kXMalformed;
+    // Writers give a single index for a material that every face shares.
+    const int32_t indices = XLeadingInt(line_);
+    if (Depth() < level || (indices != mesh->faceCount && (indices != 1 || mesh->faceCount < 1)))
+        return kXMalformed;
     XFace *faces = m.faces.data() + mesh->firstFace;
-    for (int32_t i = 0; i < mesh->faceCount; ++i) {
+    for (int32_t i = 0; i < indices; ++i) {
         Read();
         if (Depth() < level) return kXMalformed;
         // An index outside the list takes its first material.
         const int32_t index = XLeadingInt(line_);
         faces[i].materialIndex = index > 0 && index < count ? static_cast<uint32_t>(index) : 0;
     }
+    for (int32_t i = indices; i < mesh->faceCount; ++i) faces[i].materialIndex = faces[0].materialIndex;
 
     // A second list of the same mesh replaces the first; its entries are the last.
     for (int32_t i = mesh->firstMaterial; i < m.materialCount; ++i)

@@ -1,6 +1,7 @@
 // PMD_X_Loader as Modeler runs it: the module file in the simulated host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +110,51 @@ TEST_F(XLoaderTest, RequesterAndExtensionTest) {
     EXPECT_EQ(host.Messages()[0].text, "Mismatch .Ext");
     EXPECT_TRUE(host.scene().objects.empty());
     EXPECT_TRUE(host.Commands().empty());
+}
+
+// A path that fills the requester's buffer may have been cut: nothing is
+// read, the X file its first 263 bytes name least of all.
+TEST_F(XLoaderTest, PathFillingTheRequestersBufferIsRefused) {
+    const std::string model = std::string(xsamples::kHeader) + xsamples::kQuadMesh + "}\n";
+    const std::string stem = dir.File("models/");
+    ASSERT_LT(stem.size() + 2, 250u);
+    struct Case {
+        std::size_t length;
+        bool loads;
+    };
+    for (const Case c : {Case{250, true}, Case{263, false}, Case{300, false}}) {
+        SCOPED_TRACE(c.length);
+        const std::size_t head = std::min<std::size_t>(c.length, 263);
+        std::string path = stem + std::string(head - stem.size() - 2, 'p') + ".x";
+        if (c.length > head) path += std::string(c.length - head - 2, 'q') + ".x";
+        ASSERT_EQ(path.size(), c.length);
+        // Windows may not take a name this long at all; POSIX always does.
+        const bool planted = testsupport::WriteFileBytes(
+            path.substr(0, head), std::vector<unsigned char>(model.begin(), model.end()));
+#if !defined(_WIN32)
+        EXPECT_TRUE(planted);
+#endif
+        if (c.loads && !planted) continue;
+        host.ClearMessages();
+        host.ClearQueuedAnswers();
+        const std::size_t panelsBefore = host.Panels().size();
+        const std::size_t objectsBefore = host.scene().objects.size();
+        EXPECT_EQ(Run(path, Options(1, 1)), 0);
+        EXPECT_EQ(host.Requesters().back().bufLen, 264);
+        if (c.loads) {
+            EXPECT_TRUE(host.Messages().empty());
+            EXPECT_EQ(Polygons().size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(host.Messages()[0].kind, hostsim::MessageKind::Warning);
+        EXPECT_EQ(host.Messages()[0].text, "File path too long");
+        EXPECT_FALSE(host.Messages()[0].hasSecond);
+        EXPECT_EQ(host.Panels().size(), panelsBefore);
+        EXPECT_EQ(host.PendingPanelAnswers(), 1u);
+        EXPECT_EQ(host.scene().objects.size(), objectsBefore);
+    }
+    host.ClearQueuedAnswers();
 }
 
 TEST_F(XLoaderTest, CancelLeavesEverythingAsItWas) {

@@ -785,6 +785,45 @@ TEST(XReadFile, MaterialLists) {
     });
 }
 
+// One index stands for every face; any other count must be the face count.
+TEST(XReadFile, MaterialListIndexCounts) {
+    const std::string triangles = std::string(kHeader) +
+                                  "Mesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 3;\n 3;0,1,2;,\n 3;0,2,1;,\n"
+                                  " 3;1,2,0;;\n";
+    const auto list = [&](const std::string &indices) {
+        return triangles + " MeshMaterialList {\n 3;\n" + indices + " {a}\n {b}\n {c}\n }\n" +
+               " MeshTextureCoords {\n 3;\n 0;0;,\n 0;0;,\n 0;1;;\n }\n";
+    };
+    const auto materials = [](Indices expected) {
+        return [expected](const XModel &m) {
+            Indices got;
+            for (const XFace &face : m.faces) got.push_back(face.materialIndex);
+            EXPECT_EQ(got, expected);
+            ASSERT_EQ(m.materialCount, 3);
+            EXPECT_STREQ(m.materials[2].name, "c");
+            EXPECT_EQ(m.flags, kXTexCoordsRead);  // the list ended where it should
+        };
+    };
+    RunCases({
+        {"one index", list(" 1;\n 2;;\n"), kXOk, materials({2, 2, 2})},
+        {"one index outside the list", list(" 1;\n 7;;\n"), kXOk, materials({0, 0, 0})},
+        {"one per face", list(" 3;\n 2,\n 0,\n 1;;\n"), kXOk, materials({2, 0, 1})},
+        {"two of three", list(" 2;\n 2,\n 1;;\n"), kXMalformed, nullptr},
+        {"none", list(" 0;\n"), kXMalformed, nullptr},
+        {"more than the faces", list(" 4;\n 2,\n 0,\n 1,\n 1;;\n"), kXMalformed, nullptr},
+    });
+    // A second mesh's single index reaches only its own faces.
+    XModel model;
+    ASSERT_EQ(ReadText(list(" 1;\n 1;;\n") +
+                           "}\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 2;\n 3;0,1,2;,\n 3;0,2,1;;\n"
+                           " MeshMaterialList {\n 1;\n 1;\n 0;;\n {d}\n }\n}\n",
+                       &model),
+              kXOk);
+    Indices got;
+    for (const XFace &face : model.faces) got.push_back(face.materialIndex);
+    EXPECT_EQ(got, (Indices{1, 1, 1, 3, 3}));
+}
+
 TEST(XReadFile, TruncationInEachBlock) {
     RunCases({
         {"in a template", std::string(kHeader) + "template Vector {\n FLOAT x;\n", kXEndInBlock, nullptr},
