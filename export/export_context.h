@@ -46,6 +46,9 @@ struct ExportContext {
     uint32_t faceCount;
     int hostNormals;
     const char *exportPath;           // the file being written
+    // What the extension sections could not keep, for the closing message.
+    uint32_t unattachedBodies;        // rigid bodies whose bone is gone
+    uint32_t droppedJoints;           // joints whose rigid body is gone
 };
 
 // What a step leaves the driver with.
@@ -68,6 +71,10 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model);
 ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model);
 ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model);
 ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
+
+// English names, toon textures, rigid bodies and joints from the extension
+// layer, or the standard ones; after every other step.
+ExportStatus ExportCollectExtensions(ExportContext *ctx, PmdModel *model);
 
 // A fixed-width name: the field filled with 0xFD, then at most width - 1
 // bytes of text (whole characters) and a terminator.

@@ -1,4 +1,5 @@
 // PMD_Exporter: writes the current Modeler object to a PMD file.
+#include <cstdio>
 #include <cstring>
 
 #include "export/export_context.h"
@@ -190,7 +191,24 @@ ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
         return status;
     if (model->boneCount != 0 && (status = ExportCollectBoneGroups(ctx, model)) != kExportOk)
         return status;
-    return kExportOk;
+    return ExportCollectExtensions(ctx, model);
+}
+
+// "Done.", and what the file could not keep of the physics.
+void DoneText(const ExportContext &ctx, char (&text)[160]) {
+    int at = std::snprintf(text, sizeof text, "Done.");
+    if (ctx.unattachedBodies > 0)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                            " %u rigid %s written unattached (%s gone).",
+                            static_cast<unsigned>(ctx.unattachedBodies),
+                            ctx.unattachedBodies == 1 ? "body" : "bodies",
+                            ctx.unattachedBodies == 1 ? "its bone is" : "their bones are");
+    if (ctx.droppedJoints > 0)
+        std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                      " %u %s left out (a rigid body of %s is gone).",
+                      static_cast<unsigned>(ctx.droppedJoints),
+                      ctx.droppedJoints == 1 ? "joint" : "joints",
+                      ctx.droppedJoints == 1 ? "it" : "each");
 }
 
 // Frees the model whatever path the export takes.
@@ -231,7 +249,9 @@ int RunExporter(GlobalFunc *global) {
     if (status != kExportOk) return AFUNC_OK;
 
     if (PmdWriteFile(fullName, &header, &owner.model) == 0) {
-        if (messages) messages->info("PMD Exporter", "Done.");
+        char done[160];
+        DoneText(ctx, done);
+        if (messages) messages->info("PMD Exporter", done);
     } else {
         Fail(messages, kWriteFailed);
     }

@@ -73,8 +73,9 @@ bool SaidDone(const hostsim::Host &host, std::size_t from, const char *title) {
     const auto &messages = host.Messages();
     for (std::size_t i = from; i < messages.size(); ++i) {
         const hostsim::Message &m = messages[i];
+        // "Done.", and what the export could not keep after it.
         if (m.kind == hostsim::MessageKind::Info && m.text == title && m.hasSecond &&
-            m.second == "Done.")
+            m.second.compare(0, 5, "Done.") == 0 && (m.second.size() == 5 || m.second[5] == ' '))
             return true;
     }
     return false;
@@ -97,6 +98,15 @@ PmdCounts CountPmd(const std::string &path) {
         for (uint32_t i = 0; i < counts.triangles * 3; ++i)
             if (m.indices[i] >= m.vertexCount) counts.indicesInRange = false;
         counts.bones = m.boneCount;
+        counts.rigidBodies = m.rigidBodyCount;
+        // The loader's marker layers: skin display entries naming a skin, the
+        // groups, the bone entries naming a bone and a group.
+        uint64_t layers = 4 + m.boneGroupCount;
+        for (uint8_t j = 0; j < m.skinDisplayCount; ++j) layers += m.skinDisplay[j] < m.skinCount;
+        for (uint32_t e = 0; m.boneGroupCount && e < m.boneDisplayCount; ++e)
+            layers += m.boneDisplay[e].bone < m.boneCount && m.boneDisplay[e].group >= 1 &&
+                      m.boneDisplay[e].group <= m.boneGroupCount;
+        counts.extensionLayerFits = layers <= 32767;
     }
     if (counts.rc != 1) pmd::PmdFreeModel(&m);
     return counts;
@@ -157,8 +167,19 @@ void CheckWrittenPmd(const std::string &path, pmd::PmdModel *counts) {
     for (uint32_t i = 0; i < m.boneDisplayCount; ++i)
         if (m.boneDisplay[i].bone >= m.boneCount)
             Fail("written: bone display %u is bone %u of %u", i, m.boneDisplay[i].bone, m.boneCount);
+    if (m.extensionSections != pmd::kPmdJoints)
+        Fail("written: %u extension sections, not all four", unsigned{m.extensionSections});
+    for (uint32_t r = 0; r < m.rigidBodyCount; ++r)
+        if (m.rigidBodies[r].bone != 0xFFFF && m.rigidBodies[r].bone >= m.boneCount)
+            Fail("written: rigid body %u is on bone %u of %u", r, unsigned{m.rigidBodies[r].bone},
+                 m.boneCount);
+    for (uint32_t j = 0; j < m.jointCount; ++j)
+        if (m.joints[j].bodyA >= m.rigidBodyCount || m.joints[j].bodyB >= m.rigidBodyCount)
+            Fail("written: joint %u joins rigid bodies %u and %u of %u", j, m.joints[j].bodyA,
+                 m.joints[j].bodyB, m.rigidBodyCount);
     if (counts) {
         *counts = pmd::PmdModel{};
+        counts->rigidBodyCount = m.rigidBodyCount;
         counts->vertexCount = m.vertexCount;
         counts->indexCount = m.indexCount;
         counts->surfaceCount = m.surfaceCount;

@@ -42,6 +42,8 @@ struct PmdCounts {
     uint32_t vertices = 0, triangles = 0;
     bool indicesInRange = true;  // every triangle names vertices that exist
     uint16_t bones = 0;
+    uint32_t rigidBodies = 0;
+    bool extensionLayerFits = true;  // the marker layers leave a layer index for it
 };
 PmdCounts CountPmd(const std::string &path);
 

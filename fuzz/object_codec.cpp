@@ -48,7 +48,9 @@ const LWID kTagTypes[] = {
     LWPTAG_SURF, LWPTAG_PART, pmd::kTagBONE, pmd::kTagBNUP, pmd::kTagBNWT, LWPTAG_COLR,
     LWID_('P', 'M', 'D', 'B'), LWID_('P', 'M', 'D', 'K'), LWID_('P', 'M', 'D', 'I'),
     LWID_('P', 'M', 'D', 'X'), LWID_('P', 'M', 'D', 'O'), LWID_('P', 'M', 'D', 'L'),
-    LWID_('P', 'M', 'D', 'F'),
+    LWID_('P', 'M', 'D', 'F'), LWID_('P', 'M', 'D', 'H'), LWID_('P', 'M', 'D', 'C'),
+    LWID_('P', 'M', 'D', 'E'), LWID_('P', 'M', 'D', 'N'), LWID_('P', 'M', 'D', 'T'),
+    LWID_('P', 'M', 'D', 'R'), LWID_('P', 'M', 'D', 'A'), LWID_('P', 'M', 'D', 'J'),
 };
 const LWID kMapTypes[] = {LWVMAP_WGHT, LWVMAP_TXUV, LWVMAP_MORF, LWVMAP_NORM, LWVMAP_RGBA,
                           LWVMAP_RGB,  LWVMAP_PICK, LWVMAP_SPOT, LWVMAP_MNVW};

@@ -1,6 +1,6 @@
 // Import, then PMD_Exporter on whatever the loader built: the export must
 // succeed on a loaded object, and the file it writes must read back whole
-// with the mesh and the bones the input file had.
+// with the mesh, the bones and the rigid bodies the input file had.
 #include <cstdio>
 
 #include "fuzz/fuzz_support.h"
@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzzsupport::Fail("%u vertices in, %u out", counts.vertices, written.vertexCount);
     if (counts.indicesInRange && written.indexCount != counts.triangles * 3)
         fuzzsupport::Fail("%u triangles in, %u indices out", counts.triangles, written.indexCount);
+    // Every rigid body comes back, on its bone or on none.
+    if (counts.extensionLayerFits && written.rigidBodyCount != counts.rigidBodies)
+        fuzzsupport::Fail("%u rigid bodies in, %u out", counts.rigidBodies, written.rigidBodyCount);
     std::remove(out.c_str());
     host.ClearSession();
     return 0;

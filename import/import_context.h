@@ -32,11 +32,26 @@ struct ImportContext {
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
 
+    // For the extension layer: which of the equally named bones, morph maps
+    // and groups each one is, and the names of the maps and group layers.
+    struct SkinMapName {
+        char text[kSkinNameSize];
+    };
+    struct GroupLayerName {
+        char text[kGroupLayerNameSize];
+    };
+    Table<uint32_t> boneOccurrence;
+    Table<uint32_t> skinOccurrence;   // skins after the base
+    Table<uint32_t> groupOccurrence;
+    Table<SkinMapName> skinMapNames;  // skins after the base
+    Table<GroupLayerName> groupLayerNames;
+
     // Takes every table at once, before anything is sent to the host, so
     // that running out of memory leaves no half-built object.
     bool AllocateTables();
     bool AllocateIkTables();
     bool AllocateTextureRecord();
+    bool AllocateExtensionTables();
 
     void Tag(LWPolID polygon, LWID tagType, const char *text) const {
         if (polygon) request->polTag(request->data, polygon, tagType, text);
@@ -57,7 +72,9 @@ void BuildMeshLayer(ImportContext &ctx);
 void BuildBoneLayer(ImportContext &ctx);
 void WriteIkTags(ImportContext &ctx);
 void BuildMorphMaps(ImportContext &ctx);
-void BuildMarkerLayers(const ImportContext &ctx);
+// Returns the index after the last marker layer.
+long BuildMarkerLayers(const ImportContext &ctx);
+void BuildExtensionLayer(const ImportContext &ctx, long layerIndex);
 // The texture images found beside the file or in the images folder, loaded
 // before layer 0 so that its record says which surfaces got one.
 void LoadTextures(ImportContext &ctx, GlobalFunc *global);

@@ -29,7 +29,7 @@ void BuildMorphMaps(ImportContext &ctx) {
     }
 }
 
-void BuildMarkerLayers(const ImportContext &ctx) {
+long BuildMarkerLayers(const ImportContext &ctx) {
     LWObjectImport *req = ctx.request;
     const PmdModel &model = *ctx.model;
     req->layer(req->data, kLayerMorphs, kLayerMorphsName);
@@ -45,7 +45,7 @@ void BuildMarkerLayers(const ImportContext &ctx) {
         req->layer(req->data, static_cast<int16_t>(next++), name);
         ctx.MarkerPoint();
     }
-    if (model.boneGroupCount == 0) return;
+    if (model.boneGroupCount == 0) return next;
 
     // Bone entries count only when they name a bone and a group.
     auto listed = [&model](const PmdBoneDisplay &entry) {
@@ -77,6 +77,7 @@ void BuildMarkerLayers(const ImportContext &ctx) {
         req->layer(req->data, static_cast<int16_t>(index), ctx.boneNames[entry.bone].text);
         ctx.MarkerPoint();
     }
+    return at;
 }
 
 }  // namespace pmd

@@ -70,7 +70,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     ctx.header = &header;
     ctx.model = &owner.model;
     ctx.colourTags = colourTags;
-    if (!ctx.AllocateTables()) {
+    if (!ctx.AllocateTables() || !ctx.AllocateExtensionTables()) {
         request->result = LWOBJIM_FAILED;
         PmdSetFailureText(request, failureRoom, kOutOfMemory);
         return AFUNC_OK;
@@ -81,7 +81,8 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     BuildBoneLayer(ctx);
     WriteIkTags(ctx);
     BuildMorphMaps(ctx);
-    BuildMarkerLayers(ctx);
+    const long afterMarkers = BuildMarkerLayers(ctx);
+    BuildExtensionLayer(ctx, afterMarkers);
     LoadTextures(ctx, global);
     BuildTextureRecord(ctx);
     BuildHeaderLayer(ctx);

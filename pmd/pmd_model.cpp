@@ -22,6 +22,11 @@ void PmdFreeModel(PmdModel *model) {
     Release(model->skinDisplay);
     Release(model->boneGroups);
     Release(model->boneDisplay);
+    Release(model->englishBoneNames);
+    Release(model->englishSkinNames);
+    Release(model->englishGroupNames);
+    Release(model->rigidBodies);
+    Release(model->joints);
     *model = PmdModel{};
 }
 

@@ -77,6 +77,54 @@ struct PmdBoneDisplay {
     uint8_t group;  // 1-based bone group number
 };
 
+// The extension sections after the bone display list.
+
+// English model name and comment, after the English flag.
+struct PmdEnglishHeader {
+    char modelName[20];
+    char comment[256];
+};
+
+// An English bone or skin name.
+struct PmdEnglishName {
+    char name[20];
+};
+
+struct PmdToonName {
+    char name[100];
+};
+
+struct PmdRigidBody {
+    char name[20];
+    uint16_t bone;  // 0xFFFF: none
+    uint8_t group;
+    uint16_t mask;  // groups it does not collide with
+    uint8_t shape;
+    float size[3];
+    float position[3];  // from the head of its bone
+    float rotation[3];
+    float mass;
+    float linearDamping;
+    float angularDamping;
+    float restitution;
+    float friction;
+    uint8_t mode;
+};
+
+struct PmdJoint {
+    char name[20];
+    uint32_t bodyA;  // rigid body indices
+    uint32_t bodyB;
+    float position[3];
+    float rotation[3];
+    float linearMin[3];
+    float linearMax[3];
+    float angularMin[3];
+    float angularMax[3];
+    float springLinear[3];
+    float springAngular[3];
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(PmdHeader) == 283, "PMD header is 283 bytes");
@@ -105,6 +153,29 @@ static_assert(offsetof(PmdSkinHead, type) == 24, "skin type at 24");
 static_assert(sizeof(PmdSkinPoint) == 16, "skin point is 16 bytes");
 static_assert(sizeof(PmdBoneGroup) == 50, "bone group is 50 bytes");
 static_assert(sizeof(PmdBoneDisplay) == 3, "bone display entry is 3 bytes");
+static_assert(sizeof(PmdEnglishHeader) == 276, "English header is 276 bytes");
+static_assert(sizeof(PmdEnglishName) == 20, "English name is 20 bytes");
+static_assert(sizeof(PmdToonName) == 100, "toon texture name is 100 bytes");
+static_assert(sizeof(PmdRigidBody) == 83, "rigid body is 83 bytes");
+static_assert(offsetof(PmdRigidBody, bone) == 20, "rigid body bone at 20");
+static_assert(offsetof(PmdRigidBody, mask) == 23, "non-collision mask at 23");
+static_assert(offsetof(PmdRigidBody, size) == 26, "shape size at 26");
+static_assert(offsetof(PmdRigidBody, mass) == 62, "mass at 62");
+static_assert(offsetof(PmdRigidBody, mode) == 82, "mode at 82");
+static_assert(sizeof(PmdJoint) == 124, "joint is 124 bytes");
+static_assert(offsetof(PmdJoint, position) == 28, "joint position at 28");
+static_assert(offsetof(PmdJoint, springAngular) == 112, "angular spring at 112");
+
+// How far a file goes into the extension sections: each holds the ones
+// before it.
+enum PmdExtension : uint8_t {
+    kPmdNoExtension = 0,
+    kPmdEnglish = 1,     // the English flag, and the names when it is set
+    kPmdToons = 2,       // ten toon texture names
+    kPmdRigidBodies = 3,
+    kPmdJoints = 4,
+};
+constexpr int kPmdToonCount = 10;
 
 // An IK record: its head and the chain it owns.
 struct PmdIkChain {
@@ -138,7 +209,23 @@ struct PmdModel {
     uint16_t skinCount;
     uint8_t skinDisplayCount;
     uint8_t boneGroupCount;
+
+    // Extension sections: only those up to extensionSections are in the file.
+    uint8_t extensionSections;  // a PmdExtension
+    uint8_t englishFlag;        // non-zero: the English names follow it
+    PmdEnglishHeader english;
+    PmdEnglishName *englishBoneNames;  // boneCount entries when englishFlag is set
+    PmdEnglishName *englishSkinNames;  // skinCount - 1 (the base skin has none)
+    PmdBoneGroup *englishGroupNames;   // boneGroupCount
+    PmdToonName toonNames[kPmdToonCount];
+    PmdRigidBody *rigidBodies;
+    PmdJoint *joints;
+    uint32_t rigidBodyCount;
+    uint32_t jointCount;
 };
+
+// English skin names in a file: one for every skin but the base.
+inline uint32_t EnglishSkinCount(const PmdModel &m) { return m.skinCount > 0 ? m.skinCount - 1u : 0u; }
 
 // The header the exporter starts from: "Pmd", 1.0, then zeros.
 extern const PmdHeader PMD_HEADER_TEMPLATE;

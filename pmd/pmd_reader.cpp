@@ -19,6 +19,7 @@ public:
     bool Fits(uint64_t count, uint64_t recordSize) const {
         return count <= remaining_ / recordSize;
     }
+    bool AtEnd() const { return remaining_ == 0; }
     bool Read(void *into, uint64_t bytes) {
         if (bytes > remaining_ || bytes > SIZE_MAX) return false;
         const std::size_t got = std::fread(into, 1, static_cast<std::size_t>(bytes), file_);
@@ -47,6 +48,24 @@ struct FileCloser {
     ~FileCloser() { std::fclose(file); }
 };
 
+// count records of a size the file gives elsewhere. Null when read, else
+// label (also when the array could not be had).
+template <class Record>
+const char *ReadBlock(FileBytes &in, uint64_t count, Record **recordsOut, const char *label) {
+    if (count == 0) return nullptr;
+    if (!in.Fits(count, sizeof(Record)) || count > SIZE_MAX) return label;
+    // The block read fills every byte; only a failed read leaves zeros.
+    Record *records = static_cast<Record *>(
+        AllocUninitialized(static_cast<std::size_t>(count), sizeof(Record)));
+    if (!records) return label;
+    *recordsOut = records;
+    if (!in.Read(records, count * sizeof(Record))) {
+        std::memset(static_cast<void *>(records), 0, static_cast<std::size_t>(count) * sizeof(Record));
+        return label;
+    }
+    return nullptr;
+}
+
 // A section of fixed-size records after its count. Null when read, else the
 // label of the read that fell short (or of the array that could not be had).
 template <class Count, class Record>
@@ -54,18 +73,9 @@ const char *ReadRecords(FileBytes &in, Count *countOut, Record **recordsOut,
                         const char *countLabel, const char *recordsLabel) {
     Count count = 0;
     if (!in.Read(&count, sizeof count)) return countLabel;
-    if (count == 0) return nullptr;
-    if (!in.Fits(count, sizeof(Record))) return recordsLabel;
-    // The block read fills every byte; only a failed read leaves zeros.
-    Record *records = static_cast<Record *>(AllocUninitialized(count, sizeof(Record)));
-    if (!records) return recordsLabel;
-    *recordsOut = records;
-    *countOut = count;
-    if (!in.Read(records, static_cast<uint64_t>(count) * sizeof(Record))) {
-        std::memset(static_cast<void *>(records), 0, static_cast<std::size_t>(count) * sizeof(Record));
-        return recordsLabel;
-    }
-    return nullptr;
+    const char *failed = ReadBlock(in, count, recordsOut, recordsLabel);
+    if (*recordsOut) *countOut = count;
+    return failed;
 }
 
 // IK records and skins: a fixed head, then a list whose length the head
@@ -144,7 +154,7 @@ const char *ReadHeadedRecords(FileBytes &in, uint16_t *countOut, typename Traits
     return nullptr;
 }
 
-const char *ReadSections(FileBytes &in, PmdModel *m) {
+const char *ReadCore(FileBytes &in, PmdModel *m) {
     const char *failed = nullptr;
     if ((failed = ReadRecords(in, &m->vertexCount, &m->vertices, "vertNum", "vert"))) return failed;
     if ((failed = ReadRecords(in, &m->indexCount, &m->indices, "polyNum", "poly"))) return failed;
@@ -164,6 +174,44 @@ const char *ReadSections(FileBytes &in, PmdModel *m) {
         return failed;
     return ReadRecords(in, &m->boneDisplayCount, &m->boneDisplay, "tree childNum",
                        "tree childNames");
+}
+
+// The English flag and the names it announces: one per bone, per skin but
+// the base, and per bone group.
+const char *ReadEnglish(FileBytes &in, PmdModel *m) {
+    if (!in.Read(&m->englishFlag, 1)) return "englishFlag";
+    if (m->englishFlag == 0) return nullptr;
+    if (!in.Read(&m->english, sizeof m->english)) return "englishHeader";
+    const char *failed = nullptr;
+    if ((failed = ReadBlock(in, m->boneCount, &m->englishBoneNames, "englishBones"))) return failed;
+    if ((failed = ReadBlock(in, EnglishSkinCount(*m), &m->englishSkinNames, "englishSkins")))
+        return failed;
+    return ReadBlock(in, m->boneGroupCount, &m->englishGroupNames, "englishGroups");
+}
+
+// Older files end after the bone display list or after any extension
+// section; a section that is begun must be whole.
+const char *ReadExtensions(FileBytes &in, PmdModel *m) {
+    const char *failed = nullptr;
+    if (in.AtEnd()) return nullptr;
+    if ((failed = ReadEnglish(in, m))) return failed;
+    m->extensionSections = kPmdEnglish;
+    if (in.AtEnd()) return nullptr;
+    if (!in.Read(m->toonNames, sizeof m->toonNames)) return "toonNames";
+    m->extensionSections = kPmdToons;
+    if (in.AtEnd()) return nullptr;
+    if ((failed = ReadRecords(in, &m->rigidBodyCount, &m->rigidBodies, "rigidNum", "rigid")))
+        return failed;
+    m->extensionSections = kPmdRigidBodies;
+    if (in.AtEnd()) return nullptr;
+    if ((failed = ReadRecords(in, &m->jointCount, &m->joints, "jointNum", "joint"))) return failed;
+    m->extensionSections = kPmdJoints;
+    return nullptr;  // what follows the joints is no part of the model
+}
+
+const char *ReadSections(FileBytes &in, PmdModel *m) {
+    const char *failed = ReadCore(in, m);
+    return failed ? failed : ReadExtensions(in, m);
 }
 
 bool IsPmdHeader(const PmdHeader &header) {

@@ -1,5 +1,6 @@
 #include "pmd/pmd_sample.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "module/alloc.h"
@@ -35,6 +36,71 @@ void SetVertex(PmdVertex &v, float x, float y, float z, float u, float w, uint16
     v.boneIndex[1] = bone1;
     v.boneWeight = weight;
     v.edgeFlag = edge;
+}
+
+void SetFloats(float *field, float a, float b, float c) {
+    const float values[3] = {a, b, c};
+    std::memcpy(field, values, sizeof values);
+}
+
+// English names for all but the second bone, toon textures with one of
+// the model's own, a rigid body on the arm, one on no bone, a joint.
+bool FillExtensions(PmdModel *m) {
+    m->extensionSections = kPmdJoints;
+    m->englishFlag = 1;
+    SetName(m->english.modelName, "Sample");
+    SetName(m->english.comment, "Sample model\nin English");
+    if (!Take(&m->englishBoneNames, m->boneCount) || !Take(&m->englishSkinNames, 2) ||
+        !Take(&m->englishGroupNames, m->boneGroupCount))
+        return false;
+    const char *bones[] = {"center", "", "arm IK"};
+    for (uint16_t i = 0; i < m->boneCount; ++i) SetName(m->englishBoneNames[i].name, bones[i]);
+    SetName(m->englishSkinNames[0].name, "blink");
+    SetName(m->englishSkinNames[1].name, "smile");
+    SetName(m->englishGroupNames[0].name, "Face\n");
+    SetName(m->englishGroupNames[1].name, "IK\n");
+    for (int k = 0; k < kPmdToonCount; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "toon%02d.bmp", k + 1);
+        SetName(m->toonNames[k].name, k == 1 ? "sample_toon.bmp" : name);
+    }
+
+    m->rigidBodyCount = 2;
+    if (!Take(&m->rigidBodies, m->rigidBodyCount)) return false;
+    PmdRigidBody &arm = m->rigidBodies[0];
+    SetName(arm.name, "\x8D\xB6\x98\x72");  // 左腕
+    arm.bone = 1;
+    arm.group = 1;
+    arm.mask = 0xFFFD;
+    arm.shape = 2;
+    SetFloats(arm.size, 0.25f, 1.0f, 0.0f);
+    SetFloats(arm.position, 0.25f, 0.5f, 0.0f);
+    SetFloats(arm.rotation, 0.0f, 0.0f, 1.5707964f);
+    arm.mass = 1.0f;
+    arm.linearDamping = arm.angularDamping = 0.5f;
+    arm.friction = 0.5f;
+    arm.mode = 1;
+    PmdRigidBody &free = m->rigidBodies[1];
+    SetName(free.name, "free");
+    free.bone = 0xFFFF;
+    free.mask = 0xFFFF;
+    SetFloats(free.size, 0.5f, 0.5f, 0.5f);
+    SetFloats(free.position, -1.0f, 2.0f, -0.0f);
+    free.mass = 2.0f;
+
+    m->jointCount = 1;
+    if (!Take(&m->joints, m->jointCount)) return false;
+    PmdJoint &joint = m->joints[0];
+    SetName(joint.name, "arm joint");
+    joint.bodyA = 0;
+    joint.bodyB = 1;
+    SetFloats(joint.position, 0.5f, 1.5f, 0.0f);
+    SetFloats(joint.linearMin, -0.125f, -0.125f, -0.125f);
+    SetFloats(joint.linearMax, 0.125f, 0.125f, 0.125f);
+    SetFloats(joint.angularMin, -0.5f, -0.25f, -1.0f);
+    SetFloats(joint.angularMax, 0.5f, 0.25f, 1.0f);
+    SetFloats(joint.springAngular, 10.0f, 0.0f, 0.0f);
+    return true;
 }
 
 bool Fill(PmdHeader *header, PmdModel *m) {
@@ -135,7 +201,7 @@ bool Fill(PmdHeader *header, PmdModel *m) {
     m->boneDisplay[0] = PmdBoneDisplay{1, 1};
     m->boneDisplay[1] = PmdBoneDisplay{2, 2};
     m->boneDisplay[2] = PmdBoneDisplay{0, 1};
-    return true;
+    return FillExtensions(m);
 }
 
 }  // namespace

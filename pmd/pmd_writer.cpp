@@ -28,6 +28,26 @@ private:
     bool ok_ = true;
 };
 
+// The extension sections the model holds, in file order.
+void WriteExtensions(BlockWriter &out, const PmdModel *m) {
+    if (m->extensionSections < kPmdEnglish) return;
+    out.Count(m->englishFlag);
+    if (m->englishFlag != 0) {
+        out.Write(&m->english, sizeof m->english, 1);
+        out.Write(m->englishBoneNames, sizeof(PmdEnglishName), m->boneCount);
+        out.Write(m->englishSkinNames, sizeof(PmdEnglishName), EnglishSkinCount(*m));
+        out.Write(m->englishGroupNames, sizeof(PmdBoneGroup), m->boneGroupCount);
+    }
+    if (m->extensionSections < kPmdToons) return;
+    out.Write(m->toonNames, sizeof m->toonNames, 1);
+    if (m->extensionSections < kPmdRigidBodies) return;
+    out.Count(m->rigidBodyCount);
+    out.Write(m->rigidBodies, sizeof(PmdRigidBody), m->rigidBodyCount);
+    if (m->extensionSections < kPmdJoints) return;
+    out.Count(m->jointCount);
+    out.Write(m->joints, sizeof(PmdJoint), m->jointCount);
+}
+
 void WriteModel(BlockWriter &out, const PmdHeader *header, const PmdModel *m) {
     out.Write(header, sizeof *header, 1);
     out.Count(m->vertexCount);
@@ -60,6 +80,7 @@ void WriteModel(BlockWriter &out, const PmdHeader *header, const PmdModel *m) {
     out.Write(m->boneGroups, sizeof(PmdBoneGroup), m->boneGroupCount);
     out.Count(m->boneDisplayCount);
     out.Write(m->boneDisplay, sizeof(PmdBoneDisplay), m->boneDisplayCount);
+    WriteExtensions(out, m);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The workbench's PMD comparison and model checks on small models.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,49 @@ struct Model {
     std::vector<PmdBoneDisplay> boneDisplay;
     std::vector<PmdIkChain> iks;
     std::vector<std::vector<uint16_t>> chains;
+    // The extension sections, up to sections.
+    uint8_t sections = 0;
+    uint8_t englishFlag = 0;
+    PmdEnglishHeader english{};
+    std::vector<PmdEnglishName> englishBones, englishSkins;
+    std::vector<PmdBoneGroup> englishGroups;
+    PmdToonName toons[kPmdToonCount] = {};
+    std::vector<PmdRigidBody> bodies;
+    std::vector<PmdJoint> joints;
+
+    // Every section after the bone display list, as an export writes them:
+    // English names for the bones, the standard toons, two rigid bodies and
+    // a joint.
+    void Extensions() {
+        sections = kPmdJoints;
+        englishFlag = 1;
+        SetName(english.modelName, 20, "M");
+        SetName(english.comment, 256, "C");
+        englishBones.resize(bones.size());
+        for (std::size_t b = 0; b < bones.size(); ++b)
+            SetName(englishBones[b].name, 20, "E" + std::to_string(b));
+        englishSkins.resize(skins.size() - 1);
+        for (std::size_t k = 1; k < skins.size(); ++k)
+            SetName(englishSkins[k - 1].name, 20, std::string("E ") + skins[k].head.name);
+        englishGroups.resize(groups.size());
+        for (PmdBoneGroup &g : englishGroups) SetName(g.name, 50, "G\n");
+        for (int k = 0; k < kPmdToonCount; ++k) {
+            char toon[16];
+            std::snprintf(toon, sizeof toon, "toon%02d.bmp", k + 1);
+            SetName(toons[k].name, 100, toon);
+        }
+        bodies.resize(2);
+        SetName(bodies[0].name, 20, "on root");
+        bodies[0].bone = 0;
+        bodies[0].mass = 1.0f;
+        SetName(bodies[1].name, 20, "free");
+        bodies[1].bone = 0xFFFF;
+        joints.resize(1);
+        SetName(joints[0].name, 20, "j");
+        joints[0].bodyA = 0;
+        joints[0].bodyB = 1;
+        joints[0].springAngular[2] = 2.0f;
+    }
 
     Model() {
         std::memcpy(header.magic, "Pmd", 3);
@@ -88,6 +132,15 @@ struct Model {
         m.boneDisplay = boneDisplay.data(), m.boneDisplayCount = uint32_t(boneDisplay.size());
         for (std::size_t i = 0; i < iks.size(); ++i) iks[i].chain = chains[i].data();
         m.ikChains = iks.data(), m.ikCount = uint16_t(iks.size());
+        m.extensionSections = sections;
+        m.englishFlag = englishFlag;
+        m.english = english;
+        m.englishBoneNames = englishBones.empty() ? nullptr : englishBones.data();
+        m.englishSkinNames = englishSkins.empty() ? nullptr : englishSkins.data();
+        m.englishGroupNames = englishGroups.empty() ? nullptr : englishGroups.data();
+        std::memcpy(m.toonNames, toons, sizeof toons);
+        m.rigidBodies = bodies.data(), m.rigidBodyCount = uint32_t(bodies.size());
+        m.joints = joints.data(), m.jointCount = uint32_t(joints.size());
         return m;
     }
 };
@@ -150,6 +203,50 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
          }},
         {"toon 25 edge 6 wraps", [](Model &m) { m.surfaces[0].toonIndex = 25, m.surfaces[0].edgeFlag = 6; },
          none},
+        {"no extension sections: the standard trailer", none, [](Model &m) {
+             m.Extensions();
+             m.englishFlag = 0;
+             m.bodies.clear();
+             m.joints.clear();
+         }},
+        {"a file that ends after its toon textures", [](Model &m) {
+             m.Extensions();
+             m.sections = kPmdToons;
+             m.bodies.clear();
+             m.joints.clear();
+         },
+         [](Model &m) {
+             m.Extensions();
+             m.bodies.clear();
+             m.joints.clear();
+         }},
+        {"English skin names with their morphs", [](Model &m) {
+             m.Extensions();
+             std::swap(m.skins[1], m.skins[2]);
+             std::swap(m.skinPoints[1], m.skinPoints[2]);
+             std::swap(m.englishSkins[0], m.englishSkins[1]);
+             m.skinDisplay = {2, 1};
+         },
+         [](Model &m) { m.Extensions(); }},
+        {"English fill bytes", [](Model &m) {
+             m.Extensions();
+             SetName(m.englishBones[1].name, 20, "E1", 0);
+         },
+         [](Model &m) { m.Extensions(); }},
+        {"a rigid body on a bone index beyond the bones", [](Model &m) {
+             m.Extensions();
+             m.bodies[0].bone = 9;
+         },
+         [](Model &m) {
+             m.Extensions();
+             m.bodies[0].bone = 0xFFFF;
+         }},
+        {"a joint to no rigid body", [](Model &m) {
+             m.Extensions();
+             m.joints.insert(m.joints.begin(), m.joints[0]);
+             m.joints[0].bodyB = 5;
+         },
+         [](Model &m) { m.Extensions(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,10 +314,25 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
              m.iks.push_back(PmdIkChain{{1, 0, 1, 15, 1.25f}, nullptr});
              m.chains.push_back({0});
          }},
+        {"English flag", [](Model &m) { m.englishFlag = 0; }, "english.flag"},
+        {"English bone name", [](Model &m) { SetName(m.englishBones[1].name, 20, "X"); },
+         "englishBones[1].name"},
+        {"English skin name", [](Model &m) { SetName(m.englishSkins[1].name, 20, "X"); },
+         "englishSkins.of angry"},
+        {"English group name", [](Model &m) { SetName(m.englishGroups[0].name, 50, "X"); },
+         "englishBoneGroups[0].name"},
+        {"toon texture", [](Model &m) { SetName(m.toons[3].name, 100, "x.bmp"); }, "toonTextures[3].name"},
+        {"rigid body bone", [](Model &m) { m.bodies[1].bone = 1; }, "rigidBodies[1].bone"},
+        {"rigid body lost", [](Model &m) { m.bodies.pop_back(); }, "rigidBodies.count"},
+        {"rigid body mass", [](Model &m) { m.bodies[0].mass = -0.0f; }, "rigidBodies[0].mass"},
+        {"joint spring", [](Model &m) { m.joints[0].springAngular[2] = 1.0f; }, "joints[0].springAngular[2]"},
+        {"joint body", [](Model &m) { m.joints[0].bodyA = 1; }, "joints[0].bodyA"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Model original, changed;
+        original.Extensions();
+        changed.Extensions();
         if (c.both) c.both(original), c.both(changed);
         EXPECT_TRUE(Diff(original, changed, true).empty());
         c.change(changed);
@@ -231,6 +343,25 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         ASSERT_FALSE(reversed.empty());
         EXPECT_EQ(reversed[0].substr(0, c.first.size()), c.first) << reversed[0];
     }
+}
+
+// What the trip cannot keep: a bone index that names no bone, bytes after
+// the last section.
+TEST(PmdDiff, ExtensionLossesAreNoted) {
+    Model m;
+    m.Extensions();
+    m.bodies[1].bone = 7;
+    PmdModel view = m.View();
+    const uint64_t size = pmdlab::PmdFileSize(view);
+    EXPECT_EQ(pmdlab::ExtensionLosses(view, size),
+              std::vector<std::string>{
+                  "rigid body 1 \"free\": its bone index 7 names no bone; written unattached"});
+    EXPECT_EQ(pmdlab::ExtensionLosses(view, size + 40).back(),
+              "the 40 bytes after the last section are no part of the model and were not written");
+    m.bodies[1].bone = 0xFFFF;
+    view = m.View();
+    EXPECT_TRUE(pmdlab::ExtensionLosses(view, size).empty());
+    EXPECT_TRUE(pmdlab::ExtensionLosses(view, 0).empty()) << "a size not known";
 }
 
 std::vector<std::string> Check(Model &m) {

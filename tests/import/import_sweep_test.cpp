@@ -106,14 +106,19 @@ TEST_F(ImportSweep, EveryCutGivesItsSectionsLabel) {
     }
     ASSERT_EQ(pmdtest::ReadCutAt(reads, whole_.size()), nullptr);
     ASSERT_TRUE(Check(whole_, nullptr));
+    int whole = 0;  // cuts where an extension section would begin
     for (std::size_t length = 0; length < whole_.size(); ++length) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         const pmdtest::Read *read = pmdtest::ReadCutAt(reads, length);
-        ASSERT_NE(read, nullptr);
+        whole += read == nullptr;
         if (!Check(Bytes(whole_.begin(), whole_.begin() + length), read)) break;
+        if (!read) {
+            EXPECT_EQ(seen_[0], whole + 1);
+        }
     }
+    EXPECT_EQ(whole, 4);
     EXPECT_EQ(seen_[1], 283);
-    EXPECT_EQ(seen_[-1], static_cast<int>(whole_.size()) - 283);
+    EXPECT_EQ(seen_[-1], static_cast<int>(whole_.size()) - 283 - whole);
 }
 
 TEST_F(ImportSweep, EveryPatchedByteIsTakenOrRefused) {

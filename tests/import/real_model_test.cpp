@@ -16,6 +16,9 @@ struct Sections {
     uint16_t boneCount = 0, ikCount = 0, skinCount = 0;
     uint8_t skinDisplayCount = 0, groupCount = 0;
     std::vector<std::size_t> ikRecords, skinRecords;
+    std::size_t english = 0, toons = 0, rigidBodies = 0, joints = 0;
+    uint8_t englishFlag = 0;
+    uint32_t rigidBodyCount = 0, jointCount = 0;
 };
 
 template <class T>
@@ -40,6 +43,14 @@ Sections Walk(const std::vector<unsigned char> &b) {
     s.skinDisplayCount = b[at], s.skinDisplay = at + 1, at = s.skinDisplay + 2 * s.skinDisplayCount;
     s.groupCount = b[at], s.groups = at + 1, at = s.groups + 50 * s.groupCount;
     s.boneDisplayCount = Get<uint32_t>(b, at), s.boneDisplay = at + 4;
+    at = s.boneDisplay + 3 * s.boneDisplayCount;
+    // English names, toon textures, rigid bodies, joints.
+    s.englishFlag = b[at], s.english = at + 1;
+    if (s.englishFlag) at = s.english + 276 + 20 * s.boneCount + 20 * (s.skinCount - 1) + 50 * s.groupCount;
+    else at = s.english;
+    s.toons = at, at += 1000;
+    s.rigidBodyCount = Get<uint32_t>(b, at), s.rigidBodies = at + 4, at = s.rigidBodies + 83 * s.rigidBodyCount;
+    s.jointCount = Get<uint32_t>(b, at), s.joints = at + 4;
     return s;
 }
 
@@ -67,10 +78,58 @@ protected:
         bytes_ = testsupport::ReadFileBytes(path_);
         sections_ = Walk(bytes_);
     }
+    void ExpectExtensionRecords(const hostsim::Layer &layer) const;
     std::string path_;
     std::vector<unsigned char> bytes_;
     Sections sections_;
 };
+
+// The extension layer holds a record per rigid body and joint, in file
+// order, each naming what the file names; English names and toon slots.
+void RealModel::ExpectExtensionRecords(const hostsim::Layer &layer) const {
+    const Sections &s = sections_;
+    ASSERT_EQ(s.englishFlag, 1);
+    std::vector<const hostsim::Polygon *> bodies, joints;
+    int toons = 0, headers = 0, english = 0;
+    for (const hostsim::Polygon *p : layer.polygons) {
+        EXPECT_EQ(p->points.size(), 1u);
+        if (p->Tag(LWID_('P', 'M', 'D', 'R'))) bodies.push_back(p);
+        if (p->Tag(LWID_('P', 'M', 'D', 'J'))) joints.push_back(p);
+        toons += p->Tag(LWID_('P', 'M', 'D', 'T')) != nullptr;
+        headers += p->Tag(LWID_('P', 'M', 'D', 'H')) != nullptr;
+        english += p->Tag(LWID_('P', 'M', 'D', 'E')) != nullptr;
+    }
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(toons, 10);
+    // Every English name that is not empty.
+    int named = 0;
+    for (uint32_t k = 0; k < s.boneCount + (s.skinCount - 1u); ++k) named += bytes_[s.english + 276 + 20 * k] != 0;
+    for (uint32_t g = 0; g < s.groupCount; ++g)
+        named += bytes_[s.english + 276 + 20 * (s.boneCount + s.skinCount - 1) + 50 * g] != 0;
+    EXPECT_EQ(english, named);
+    ASSERT_EQ(bodies.size(), s.rigidBodyCount);
+    ASSERT_EQ(s.rigidBodyCount, 87u);
+    for (uint32_t r = 0; r < s.rigidBodyCount; ++r) {
+        const std::size_t at = s.rigidBodies + 83 * r;
+        EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'N')), Field(bytes_, at, 20)) << r;
+        const uint16_t bone = Get<uint16_t>(bytes_, at + 20);
+        ASSERT_LT(bone, s.boneCount) << r;
+        EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'A')), "0 " + Field(bytes_, s.bones + 39u * bone, 20)) << r;
+        char number[16];
+        std::snprintf(number, sizeof number, "%u ", r);
+        EXPECT_EQ(TagOf(bodies[r], LWID_('P', 'M', 'D', 'R')).rfind(number, 0), 0u) << r;
+    }
+    ASSERT_EQ(joints.size(), s.jointCount);
+    ASSERT_EQ(s.jointCount, 92u);
+    for (uint32_t j = 0; j < s.jointCount; ++j) {
+        const std::size_t at = s.joints + 124 * j;
+        EXPECT_EQ(TagOf(joints[j], LWID_('P', 'M', 'D', 'N')), Field(bytes_, at, 20)) << j;
+        char bodiesText[32];
+        std::snprintf(bodiesText, sizeof bodiesText, "%u %u ", Get<uint32_t>(bytes_, at + 20),
+                      Get<uint32_t>(bytes_, at + 24));
+        EXPECT_EQ(TagOf(joints[j], LWID_('P', 'M', 'D', 'J')).rfind(bodiesText, 0), 0u) << j;
+    }
+}
 
 TEST_F(RealModel, BecomesTheWholeObject) {
     const Sections &s = sections_;
@@ -117,7 +176,11 @@ TEST_F(RealModel, BecomesTheWholeObject) {
     }
     ASSERT_EQ(names.size(), 4u + 110 + 13 + 129);
     for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(LayerOf(int(k)).name, names[k]) << k;
-    EXPECT_FALSE(LayerOf(int(names.size())).exists);
+    // Then the extension layer, the last one.
+    const hostsim::Layer &extension = LayerOf(int(names.size()));
+    EXPECT_EQ(extension.name, "PMD extension sections");
+    EXPECT_FALSE(LayerOf(int(names.size()) + 1).exists);
+    ExpectExtensionRecords(extension);
 
     // Texture names with a sub-folder resolve next to the file.
     const std::string dir = path_.substr(0, path_.find_last_of("/\\") + 1);

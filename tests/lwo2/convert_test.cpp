@@ -232,6 +232,34 @@ TEST_F(ScriptLines, LoadFindsTheTextureBesideTheFile) {
     EXPECT_EQ(paths[0], Native(dir_.File(pmdlab::kSampleTextureName)));
 }
 
+// An object whose bone a rigid body hung on was deleted before it was
+// saved: the conversion writes the body on no bone and says so.
+TEST_F(ScriptLines, ConversionNotesWhatTheExportCouldNotKeep) {
+    const std::string lwo = Native(dir_.File("edited.lwo")), back = Native(dir_.File("back.pmd"));
+    Run("load " + sample_ + "\nlayers 3\ndelete bone " + testsupport::Sjis(u8"左腕") +
+            "\nrun PMD_Bn_Refine\nsave " + lwo + "\n",
+        true);
+    hostsim::Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+    std::string notes;
+    ASSERT_TRUE(pmdlab::ConvertLwoToPmd(host, lwo, back, &error, &notes)) << error;
+    EXPECT_EQ(notes, "1 rigid body written unattached (its bone is gone).");
+    testsupport::PmdDocument a, b;
+    ASSERT_TRUE(a.Read(sample_) && b.Read(back));
+    ASSERT_EQ(b.model.rigidBodyCount, a.model.rigidBodyCount);
+    int unattached = 0;
+    for (uint32_t r = 0; r < b.model.rigidBodyCount; ++r)
+        unattached += testsupport::Value(b.model.rigidBodies[r].bone) == 0xFFFF;
+    EXPECT_EQ(unattached, 1);
+    // The unedited object converts without a note.
+    ASSERT_TRUE(Convert(ConvertDirection::PmdToLwo, 9, sample_, lwo, &error)) << error;
+    hostsim::Host again;
+    ASSERT_TRUE(again.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+    ASSERT_TRUE(pmdlab::ConvertLwoToPmd(again, lwo, back, &error, &notes)) << error;
+    EXPECT_EQ(notes, "");
+}
+
 TEST_F(ScriptLines, SaveAndLoadRefusals) {
     const struct {
         std::string script;

@@ -24,7 +24,7 @@ struct Allocation {
 
 // The reader's arrays in the order it takes them, from the model's counts:
 // one per non-empty section, the IK and skin tables with one per chain and
-// point list.
+// point list, the English names one per kind.
 std::vector<Allocation> AllocationsOf(const pmd::PmdModel &m) {
     std::vector<Allocation> out;
     auto add = [&](bool taken, const char *label, int section) {
@@ -43,6 +43,13 @@ std::vector<Allocation> AllocationsOf(const pmd::PmdModel &m) {
     add(m.skinDisplayCount != 0, "tree skinIdx", pmdtest::kSkinDisplay);
     add(m.boneGroupCount != 0, "tree rootNames", pmdtest::kGroups);
     add(m.boneDisplayCount != 0, "tree childNames", pmdtest::kBoneDisplay);
+    if (m.englishFlag != 0) {
+        add(m.boneCount != 0, "englishBones", pmdtest::kEnglish);
+        add(pmd::EnglishSkinCount(m) != 0, "englishSkins", pmdtest::kEnglish);
+        add(m.boneGroupCount != 0, "englishGroups", pmdtest::kEnglish);
+    }
+    add(m.rigidBodyCount != 0, "rigid", pmdtest::kRigidBodies);
+    add(m.jointCount != 0, "joint", pmdtest::kJoints);
     return out;
 }
 

@@ -116,6 +116,12 @@ std::vector<ReadCase> ReadCases() {
     rest.U16(0).U16(0).U8(0).U8(0).U32(0);
     ByteBuilder emptyCounts;
     emptyCounts.Append(Bytes(empty.begin() + 283, empty.end()));
+    // Ends after the bone display list; its vertices, indices and surface
+    // take three arrays.
+    const Bytes core = pmdtest::ThreeVertexFileBytes();
+    ByteBuilder toons;  // no English names, then the toon textures
+    toons.U8(0);
+    for (int k = 0; k < 10; ++k) toons.Text("toon.bmp", 100);
     std::vector<ReadCase> cases = {
         {"empty file", empty, 0, LWOBJIM_FAILED, ""},
         {"three vertices, indices, one surface", pmdtest::ThreeVertexFileBytes(), 0, LWOBJIM_FAILED, ""},
@@ -124,7 +130,18 @@ std::vector<ReadCase> ReadCases() {
         {"version 1.0000001", Tail(pmdtest::HeaderBytes(std::nextafter(1.0f, 2.0f)).bytes(), emptyCounts), 1, LWOBJIM_NOREC, ""},
         {"version NaN", Tail(pmdtest::HeaderBytes(std::numeric_limits<float>::quiet_NaN()).bytes(), emptyCounts), 1, LWOBJIM_NOREC, ""},
         {"magic PMD", WithByte(WithByte(empty, 1, 'M'), 2, 'D'), 1, LWOBJIM_NOREC, ""},
-        {"bytes after the bone display list", [&] { Bytes b = pmdtest::ThreeVertexFileBytes(); b.insert(b.end(), 40, 0xAB); return b; }(), 0, LWOBJIM_FAILED, ""},
+        {"bytes after the joints", [&] { Bytes b = pmdtest::SmallCompleteFileBytes(); b.insert(b.end(), 40, 0xAB); return b; }(), 0, LWOBJIM_FAILED, ""},
+        {"ends after the English flag 0", Tail(core, ByteBuilder().U8(0)), 0, LWOBJIM_FAILED, ""},
+        {"ends after the English names", Tail(core, ByteBuilder().U8(1).Text("e", 276)), 0, LWOBJIM_FAILED, ""},
+        {"ends after the toon textures", Tail(core, toons), 0, LWOBJIM_FAILED, ""},
+        {"ends after no rigid bodies", Tail(core, ByteBuilder().Append(toons.bytes()).U32(0)), 0, LWOBJIM_FAILED, ""},
+        {"ends after no joints", Tail(core, ByteBuilder().Append(toons.bytes()).U32(0).U32(0)), 0, LWOBJIM_FAILED, ""},
+        {"English header cut", Tail(core, ByteBuilder().U8(1).Text("e", 100)), -1, LWOBJIM_FAILED, "englishHeader"},
+        {"toon textures cut", Tail(core, ByteBuilder().U8(0).Text("toon01.bmp", 500)), -1, LWOBJIM_FAILED, "toonNames"},
+        {"rigid body count cut", Tail(core, ByteBuilder().Append(toons.bytes()).U16(0)), -1, LWOBJIM_FAILED, "rigidNum"},
+        {"rigid body count beyond the file", Tail(core, ByteBuilder().Append(toons.bytes()).U32(0x7FFFFFFFu).Text("b", 83)), -1, LWOBJIM_FAILED, "rigid", 3},
+        {"joint count cut", Tail(core, ByteBuilder().Append(toons.bytes()).U32(0).U8(1)), -1, LWOBJIM_FAILED, "jointNum"},
+        {"joint count beyond the file", Tail(core, ByteBuilder().Append(toons.bytes()).U32(0).U32(0xFFFFFFFFu).Text("j", 124)), -1, LWOBJIM_FAILED, "joint", 3},
         {"ends after the bone group names", Cut(empty, 307 - 4), -1, LWOBJIM_FAILED, "tree childNum"},
         {"IK chain of length 0, then a record", CompleteIkFile({{}, {4, 5, 6}}), 0, LWOBJIM_FAILED, ""},
         {"IK record cut after its chain length", Cut(IkFile(1, {{1, 2}}), 283 + 12 + 2 + 2 + 5), -1, LWOBJIM_FAILED, "IK Chain"},
@@ -253,7 +270,7 @@ TEST_F(PmdFile, EmptyChainIsFollowedByTheNextRecord) {
 }
 
 TEST_F(PmdFile, TrailingBytesChangeNothing) {
-    const Bytes plain = pmdtest::ThreeVertexFileBytes();
+    const Bytes plain = pmdtest::SmallCompleteFileBytes();
     Bytes longer = plain;
     longer.insert(longer.end(), {'P', 'm', 'd', 0xFF, 0xFF, 0xFF, 0xFF});
     Loaded a(Put("a.pmd", plain));
@@ -263,8 +280,53 @@ TEST_F(PmdFile, TrailingBytesChangeNothing) {
     ExpectSameModel(a.model, b.model);
 }
 
+TEST_F(PmdFile, ExtensionSectionsLandOnTheirFields) {
+    Loaded read(Put("small.pmd", pmdtest::SmallCompleteFileBytes()));
+    ASSERT_EQ(read.rc, 0);
+    const pmd::PmdModel &m = read.model;
+    EXPECT_EQ(m.extensionSections, pmd::kPmdJoints);
+    EXPECT_EQ(m.englishFlag, 1);
+    EXPECT_STREQ(m.english.modelName, "small");
+    EXPECT_STREQ(m.english.comment, "English\ncomment");
+    ASSERT_NE(m.englishBoneNames, nullptr);
+    EXPECT_STREQ(m.englishBoneNames[0].name, "root bone");
+    EXPECT_EQ(m.englishBoneNames[1].name[0], 0);
+    ASSERT_NE(m.englishSkinNames, nullptr);  // two: the base skin has none
+    EXPECT_STREQ(m.englishSkinNames[1].name, "blink E");
+    ASSERT_NE(m.englishGroupNames, nullptr);
+    EXPECT_STREQ(m.englishGroupNames[0].name, "arms E\n");
+    EXPECT_STREQ(m.toonNames[0].name, "toon01.bmp");
+    EXPECT_STREQ(m.toonNames[2].name, "mytoon.bmp");
+    EXPECT_STREQ(m.toonNames[9].name, "toon10.bmp");
+    ASSERT_EQ(m.rigidBodyCount, 2u);
+    const pmd::PmdRigidBody &body = m.rigidBodies[0];
+    EXPECT_STREQ(body.name, "body");
+    EXPECT_EQ(Value(body.bone), 1);
+    EXPECT_EQ(Value(body.group), 2);
+    EXPECT_EQ(Value(body.mask), 0xFFFE);
+    EXPECT_EQ(Value(body.shape), 1);
+    EXPECT_EQ(Value(body.size[2]), 1.5f);
+    EXPECT_EQ(Value(body.position[1]), -0.25f);
+    EXPECT_EQ(Value(body.rotation[1]), 1.0f);
+    EXPECT_EQ(Value(body.mass), 1.0f);
+    EXPECT_EQ(Value(body.friction), 0.5f);
+    EXPECT_EQ(Value(body.mode), 1);
+    EXPECT_EQ(Value(m.rigidBodies[1].bone), 0xFFFF);
+    EXPECT_EQ(Value(m.rigidBodies[1].angularDamping), 0.0f);
+    EXPECT_EQ(Value(m.rigidBodies[1].restitution), 0.25f);
+    ASSERT_EQ(m.jointCount, 1u);
+    const pmd::PmdJoint &joint = m.joints[0];
+    EXPECT_STREQ(joint.name, "joint");
+    EXPECT_EQ(Value(joint.bodyA), 0u);
+    EXPECT_EQ(Value(joint.bodyB), 1u);
+    EXPECT_EQ(Value(joint.position[0]), -1.0f);
+    EXPECT_EQ(Value(joint.position[1]), 0.0625f);
+    EXPECT_EQ(Value(joint.springAngular[2]), 0.0625f * 23);
+}
+
 // Every cut of a complete file names the read it falls in, and the sections
-// before it are all there.
+// before it are all there; a cut where an extension section would begin
+// leaves a whole file without it.
 TEST_F(PmdFile, EveryCutNamesItsSection) {
     Sample sample;
     ASSERT_TRUE(sample.ok);
@@ -273,7 +335,9 @@ TEST_F(PmdFile, EveryCutNamesItsSection) {
     const Bytes bytes = ReadFileBytes(full);
     const std::vector<Read> reads = ReadsOf(sample.model);
     ASSERT_EQ(bytes.size(), FileSizeOf(sample.model));
+    ASSERT_EQ(sample.model.extensionSections, pmd::kPmdJoints);
 
+    int whole = 0;
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         Loaded read(Put("cut.pmd", Cut(bytes, length)));
@@ -282,16 +346,19 @@ TEST_F(PmdFile, EveryCutNamesItsSection) {
             EXPECT_EQ(read.request.result, LWOBJIM_NOREC);
             continue;
         }
-        uint64_t end = 0;
-        const Read *failing = nullptr;
-        for (const Read &r : reads) {
-            end += r.size;
-            if (end > length) {
-                failing = &r;
-                break;
-            }
+        const Read *failing = pmdtest::ReadCutAt(reads, length);
+        if (!failing) {
+            // Whole up to the section after the cut, which it leaves out.
+            ++whole;
+            ASSERT_EQ(read.rc, 0);
+            const int missing = pmdtest::kEnglish + read.model.extensionSections;
+            for (int s = 0; s < missing; ++s)
+                EXPECT_TRUE(SameSection(read.model, sample.model, s)) << "section " << s;
+            const std::string out = dir_.File("out.pmd");
+            ASSERT_EQ(pmd::PmdWriteFile(out.c_str(), &read.header, &read.model), 0);
+            EXPECT_EQ(ReadFileBytes(out), Cut(bytes, length));
+            continue;
         }
-        ASSERT_NE(failing, nullptr);
         EXPECT_EQ(read.rc, -1);
         EXPECT_EQ(read.request.result, LWOBJIM_FAILED);
         EXPECT_EQ(read.Label(), failing->label);
@@ -299,6 +366,9 @@ TEST_F(PmdFile, EveryCutNamesItsSection) {
         for (int s = 0; s < failing->section; ++s)
             EXPECT_TRUE(SameSection(read.model, sample.model, s)) << "section " << s;
     }
+    // After the bone display list, the English names, the toon textures and
+    // the rigid bodies.
+    EXPECT_EQ(whole, 4);
 }
 
 TEST_F(PmdFile, CutInsideThirdSkinKeepsTheFirstTwo) {
@@ -306,10 +376,15 @@ TEST_F(PmdFile, CutInsideThirdSkinKeepsTheFirstTwo) {
     ASSERT_TRUE(sample.ok);
     const std::string full = dir_.File("sample.pmd");
     ASSERT_EQ(pmd::PmdWriteFile(full.c_str(), &sample.header, &sample.model), 0);
-    // From the end: bone display, groups, skin display, then the third skin.
+    // From the end: the extension sections, bone display, groups, skin
+    // display, then the third skin.
     const pmd::PmdModel &m = sample.model;
-    const std::size_t afterSkins = ReadFileBytes(full).size() - (4 + 3 * m.boneDisplayCount) -
-                                   (1 + 50 * m.boneGroupCount) - (1 + 2 * m.skinDisplayCount);
+    uint64_t extensions = 0;
+    for (const Read &r : ReadsOf(m))
+        if (r.section >= pmdtest::kEnglish) extensions += r.size;
+    const std::size_t afterSkins = ReadFileBytes(full).size() - extensions -
+                                   (4 + 3 * m.boneDisplayCount) - (1 + 50 * m.boneGroupCount) -
+                                   (1 + 2 * m.skinDisplayCount);
     const std::size_t thirdSkin = afterSkins - 16 * m.skins[2].head.pointCount - 25;
     Loaded read(Put("cut.pmd", Cut(ReadFileBytes(full), thirdSkin + 10)));
     ASSERT_EQ(read.rc, -1);
@@ -342,7 +417,7 @@ TEST_F(PmdFile, EmptyModelWritesThe307Bytes) {
 
 TEST_F(PmdFile, ReadFileWritesBackTheSameBytes) {
     for (const Bytes &complete : {pmdtest::ThreeVertexFileBytes(), pmdtest::EmptyFileBytes(),
-                                  CompleteIkFile({{}, {4, 5, 6}})}) {
+                                  CompleteIkFile({{}, {4, 5, 6}}), pmdtest::SmallCompleteFileBytes()}) {
         Loaded read(Put("in.pmd", complete));
         ASSERT_EQ(read.rc, 0);
         const std::string out = dir_.File("out.pmd");
@@ -442,7 +517,7 @@ TEST_F(PmdFile, TargetHeldOpenIsNotReplaced) {
 
 // --- the real model --------------------------------------------------------
 
-TEST_F(PmdFile, RealModelReadsAndWritesBackItsCore) {
+TEST_F(PmdFile, RealModelReadsAndWritesBackEveryByte) {
     const std::string path = testsupport::SharedFixture("gene/Gene_light.pmd");
     if (path.empty()) GTEST_SKIP() << "shared fixtures absent: gene/Gene_light.pmd";
     Loaded read(path);
@@ -457,14 +532,17 @@ TEST_F(PmdFile, RealModelReadsAndWritesBackItsCore) {
     EXPECT_EQ(m.skinDisplayCount, 110);
     EXPECT_EQ(m.boneGroupCount, 13);
     EXPECT_EQ(m.boneDisplayCount, 129u);
+    EXPECT_EQ(m.extensionSections, pmd::kPmdJoints);
+    EXPECT_EQ(m.englishFlag, 1);
+    EXPECT_EQ(m.rigidBodyCount, 87u);
+    EXPECT_EQ(m.jointCount, 92u);
 
     const std::string out = dir_.File("gene.pmd");
     ASSERT_EQ(pmd::PmdWriteFile(out.c_str(), &read.header, &read.model), 0);
     const Bytes original = ReadFileBytes(path);
     const Bytes written = ReadFileBytes(out);
-    ASSERT_EQ(written.size(), FileSizeOf(m));
-    ASSERT_GT(original.size(), written.size()) << "the fixture carries extension data";
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), original.begin()));
+    EXPECT_EQ(written.size(), FileSizeOf(m));
+    EXPECT_TRUE(written == original) << "the file comes back byte for byte";
 }
 
 }  // namespace

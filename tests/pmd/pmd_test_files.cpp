@@ -1,5 +1,6 @@
 #include "tests/pmd/pmd_test_files.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,25 @@ bool SameSection(const pmd::PmdModel &a, const pmd::PmdModel &b, int section) {
         return a.boneGroupCount == b.boneGroupCount && SameBlock(a.boneGroups, b.boneGroups, a.boneGroupCount);
     case kBoneDisplay:
         return a.boneDisplayCount == b.boneDisplayCount && SameBlock(a.boneDisplay, b.boneDisplay, a.boneDisplayCount);
+    case kEnglish:
+        if ((a.extensionSections >= pmd::kPmdEnglish) != (b.extensionSections >= pmd::kPmdEnglish) ||
+            a.englishFlag != b.englishFlag)
+            return false;
+        return a.englishFlag == 0 ||
+               (std::memcmp(&a.english, &b.english, sizeof a.english) == 0 &&
+                a.boneCount == b.boneCount && SameBlock(a.englishBoneNames, b.englishBoneNames, a.boneCount) &&
+                a.skinCount == b.skinCount &&
+                SameBlock(a.englishSkinNames, b.englishSkinNames, pmd::EnglishSkinCount(a)) &&
+                a.boneGroupCount == b.boneGroupCount &&
+                SameBlock(a.englishGroupNames, b.englishGroupNames, a.boneGroupCount));
+    case kToons:
+        return (a.extensionSections >= pmd::kPmdToons) == (b.extensionSections >= pmd::kPmdToons) &&
+               std::memcmp(a.toonNames, b.toonNames, sizeof a.toonNames) == 0;
+    case kRigidBodies:
+        return a.rigidBodyCount == b.rigidBodyCount && SameBlock(a.rigidBodies, b.rigidBodies, a.rigidBodyCount);
+    case kJoints:
+        return a.extensionSections == b.extensionSections && a.jointCount == b.jointCount &&
+               SameBlock(a.joints, b.joints, a.jointCount);
     }
     return false;
 }
@@ -140,6 +160,25 @@ std::vector<Read> ReadsOf(const pmd::PmdModel &m) {
     add(50ull * m.boneGroupCount, "tree rootNames", kGroups);
     add(4, "tree childNum", kBoneDisplay);
     add(3ull * m.boneDisplayCount, "tree childNames", kBoneDisplay);
+    auto optional = [&](uint64_t size, const char *label, int section) {
+        reads.push_back({size, label, section, true});
+    };
+    if (m.extensionSections < pmd::kPmdEnglish) return reads;
+    optional(1, "englishFlag", kEnglish);
+    if (m.englishFlag != 0) {
+        add(276, "englishHeader", kEnglish);
+        add(20ull * m.boneCount, "englishBones", kEnglish);
+        add(20ull * pmd::EnglishSkinCount(m), "englishSkins", kEnglish);
+        add(50ull * m.boneGroupCount, "englishGroups", kEnglish);
+    }
+    if (m.extensionSections < pmd::kPmdToons) return reads;
+    optional(1000, "toonNames", kToons);
+    if (m.extensionSections < pmd::kPmdRigidBodies) return reads;
+    optional(4, "rigidNum", kRigidBodies);
+    add(83ull * m.rigidBodyCount, "rigid", kRigidBodies);
+    if (m.extensionSections < pmd::kPmdJoints) return reads;
+    optional(4, "jointNum", kJoints);
+    add(124ull * m.jointCount, "joint", kJoints);
     return reads;
 }
 
@@ -152,6 +191,7 @@ uint64_t FileSizeOf(const pmd::PmdModel &m) {
 const Read *ReadCutAt(const std::vector<Read> &reads, uint64_t length) {
     uint64_t end = 0;
     for (const Read &r : reads) {
+        if (r.mayEndBefore && end == length) return nullptr;
         end += r.size;
         if (end > length) return &r;
     }
@@ -182,6 +222,30 @@ Bytes SmallCompleteFileBytes() {
     out.U8(2).U16(1).U16(2);
     out.U8(1).Text("arms\n", 50);
     out.U32(2).U16(0).U8(1).U16(1).U8(1);
+    out.Append(SmallExtensionBytes());
+    return out.bytes();
+}
+
+Bytes SmallExtensionBytes() {
+    ByteBuilder out;
+    out.U8(1).Text("small", 20).Text("English\ncomment", 256);
+    out.Text("root bone", 20).Text("", 20);          // bones
+    out.Text("smile E", 20).Text("blink E", 20);     // skins after the base
+    out.Text("arms E\n", 50);                        // groups
+    for (int k = 1; k <= 10; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "toon%02d.bmp", k);
+        out.Text(k == 3 ? "mytoon.bmp" : name, 100);  // one not the standard one
+    }
+    out.U32(2);
+    out.Text("body", 20).U16(1).U8(2).U16(0xFFFE).U8(1);
+    out.F32(0.5f).F32(1.0f).F32(1.5f).F32(0.0f).F32(-0.25f).F32(0.0f).F32(0.0f).F32(1.0f).F32(0.0f);
+    out.F32(1.0f).F32(0.5f).F32(0.5f).F32(0.0f).F32(0.5f).U8(1);
+    out.Text("free", 20).U16(0xFFFF).U8(0).U16(0xFFFF).U8(0);
+    for (int k = 0; k < 9; ++k) out.F32(0.125f * k);
+    out.F32(2.0f).F32(0.0f).F32(0.0f).F32(0.25f).F32(0.75f).U8(0);
+    out.U32(1).Text("joint", 20).U32(0).U32(1);
+    for (int k = 0; k < 24; ++k) out.F32(k % 5 == 0 ? -1.0f : 0.0625f * k);
     return out.bytes();
 }
 

@@ -43,8 +43,12 @@ Bytes ThreeVertexFileBytes();
 
 // Every section present and small: 3 vertices, one triangle, one surface,
 // 2 bones, 2 IK records (one without a chain), 3 skins (the last without
-// points), 2 skin display entries, one bone group, 2 bone display entries.
+// points), 2 skin display entries, one bone group, 2 bone display entries;
+// then the extension sections: English names (one of them empty), toon
+// textures, 2 rigid bodies (the second on no bone) and a joint between them.
 Bytes SmallCompleteFileBytes();
+// The extension sections of that file, after its bone display list.
+Bytes SmallExtensionBytes();
 
 template <class T>
 bool SameBlock(const T *a, const T *b, std::size_t count) {
@@ -56,23 +60,25 @@ bool SameBlock(const T *a, const T *b, std::size_t count) {
 // The sections of a model, in file order, as comparable pieces.
 enum Section {
     kVertices, kIndices, kSurfaces, kBones, kIk, kSkins, kSkinDisplay, kGroups, kBoneDisplay,
-    kSectionCount
+    kEnglish, kToons, kRigidBodies, kJoints, kSectionCount
 };
 bool SameSection(const pmd::PmdModel &a, const pmd::PmdModel &b, int section);
 void ExpectSameModel(const pmd::PmdModel &a, const pmd::PmdModel &b);
 bool IsEmpty(const pmd::PmdModel &m);
 
 // The reads of a file in order, with their sizes and labels, from a model's
-// counts; the header is the first, without a label.
+// counts; the header is the first, without a label. An extension section's
+// first read may find the file ended: it is whole without that section.
 struct Read {
     uint64_t size;
     const char *label;
     int section;
+    bool mayEndBefore = false;
 };
 std::vector<Read> ReadsOf(const pmd::PmdModel &m);
 uint64_t FileSizeOf(const pmd::PmdModel &m);
 // The read a file of the model cut at length falls short in; null when the
-// cut is at or past the end.
+// cut is at or past the end, or where the file may end.
 const Read *ReadCutAt(const std::vector<Read> &reads, uint64_t length);
 
 // One PmdReadFile call on a file, as the loader makes it; the model is

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -25,6 +26,14 @@ std::string SharedFixture(const std::string &relative) {
 }
 
 std::string Sjis(const std::string &utf8) { return platform::Utf8ToSjis(utf8); }
+
+std::string FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[12];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bits));
+    return text;
+}
 
 bool ShiftJisPaths() {
 #if defined(_WIN32)

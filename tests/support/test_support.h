@@ -29,6 +29,9 @@ std::vector<unsigned char> ImageFileBytes(const std::string &format);
 // Writes one, the format named by the file's extension (".bmp" for others).
 bool WriteImageFile(const std::string &path);
 
+// The eight upper-case hexadecimal digits of a float's bits.
+std::string FloatBits(float value);
+
 // A field of a packed file record by value: gtest's checks take references,
 // and such a field may not be aligned for one.
 template <class T>

@@ -54,7 +54,7 @@ ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path) {
     bool said = false;
     for (std::size_t i = before; i < host.Messages().size(); ++i) {
         const hostsim::Message &m = host.Messages()[i];
-        if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.") {
+        if (IsExporterDone(m, &report.notes)) {
             said = true;
             continue;
         }
@@ -124,11 +124,23 @@ bool SaveObjectFile(const hostsim::Scene &scene, const hostsim::Object &object,
     return false;
 }
 
+bool IsExporterDone(const hostsim::Message &m, std::string *notes) {
+    static const std::string kDone = "Done.";
+    if (m.kind != hostsim::MessageKind::Info || m.text != "PMD Exporter" ||
+        m.second.compare(0, kDone.size(), kDone) != 0)
+        return false;
+    std::string rest = m.second.substr(kDone.size());
+    if (!rest.empty() && rest[0] != ' ') return false;
+    if (notes) *notes = rest.empty() ? rest : rest.substr(1);
+    return true;
+}
+
 bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::string &out,
-                     std::string *error, bool *writeFailed) {
+                     std::string *error, std::string *notes, bool *writeFailed) {
     if (writeFailed) *writeFailed = false;
     if (!hostsim::LoadLwo2(host.scene(), in, error)) return false;
     const ExportReport report = ExportCurrentObject(host, HostPath(out));
+    if (notes) *notes = report.notes;
     if (report.done) return true;
     if (writeFailed) *writeFailed = report.writeFailed;
     *error = ExportFailure(report, out, FileSize(in));

@@ -26,6 +26,7 @@ struct ExportReport {
     int activation = 0;       // its return value
     bool done = false;        // it said "Done." and kept the host contract
     bool writeFailed = false; // it said the file cannot be written
+    std::string notes;        // what it said after "Done.": what the file could not keep
     // Every other message box, "kind: text (gloss)", and contract breaches.
     std::vector<std::string> said;
 };
@@ -57,8 +58,13 @@ bool SaveObjectFile(const hostsim::Scene &scene, const hostsim::Object &object,
 // requester answered with out. False with the reason (the exporter's
 // messages in UTF-8) when the exporter did not report "Done."; *writeFailed
 // then tells a file that could not be written from an object it refused.
+// What the exporter said it could not keep goes to notes, when given.
 bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::string &out,
-                     std::string *error, bool *writeFailed = nullptr);
+                     std::string *error, std::string *notes = nullptr, bool *writeFailed = nullptr);
+
+// True for PMD_Exporter's closing message: "Done.", and after it what the
+// file could not keep (the rest of the text, given to notes).
+bool IsExporterDone(const hostsim::Message &message, std::string *notes);
 
 }  // namespace pmdlab
 

@@ -22,19 +22,8 @@ std::string Name(const char *field, std::size_t width, std::size_t keep) {
     return std::string(field, SjisCutLength(field, n, keep));
 }
 
-// Names shown as a user reads them; bytes that are no Shift-JIS text stay
-// visible as "\xNN".
-std::string Hex(const std::string &bytes) {
-    std::string printable;
-    for (char c : bytes) printable += c ? c : ' ';
-    return platform::SjisToUtf8(printable);
-}
-
-std::string Num(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
+std::string Hex(const std::string &bytes) { return ShownBytes(bytes); }
+std::string Num(double v) { return ShownNumber(v); }
 
 class Differ {
 public:
@@ -56,6 +45,7 @@ public:
         }
         BoneGroups();
         BoneDisplay();
+        DiffExtensions(a_, b_, norm_, &out_);
         return std::move(out_);
     }
 
@@ -415,6 +405,18 @@ private:
 };
 
 }  // namespace
+
+std::string ShownBytes(const std::string &bytes) {
+    std::string printable;
+    for (char c : bytes) printable += c ? c : ' ';
+    return platform::SjisToUtf8(printable);
+}
+
+std::string ShownNumber(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
 
 std::vector<PmdDifference> DiffPmd(const PmdHeader &headerA, const PmdModel &a,
                                    const PmdHeader &headerB, const PmdModel &b, bool normalise) {

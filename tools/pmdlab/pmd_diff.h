@@ -36,7 +36,11 @@ struct PmdDifference {
 //    the skins move (its offsets are their positions, which the vertices
 //    hold);
 //  - the skin display list as the skins it names; bone display entries
-//    grouped by group in list order, a bone named by its first namesake.
+//    grouped by group in list order, a bone named by its first namesake;
+//  - extension sections a's file does not have as the export writes them
+//    (no English names, toon01.bmp ... toon10.bmp, no rigid bodies, no
+//    joints); English skin names by the morph they name; a rigid body whose
+//    bone index names no bone on none; joints naming no rigid body left out.
 // Texture names count whole, and so does every display entry of a skin
 // or bone that came back.
 // Without it every field and every byte of the two models counts.
@@ -45,6 +49,24 @@ std::vector<PmdDifference> DiffPmd(const pmd::PmdHeader &headerA, const pmd::Pmd
                                    bool normalise);
 
 std::string FormatDifference(const PmdDifference &difference);
+
+// A field's bytes as a user reads them (a NUL as a blank; bytes that are no
+// Shift-JIS text stay visible as "\xNN"), and a number with nine digits.
+std::string ShownBytes(const std::string &bytes);
+std::string ShownNumber(double value);
+
+// What an import and export cannot keep of a file's sections after the bone
+// display list, one note each: rigid bodies whose bone index names no bone
+// (they are loaded on none) and the bytes after the last section of a file
+// of fileSize bytes (0: not known).
+std::vector<std::string> ExtensionLosses(const pmd::PmdModel &model, uint64_t fileSize);
+
+// Bytes of a file that holds the model's sections and nothing more.
+uint64_t PmdFileSize(const pmd::PmdModel &model);
+
+// DiffPmd's part for the sections after the bone display list.
+void DiffExtensions(const pmd::PmdModel &a, const pmd::PmdModel &b, bool normalise,
+                    std::vector<PmdDifference> *out);
 
 }  // namespace pmdlab
 

@@ -136,6 +136,83 @@ bool WriteTexture(const std::string &path, std::string *error) {
     return ReplaceFileWith(path, bmp, error);
 }
 
+// The English names, the standard toon textures, and physics: the head and
+// the arm swing on rigid bodies jointed to the upper body, which follows
+// its bone.
+struct Extensions {
+    std::vector<pmd::PmdEnglishName> bones, skins;
+    std::vector<pmd::PmdBoneGroup> groups;
+    std::vector<pmd::PmdRigidBody> bodies;
+    std::vector<pmd::PmdJoint> joints;
+
+    void Fill(pmd::PmdModel &model) {
+        model.extensionSections = pmd::kPmdJoints;
+        model.englishFlag = 1;
+        SetName(model.english.modelName, sizeof model.english.modelName, "Sample");
+        SetName(model.english.comment, sizeof model.english.comment,
+                "Sample model written by pmdlab.\nIn English.");
+        const char *boneNames[kBoneCount] = {"center", "upper body", "head", "head tip", "left arm",
+                                             "left elbow", "left wrist", "left hand tip",
+                                             "left arm IK", "left arm IK tip"};
+        for (const char *name : boneNames) bones.push_back(English(name));
+        for (const char *name : {"brow up", "blink", "a"}) skins.push_back(English(name));
+        groups.resize(2);
+        SetName(groups[0].name, sizeof groups[0].name, "Torso\n");
+        SetName(groups[1].name, sizeof groups[1].name, "Arm\n");
+        for (int k = 0; k < pmd::kPmdToonCount; ++k) {
+            char toon[16];
+            std::snprintf(toon, sizeof toon, "toon%02d.bmp", k + 1);
+            SetName(model.toonNames[k].name, sizeof model.toonNames[k].name, toon);
+        }
+        // Shape 0 sphere, 2 capsule; mode 0 follows the bone, 1 is physics.
+        bodies.push_back(Body("\x8f\xe3\x94\xbc\x90\x67", kUpperBody, 2, 0.3f, 0.6f, 0.5f, 0));  // 上半身
+        bodies.push_back(Body("\x93\xaa", kHead, 0, 0.3f, 0.0f, 0.3f, 1));                        // 頭
+        bodies.push_back(Body("\x8d\xb6\x98\x72", kArm, 2, 0.08f, 0.5f, 0.0f, 1));              // 左腕
+        joints.push_back(Joint("\x93\xaa", 0, 1, 0, 2.0f));               // 頭
+        joints.push_back(Joint("\x8d\xb6\x98\x72", 0, 2, 0.3f, 1.8f));  // 左腕
+        model.englishBoneNames = bones.data();
+        model.englishSkinNames = skins.data();
+        model.englishGroupNames = groups.data();
+        model.rigidBodies = bodies.data();
+        model.rigidBodyCount = static_cast<uint32_t>(bodies.size());
+        model.joints = joints.data();
+        model.jointCount = static_cast<uint32_t>(joints.size());
+    }
+
+    static pmd::PmdEnglishName English(const char *name) {
+        pmd::PmdEnglishName english;
+        SetName(english.name, sizeof english.name, name);
+        return english;
+    }
+    static pmd::PmdRigidBody Body(const char *name, uint16_t bone, uint8_t shape, float radius,
+                                  float length, float up, uint8_t mode) {
+        pmd::PmdRigidBody body{};
+        SetName(body.name, sizeof body.name, name);
+        body.bone = bone;
+        body.group = mode;
+        body.mask = static_cast<uint16_t>(~(1u << mode));
+        body.shape = shape;
+        body.size[0] = radius, body.size[1] = length;
+        body.position[1] = up;
+        body.mass = 1.0f;
+        body.linearDamping = body.angularDamping = 0.5f;
+        body.friction = 0.5f;
+        body.mode = mode;
+        return body;
+    }
+    static pmd::PmdJoint Joint(const char *name, uint32_t a, uint32_t b, float x, float y) {
+        pmd::PmdJoint joint{};
+        SetName(joint.name, sizeof joint.name, name);
+        joint.bodyA = a, joint.bodyB = b;
+        joint.position[0] = x, joint.position[1] = y;
+        for (int k = 0; k < 3; ++k) {
+            joint.angularMin[k] = -0.5f;
+            joint.angularMax[k] = 0.5f;
+        }
+        return joint;
+    }
+};
+
 }  // namespace
 
 bool WriteSampleModel(const std::string &pmdPath, std::string *error) {
@@ -273,6 +350,8 @@ bool WriteSampleModel(const std::string &pmdPath, std::string *error) {
     model.boneGroupCount = static_cast<uint8_t>(groups.size());
     model.boneDisplay = display.data();
     model.boneDisplayCount = static_cast<uint32_t>(display.size());
+    Extensions extensions;
+    extensions.Fill(model);
 
     pmd::PmdHeader header = pmd::PMD_HEADER_TEMPLATE;
     SetName(header.modelName, sizeof header.modelName, "\x83\x54\x83\x93\x83\x76\x83\x8b");  // サンプル

@@ -227,7 +227,7 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
         out << "  " << kind << ": " << MessageLine(m.text, m.hasSecond, m.second) << "\n";
         if (m.kind == hostsim::MessageKind::Error)
             failures.push_back(command + " showed an error: " + MessageLine(m.text, m.hasSecond, m.second));
-        if (m.kind == hostsim::MessageKind::Info && m.text == "PMD Exporter" && m.second == "Done.")
+        if (IsExporterDone(m, nullptr))
             done = true;
         else
             said.push_back(std::string(kind) + ": " + MessageLine(m.text, m.hasSecond, m.second));

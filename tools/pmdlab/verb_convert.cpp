@@ -33,6 +33,7 @@ void Run(const ConvertOptions &options) {
     LoadModuleOrFail(host, options.module);
     std::string error;
     host.SetHostVersion(options.major, 2000);
+    std::string notes;
     if (direction == ConvertDirection::PmdToLwo) {
         if (!ConvertPmdToLwo(host, options.input, options.output, &error)) {
             Complain(error);
@@ -40,13 +41,14 @@ void Run(const ConvertOptions &options) {
         }
     } else {
         bool writeFailed = false;
-        if (!ConvertLwoToPmd(host, options.input, options.output, &error, &writeFailed)) {
+        if (!ConvertLwoToPmd(host, options.input, options.output, &error, &notes, &writeFailed)) {
             Complain(error);
             // An object file hostsim cannot read is a file that cannot be read.
             Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
         }
     }
     Note("wrote " + options.output);
+    if (!notes.empty()) Note(notes);
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ void AddDiffVerb(CLI::App &app) {
                    "export change by design");
     verb->add_option("--limit", options->limit, "Differences listed at most (0: all)")
         ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+    verb->footer(
+        "Without --exact, the sections after the bone display list that a file does not have count "
+        "as the ones an export writes (no English names, toon01.bmp ... toon10.bmp, no rigid "
+        "bodies, no joints); English morph names go with their morphs; a rigid body whose bone "
+        "index names no bone counts as on none, and joints that name no rigid body as left out.");
     verb->callback([options] {
         LoadedModel a, b;
         ReadOrFail(a, options->a);

@@ -38,6 +38,28 @@ nlohmann::ordered_json Counts(const pmd::PmdModel &m) {
     return counts;
 }
 
+// The extension sections the file has, by name.
+nlohmann::ordered_json Extensions(const pmd::PmdModel &m) {
+    nlohmann::ordered_json sections = nlohmann::ordered_json::object();
+    if (m.extensionSections >= pmd::kPmdEnglish)
+        sections["english"] = m.englishFlag == 0
+                                  ? nlohmann::ordered_json(nullptr)
+                                  : nlohmann::ordered_json{{"bones", m.boneCount},
+                                                           {"skins", pmd::EnglishSkinCount(m)},
+                                                           {"boneGroups", m.boneGroupCount}};
+    if (m.extensionSections >= pmd::kPmdToons) sections["toonTextures"] = pmd::kPmdToonCount;
+    if (m.extensionSections >= pmd::kPmdRigidBodies) sections["rigidBodies"] = m.rigidBodyCount;
+    if (m.extensionSections >= pmd::kPmdJoints) sections["joints"] = m.jointCount;
+    return sections;
+}
+
+template <class Records, class Count>
+nlohmann::ordered_json NameList(const Records *records, Count count) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (Count i = 0; records && i < count; ++i) list.push_back(FieldText(records[i].name));
+    return list;
+}
+
 nlohmann::ordered_json Names(const pmd::PmdModel &m) {
     nlohmann::ordered_json names;
     names["textures"] = nlohmann::ordered_json::array();
@@ -50,6 +72,18 @@ nlohmann::ordered_json Names(const pmd::PmdModel &m) {
         names["skins"].push_back(FieldText(m.skins[i].head.name));
     names["boneGroups"] = nlohmann::ordered_json::array();
     for (uint8_t i = 0; i < m.boneGroupCount; ++i) names["boneGroups"].push_back(GroupName(m.boneGroups[i]));
+    if (m.extensionSections >= pmd::kPmdEnglish && m.englishFlag != 0) {
+        names["englishBones"] = NameList(m.englishBoneNames, m.boneCount);
+        names["englishSkins"] = NameList(m.englishSkinNames, pmd::EnglishSkinCount(m));
+        names["englishBoneGroups"] = nlohmann::ordered_json::array();
+        for (uint8_t i = 0; m.englishGroupNames && i < m.boneGroupCount; ++i)
+            names["englishBoneGroups"].push_back(GroupName(m.englishGroupNames[i]));
+    }
+    if (m.extensionSections >= pmd::kPmdToons)
+        names["toonTextures"] = NameList(m.toonNames, pmd::kPmdToonCount);
+    if (m.extensionSections >= pmd::kPmdRigidBodies)
+        names["rigidBodies"] = NameList(m.rigidBodies, m.rigidBodyCount);
+    if (m.extensionSections >= pmd::kPmdJoints) names["joints"] = NameList(m.joints, m.jointCount);
     return names;
 }
 
@@ -59,6 +93,11 @@ void PrintJson(const InfoOptions &options, const LoadedModel &loaded) {
     out["modelName"] = FieldText(loaded.header.modelName);
     out["comment"] = FieldText(loaded.header.comment);
     out["counts"] = Counts(loaded.model);
+    out["extensions"] = Extensions(loaded.model);
+    if (loaded.model.extensionSections >= pmd::kPmdEnglish && loaded.model.englishFlag != 0) {
+        out["englishModelName"] = FieldText(loaded.model.english.modelName);
+        out["englishComment"] = FieldText(loaded.model.english.comment);
+    }
     if (options.names) out["names"] = Names(loaded.model);
     // Names come from the file: a byte that is no character is replaced
     // rather than stopping the output.
@@ -69,6 +108,37 @@ void PrintList(const char *title, const nlohmann::ordered_json &names) {
     std::cout << title << ":\n";
     int index = 0;
     for (const auto &name : names) std::cout << "  " << index++ << "  " << name.get<std::string>() << "\n";
+}
+
+// The sections after the bone display list: a line each, "not in the file"
+// where the file ends before it.
+void PrintExtensions(const pmd::PmdModel &m) {
+    const char *absent = "not in the file";
+    std::cout << "English names: ";
+    if (m.extensionSections < pmd::kPmdEnglish)
+        std::cout << absent;
+    else if (m.englishFlag == 0)
+        std::cout << "none";
+    else
+        std::cout << "model name \"" << FieldText(m.english.modelName) << "\", " << m.boneCount
+                  << " bones, " << pmd::EnglishSkinCount(m) << " skins, "
+                  << static_cast<unsigned>(m.boneGroupCount) << " bone groups";
+    std::cout << "\ntoon textures: ";
+    if (m.extensionSections < pmd::kPmdToons)
+        std::cout << absent;
+    else
+        std::cout << pmd::kPmdToonCount;
+    std::cout << "\nrigid bodies: ";
+    if (m.extensionSections < pmd::kPmdRigidBodies)
+        std::cout << absent;
+    else
+        std::cout << m.rigidBodyCount;
+    std::cout << "\njoints: ";
+    if (m.extensionSections < pmd::kPmdJoints)
+        std::cout << absent;
+    else
+        std::cout << m.jointCount;
+    std::cout << "\n";
 }
 
 void PrintText(const InfoOptions &options, const LoadedModel &loaded) {
@@ -93,22 +163,36 @@ void PrintText(const InfoOptions &options, const LoadedModel &loaded) {
     std::cout << "skin display: " << static_cast<unsigned>(m.skinDisplayCount) << "\n";
     std::cout << "bone groups: " << static_cast<unsigned>(m.boneGroupCount) << "\n";
     std::cout << "bone display: " << m.boneDisplayCount << "\n";
+    PrintExtensions(m);
     if (!options.names) return;
     const nlohmann::ordered_json names = Names(m);
     PrintList("textures", names["textures"]);
     PrintList("bones", names["bones"]);
     PrintList("skins", names["skins"]);
     PrintList("bone groups", names["boneGroups"]);
+    const struct {
+        const char *key, *title;
+    } extensionLists[] = {{"englishBones", "English bone names"},
+                          {"englishSkins", "English skin names"},
+                          {"englishBoneGroups", "English bone group names"},
+                          {"toonTextures", "toon textures"},
+                          {"rigidBodies", "rigid bodies"},
+                          {"joints", "joints"}};
+    for (const auto &list : extensionLists)
+        if (names.contains(list.key)) PrintList(list.title, names[list.key]);
 }
 
 }  // namespace
 
 void AddInfoVerb(CLI::App &app) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App *verb = app.add_subcommand("info", "Show the header and section counts of a PMD file");
+    CLI::App *verb = app.add_subcommand(
+        "info", "Show the header and section counts of a PMD file, the extension sections included");
     verb->add_option("FILE", options->file, "PMD file to read")->required();
     verb->add_flag("--json", options->json, "Print the information as JSON");
-    verb->add_flag("--names", options->names, "Also list texture, bone, skin and bone group names");
+    verb->add_flag("--names", options->names,
+                   "Also list texture, bone, skin and bone group names, and those of the extension "
+                   "sections (English names, toon textures, rigid bodies, joints)");
     verb->callback([options] {
         LoadedModel loaded;
         ReadOrFail(loaded, options->file);

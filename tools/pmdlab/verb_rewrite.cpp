@@ -1,5 +1,6 @@
-// pmdlab rewrite: read a PMD file and write it again, as a load followed by
-// an export would (data after the bone display list is dropped).
+// pmdlab rewrite: read a PMD file and write it again with the module's reader
+// and writer: every section the file has, the extension sections included,
+// comes back byte for byte (bytes after the last section are dropped).
 #include <memory>
 #include <string>
 
@@ -20,7 +21,8 @@ struct RewriteOptions {
 void AddRewriteVerb(CLI::App &app) {
     auto options = std::make_shared<RewriteOptions>();
     CLI::App *verb = app.add_subcommand(
-        "rewrite", "Read a PMD file and write its header and core sections to another file");
+        "rewrite",
+        "Read a PMD file and write its sections, the extension sections included, to another file");
     verb->add_option("IN", options->input, "PMD file to read")->required();
     verb->add_option("OUT", options->output, "PMD file to write (replaced only when complete)")
         ->required();

@@ -8,6 +8,7 @@
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/lwo_convert.h"
+#include "tools/pmdlab/pmd_diff.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -46,9 +47,16 @@ void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
     }
 }
 
+// What of the sections after the bone display list the object had no place
+// for, from the input as read before the export.
+void NoteExtensions(const LoadedModel &in, uint64_t inputSize) {
+    for (const std::string &note : ExtensionLosses(in.model, inputSize)) Note(note);
+}
+
 void Run(const RoundtripOptions &options) {
     LoadedModel before;
     ReadOrFail(before, options.input);
+    const uint64_t inputSize = FileSize(options.input);
     RequireWritable(options.output, {options.input}, options.force);
     hostsim::Host host;
     LoadModuleOrFail(host, options.module);
@@ -61,11 +69,13 @@ void Run(const RoundtripOptions &options) {
     host.ClearMessages();
     const ExportReport report = ExportCurrentObject(host, HostPath(options.output));
     if (!report.done) {
-        Complain(ExportFailure(report, options.output, FileSize(options.input)));
+        Complain(ExportFailure(report, options.output, inputSize));
         Fail(report.writeFailed ? kExitFileError : kExitFailed);
     }
     Note("wrote " + options.output);
+    if (!report.notes.empty()) Note(report.notes);
     NoteTextures(options, before);
+    NoteExtensions(before, inputSize);
 }
 
 }  // namespace
@@ -73,7 +83,9 @@ void Run(const RoundtripOptions &options) {
 void AddRoundtripVerb(CLI::App &app) {
     auto options = std::make_shared<RoundtripOptions>();
     CLI::App *verb = app.add_subcommand(
-        "roundtrip", "Load a PMD file into the simulated Modeler and export it with PMD_Exporter");
+        "roundtrip",
+        "Load a PMD file into the simulated Modeler and export it with PMD_Exporter; notes what "
+        "the trip could not keep");
     verb->add_option("IN", options->input, "PMD file to load")->required();
     verb->add_option("OUT", options->output, "PMD file the exporter writes")->required();
     verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
