@@ -14,6 +14,8 @@ const char *const kLabels[] = {
     "surface",     "boneNum",     "bone",         "IK ChainNum",  "IK Chain",
     "IK ChainIdxs", "skinNum",    "skinPnt",      "tree skinNum", "tree skinIdx",
     "tree rootNum", "tree rootNames", "tree childNum", "tree childNames",
+    "englishFlag", "englishHeader", "englishBones", "englishSkins", "englishGroups",
+    "toonNames",   "rigidNum",    "rigid",        "jointNum",     "joint",
 };
 
 bool KnownLabel(const char *text) {
