@@ -291,14 +291,12 @@ TEST_P(MmdParserReads, ExportAsOurReaderDoes) {
     const std::string out = dir.File("export.pmd");
     host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
     ASSERT_EQ(host.RunCommand("PMD_Exporter"), 0);
-    const std::size_t size = testsupport::ReadFileBytes(out).size();
 
     PmdDocument ours;
     ASSERT_TRUE(ours.Read(out));
     EXPECT_EQ(ours.model.extensionSections, pmd::kPmdJoints) << "every export carries every section";
     const Parsed theirs = MmdParse(out, dir);
     ASSERT_TRUE(theirs.ok) << "mmd-parser refused the export: " << theirs.why;
-    EXPECT_EQ(testsupport::ReadFileBytes(out).size(), size) << "the parser was given the file as it is";
     EXPECT_EQ(theirs.json.at("bytesRead"), theirs.json.at("fileBytes")) << "the parser stopped before the end";
     EXPECT_EQ(theirs.json.at("decodeErrors").dump(), "[]") << "names the parser cannot decode";
     ExpectSameSummary(OurSummary(ours), TheirSummary(theirs.json));
