@@ -28,7 +28,7 @@ step "2. Open it in the simulated Modeler with the PMD loader"
 "$pmdlab" import sample.pmd | tee import.txt
 # Entries of one section of the report: numbered lines, or names.
 count() { awk -v from="$1" -v to="$2" -v entry="$3" '$0 ~ "^"to {on=0} on && $0 ~ entry {n++} $0 ~ "^"from {on=1} END {print n+0}' import.txt; }
-numbered='^ *[0-9]+  '
+numbered='^  layer [0-9]+ '
 named='^  [^ ]'
 note "import:    $(count layers: surfaces: "$numbered") layers, $(count surfaces: 'vertex maps:' "$named") surfaces, $(count 'vertex maps:' skelegons: "$named") vertex maps, $(count skelegons: message "$numbered") skelegons"
 
@@ -83,6 +83,10 @@ step "6. By way of a LightWave object file: PMD to LWO2 and back"
 "$pmdlab" convert sample.lwo from-lwo.pmd
 "$pmdlab" diff sample.pmd from-lwo.pmd
 note "lwo:       sample.lwo ($(wc -c <sample.lwo) bytes) converts back to a model equal to sample.pmd"
+
+step "7. A picture of the edited model, front and side (pmdlab render)"
+"$pmdlab" render edited.pmd edited.png
+note "render:    edited.png shows the edited model from the front and the side"
 
 step "Summary"
 printf '  %s\n' "${summary[@]}"

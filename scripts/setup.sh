@@ -4,7 +4,9 @@ set -euo pipefail
 
 need=()
 have() { dpkg -s "$1" >/dev/null 2>&1; }
-for pkg in cmake g++ make googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev; do
+# libstb-dev: pmdlab render writes PNG through stb_image_write (header-only,
+# so the Windows leg compiles it too).
+for pkg in cmake g++ make googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev libstb-dev; do
   have "$pkg" || need+=("$pkg")
 done
 # The native tests check our object files against assimp and its sample files;

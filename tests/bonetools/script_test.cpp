@@ -72,25 +72,44 @@ TEST_F(Script, PanelAnswersAndMessages) {
     EXPECT_NE(out.find("panel \"set Bone Type\" 180x80 ok"), std::string::npos) << out;
     EXPECT_NE(out.find("PopupControl \"Bone Type\" = 3"), std::string::npos) << out;
     EXPECT_NE(out.find("(ghosted)"), std::string::npos) << out;
-    EXPECT_NE(out.find("PMD_Bn_Init -> 0\n  warning: Only for 1 Layer\n"), std::string::npos) << out;
+    // The module's own text, then what it means.
+    EXPECT_NE(out.find("PMD_Bn_Init -> 0\n  warning: Only for 1 Layer (exactly one foreground layer "
+                       "must be chosen)\n"),
+              std::string::npos)
+        << out;
 }
 
+// An answer that went nowhere is shown and fails the line; the script
+// stops there.
 TEST_F(Script, RunShowsWhatTheUserWasAskedAndAnswersThatWentNowhere) {
-    const std::string out = Run("load " + sample_ + "\n"
-                                "layers 3\n"
-                                "select bone #0\n"
-                                "answer ok \"Bone type=5\"\n"
-                                "run PMD_Bn_Param\n"
-                                "answer cancel\n"
-                                "run PMD_Bn_Refine\n"
-                                "panels\n");
+    std::string out = Run("load " + sample_ + "\n"
+                          "layers 3\n"
+                          "select bone #0\n"
+                          "answer ok \"Bone type=5\"\n"
+                          "run PMD_Bn_Param\n"
+                          "panels\n",
+                          false);
     EXPECT_NE(out.find("PMD_Bn_Param -> 0\n  panel \"set Bone Type\" ok\n"
                        "    answer \"Bone type\" not taken"),
               std::string::npos)
         << out;
+    EXPECT_NE(err_.str().find("line 5: the answer \"Bone type\" was not taken by the panel \"set Bone Type\""),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(out.find("panel \"set Bone Type\" 180x80"), std::string::npos) << out;
+
+    out = Run("answer cancel\n"
+              "run PMD_Bn_Refine\n",
+              false);
     EXPECT_NE(out.find("PMD_Bn_Refine -> 0\n  note: 1 panel answer(s) still queued"), std::string::npos)
         << out;
+    EXPECT_NE(err_.str().find("line 2: PMD_Bn_Refine showed no panel for 1 queued answer(s)"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(host_.PendingPanelAnswers(), 0u);  // nothing is left for a later command
+
     // Controls show where they sit, so unlabelled values can be told apart.
+    out = Run("panels\n");
     EXPECT_NE(out.find("PopupControl \"Bone Type\" = 1 at 4,"), std::string::npos) << out;
 }
 

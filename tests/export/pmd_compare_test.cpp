@@ -253,9 +253,13 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
         Model original, exported;
         c.original(original);
         c.exported(exported);
+        // Both models come to one form: neither order counts the trip.
         const std::vector<std::string> normalised = Diff(original, exported, true);
         EXPECT_TRUE(normalised.empty()) << (normalised.empty() ? "" : normalised[0]);
+        const std::vector<std::string> reversed = Diff(exported, original, true);
+        EXPECT_TRUE(reversed.empty()) << (reversed.empty() ? "" : reversed[0]);
         EXPECT_FALSE(Diff(original, exported, false).empty());
+        EXPECT_FALSE(Diff(exported, original, false).empty());
     }
 }
 
@@ -335,6 +339,9 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         const std::vector<std::string> found = Diff(original, changed, true);
         ASSERT_FALSE(found.empty());
         EXPECT_EQ(found[0].substr(0, c.first.size()), c.first) << found[0];
+        const std::vector<std::string> reversed = Diff(changed, original, true);
+        ASSERT_FALSE(reversed.empty());
+        EXPECT_EQ(reversed[0].substr(0, c.first.size()), c.first) << reversed[0];
     }
 }
 

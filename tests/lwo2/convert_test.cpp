@@ -165,7 +165,9 @@ TEST(Convert, ExporterRefusalIsTheReason) {
     EXPECT_FALSE(Convert(ConvertDirection::LwoToPmd, 9, dir.File("absent.lwo"), dir.File("x.pmd"), &error));
     EXPECT_NE(error.find("cannot open " + dir.File("absent.lwo")), std::string::npos) << error;
     EXPECT_FALSE(Convert(ConvertDirection::PmdToLwo, 9, dir.File("absent.pmd"), dir.File("x.lwo"), &error));
-    EXPECT_NE(error.find("the loader did not take " + dir.File("absent.pmd")), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read " + dir.File("absent.pmd") + ": the loader cannot open the file"),
+              std::string::npos)
+        << error;
     EXPECT_FALSE(testsupport::FileExists(dir.File("x.lwo")));
 }
 
@@ -266,9 +268,11 @@ TEST_F(ScriptLines, SaveAndLoadRefusals) {
         {"save " + dir_.File("a.lwo") + "\n", "line 1: no object: load one first"},
         {"load " + sample_ + "\nsave " + dir_.File("a.pmd") + "\n", "line 2: save FILE.lwo"},
         {"load " + sample_ + "\nsave\n", "line 2: save FILE.lwo"},
-        {"load " + dir_.File("absent.lwo") + "\n", "line 1: cannot open " + dir_.File("absent.lwo")},
+        {"load " + dir_.File("absent.lwo") + "\n",
+         "line 1: cannot read " + dir_.File("absent.lwo") + ": no such file"},
         {"load " + sample_ + "\nsave " + dir_.File("none/a.lwo") + "\n",
-         "line 2: cannot create " + dir_.File("none/a.lwo")},
+         "line 2: cannot write " + dir_.File("none/a.lwo") + ": the folder " + dir_.File("none") +
+             " does not exist"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);

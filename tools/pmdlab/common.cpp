@@ -1,12 +1,15 @@
 #include "tools/pmdlab/common.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
 #include "host/lwobjimp.h"
 #include "platform/sjis.h"
 #include "pmd/pmd_file.h"
+#include "tools/pmdlab/file_checks.h"
+#include "tools/pmdlab/glosses.h"
 
 namespace pmdlab {
 
@@ -14,10 +17,39 @@ void Fail(int exitCode) { throw CLI::RuntimeError(exitCode); }
 
 void Complain(const std::string &text) { std::cerr << "pmdlab: " << text << std::endl; }
 
+void Note(const std::string &text) { std::cerr << "pmdlab: note: " << text << std::endl; }
+
+void RequireReadable(const std::string &path) {
+    const std::string problem = ReadProblem(path);
+    if (problem.empty()) return;
+    Complain("cannot read " + path + ": " + problem);
+    Fail(kExitFileError);
+}
+
+void RequireWritable(const std::string &output, const std::vector<std::string> &inputs, bool force) {
+    const std::string problem = OutputProblem(output, inputs, force);
+    if (problem.empty()) return;
+    Complain("will not write " + output + ": it " + problem);
+    Fail(kExitFileError);
+}
+
+void LoadModuleOrFail(hostsim::Host &host, const std::string &module) {
+    const std::string path = module.empty() ? hostsim::DefaultModulePath() : module;
+    std::string error;
+    if (host.LoadModule(path, &error)) return;
+    Complain("cannot load the module " + path + ": " + error);
+    Fail(kExitFileError);
+}
+
 LoadedModel::~LoadedModel() { pmd::PmdFreeModel(&model); }
 
 bool LoadedModel::Read(const std::string &path) {
     pmd::PmdFreeModel(&model);
+    const std::string problem = ReadProblem(path);
+    if (!problem.empty()) {
+        Complain("cannot read " + path + ": " + problem);
+        return false;
+    }
     char failed[64] = {0};
     LWObjectImport request{};
     request.result = LWOBJIM_NOREC;  // as the host hands it to a loader
@@ -27,25 +59,30 @@ bool LoadedModel::Read(const std::string &path) {
     const int rc = pmd::PmdReadFile(&request, &header, &model);
     if (rc == 0) return true;
     if (rc == 1 && request.result == LWOBJIM_BADFILE) {
-        Complain("cannot open " + path);
+        Complain("cannot read " + path + ": it cannot be opened or its size cannot be told");
     } else if (rc == 1) {
-        Complain(path + " is not a PMD file (no \"Pmd\" header of version 1.0)");
+        Complain("cannot read " + path + ": not a PMD file (it does not start with \"Pmd\" and version 1.0)");
     } else {
         const std::size_t length =
             request.failedLen > 0 ? std::strlen(failed) : static_cast<std::size_t>(0);
-        Complain(path + " is cut short: reading \"" + std::string(failed, length) + "\" fell short");
+        Complain("cannot read " + path + ": the file is cut short in " +
+                 SectionOfLabel(std::string(failed, length)));
     }
     return false;
 }
 
+void ReadOrFail(LoadedModel &loaded, const std::string &path) {
+    if (!loaded.Read(path)) Fail(kExitFileError);
+}
+
 bool WriteModel(const std::string &path, const pmd::PmdHeader &header,
                 const pmd::PmdModel &model) {
-    const int rc = pmd::PmdWriteFile(path.c_str(), &header, &model);
-    if (rc == 0) return true;
-    if (rc == -1)
-        Complain("cannot create " + path);
-    else
-        Complain("writing " + path + " failed; the file was left as it was");
+    const bool existed = FileSize(path) > 0;
+    errno = 0;
+    if (pmd::PmdWriteFile(path.c_str(), &header, &model) == 0) return true;
+    const int saved = errno;
+    Complain("cannot write " + path + ": " + WriteProblem(path, saved, 0) +
+             (existed ? " (the file there is unchanged)" : ""));
     return false;
 }
 

@@ -5,15 +5,21 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "hostsim/hostsim.h"
 #include "pmd/pmd_model.h"
 #include "tools/pmdlab/host_path.h"
 
 namespace pmdlab {
 
+// As GNU diff: 0 all is well (no differences, no problems), 1 differences
+// or problems found (or a command or script line failed), 2 the command
+// line was wrong or a file could not be read or written.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // a read, write or check failed
-constexpr int kExitUsage = 2;   // the command line was wrong
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitFileError = 2;
 
 // Ends a verb's callback with a non-zero exit status; main turns it into
 // the program's exit code. Any message has already been printed.
@@ -21,6 +27,21 @@ constexpr int kExitUsage = 2;   // the command line was wrong
 
 // Prints "pmdlab: <text>" on stderr.
 void Complain(const std::string &text);
+// Prints "pmdlab: note: <text>" on stderr: what a user should know about a
+// verb that did its work.
+void Note(const std::string &text);
+
+// Complains that path cannot be read, saying why, and fails with exit
+// status 2, unless it opens.
+void RequireReadable(const std::string &path);
+
+// Fails with exit status 2 when output may not be written: one of the
+// inputs (by file identity) without force, or a directory.
+void RequireWritable(const std::string &output, const std::vector<std::string> &inputs, bool force);
+
+// Loads the module file (the one next to pmdlab when module is empty) into
+// the simulated Modeler, or fails with exit status 2 after saying why.
+void LoadModuleOrFail(hostsim::Host &host, const std::string &module = std::string());
 
 // A model read from a file, released at the end of the scope.
 class LoadedModel {
@@ -38,7 +59,10 @@ public:
     pmd::PmdModel model{};
 };
 
-// PmdWriteFile with a message naming the file on failure.
+// Reads path or fails with exit status 2 after saying why.
+void ReadOrFail(LoadedModel &loaded, const std::string &path);
+
+// PmdWriteFile; on failure prints why, naming the file, and returns false.
 bool WriteModel(const std::string &path, const pmd::PmdHeader &header,
                 const pmd::PmdModel &model);
 

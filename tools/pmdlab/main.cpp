@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/verbs.h"
@@ -10,6 +11,13 @@ int main(int argc, char **argv) {
     CLI::App app{"pmdlab: inspect and convert PMD models"};
     app.name("pmdlab");
     app.require_subcommand(1);
+    app.footer(
+        "Exit status: 0 all went well (no differences, no problems); 1 differences or problems "
+        "found, or a command or script line failed; 2 a usage error, or a file that cannot be "
+        "read or written. Data goes to stdout, notes and errors to stderr. A verb never writes "
+        "over one of its inputs unless given --force.");
+    app.set_version_flag("--version", std::string("pmdlab ") + PMDLAB_VERSION,
+                         "Print the version and exit");
     // Paths like "/work/a.pmd" are file names, not "/option"s, on Windows too.
     app.allow_windows_style_options(false);
     pmdlab::AddInfoVerb(app);
@@ -22,6 +30,8 @@ int main(int argc, char **argv) {
     pmdlab::AddRunVerb(app);
     pmdlab::AddXLoadVerb(app);
     pmdlab::AddConvertVerb(app);
+    pmdlab::AddRenderVerb(app);
+    pmdlab::AddPanelsVerb(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/sjis.h"
+#include "tools/pmdlab/glosses.h"
 
 namespace pmdlab {
 
@@ -123,7 +124,8 @@ json ObjectJson(const hostsim::Object &object) {
         json surfaces = json::object(), parts = json::object();
         for (const auto &t : tags.surfaces) surfaces[Text(t.first)] = t.second;
         for (const auto &t : tags.parts) parts[Text(t.first)] = t.second;
-        layers.push_back({{"index", entry.first},
+        // Numbered as Modeler shows them, from 1.
+        layers.push_back({{"layer", entry.first + 1},
                           {"name", Text(layer.name)},
                           {"points", layer.points.size()},
                           {"polygons", layer.polygons.size()},
@@ -133,7 +135,7 @@ json ObjectJson(const hostsim::Object &object) {
         int bone = 0;
         for (const hostsim::Polygon *p : layer.polygons) {
             if (p->type != LWPOLTYPE_BONE) continue;
-            skelegons.push_back({{"layer", entry.first}, {"bone", bone++}, {"tags", TagsJson(*p)}});
+            skelegons.push_back({{"layer", entry.first + 1}, {"bone", bone++}, {"tags", TagsJson(*p)}});
         }
     }
     j["layers"] = layers;
@@ -182,6 +184,8 @@ json MessagesJson(const std::vector<hostsim::Message> &messages) {
     for (const hostsim::Message &m : messages) {
         json entry = {{"kind", KindName(m.kind)}, {"text", Text(m.text)}};
         entry["second"] = m.hasSecond ? json(Text(m.second)) : json(nullptr);
+        const std::string gloss = MessageGloss(m.text);
+        entry["meaning"] = gloss.empty() ? json(nullptr) : json(gloss);
         list.push_back(entry);
     }
     return list;
@@ -195,7 +199,7 @@ void PrintObject(std::ostream &out, const hostsim::Object &object) {
     out << "object " << name << "\n";
     out << "layers:\n";
     for (const json &l : j["layers"]) {
-        out << "  " << std::setw(4) << l["index"].get<int>() << "  " << l["name"].get<std::string>()
+        out << "  layer " << l["layer"].get<int>() << "  " << l["name"].get<std::string>()
             << "  (" << l["points"].get<std::size_t>() << " points, "
             << l["polygons"].get<std::size_t>() << " polygons)\n";
         for (const auto &t : l["surfaces"].items())
@@ -236,7 +240,7 @@ void PrintObject(std::ostream &out, const hostsim::Object &object) {
             << " values\n";
     out << "skelegons:\n";
     for (const json &s : j["skelegons"]) {
-        out << "  " << std::setw(4) << s["bone"].get<int>();
+        out << "  layer " << s["layer"].get<int>() << " bone " << std::setw(4) << s["bone"].get<int>();
         for (const auto &tag : s["tags"].items())
             out << "  " << tag.key() << "=\"" << tag.value().get<std::string>() << "\"";
         out << "\n";
@@ -245,9 +249,8 @@ void PrintObject(std::ostream &out, const hostsim::Object &object) {
 
 void PrintMessages(std::ostream &out, const std::vector<hostsim::Message> &messages) {
     for (const hostsim::Message &m : messages) {
-        out << "message (" << KindName(m.kind) << "): " << Text(m.text);
-        if (m.hasSecond) out << " / " << Text(m.second);
-        out << "\n";
+        out << "message (" << KindName(m.kind) << "): " << MessageLine(m.text, m.hasSecond, m.second)
+            << "\n";
     }
 }
 

@@ -145,11 +145,16 @@ private:
         }
     }
 
+    // Surfaces without faces carry no face in the object and do not come back.
+    std::vector<const PmdSurface *> SurfacesOf(const PmdModel &m) const {
+        std::vector<const PmdSurface *> surfaces;
+        for (uint32_t i = 0; i < m.surfaceCount; ++i)
+            if (!norm_ || m.surfaces[i].faceVertexCount != 0) surfaces.push_back(&m.surfaces[i]);
+        return surfaces;
+    }
+
     void Surfaces() {
-        std::vector<const PmdSurface *> sa, sb;
-        for (uint32_t i = 0; i < a_.surfaceCount; ++i)
-            if (!norm_ || a_.surfaces[i].faceVertexCount != 0) sa.push_back(&a_.surfaces[i]);
-        for (uint32_t i = 0; i < b_.surfaceCount; ++i) sb.push_back(&b_.surfaces[i]);
+        std::vector<const PmdSurface *> sa = SurfacesOf(a_), sb = SurfacesOf(b_);
         Count("surfaces", sa.size(), sb.size());
         const std::size_t n = std::min(sa.size(), sb.size());
         for (std::size_t i = 0; i < n; ++i) {
@@ -160,10 +165,13 @@ private:
             Float("surfaces", at, "specularity", x.specularity, y.specularity);
             Floats("surfaces", at, "specular", x.specular, y.specular, 3);
             Floats("surfaces", at, "ambient", x.ambient, y.ambient, 3);
-            int toon = x.toonIndex, edge = x.edgeFlag;
-            if (norm_) Decode(ToonCode(x), &toon, &edge);
-            Int("surfaces", at, "toonIndex", toon, y.toonIndex);
-            Int("surfaces", at, "edgeFlag", edge, y.edgeFlag);
+            int toonA = x.toonIndex, edgeA = x.edgeFlag, toonB = y.toonIndex, edgeB = y.edgeFlag;
+            if (norm_) {
+                Decode(ToonCode(x), &toonA, &edgeA);
+                Decode(ToonCode(y), &toonB, &edgeB);
+            }
+            Int("surfaces", at, "toonIndex", toonA, toonB);
+            Int("surfaces", at, "edgeFlag", edgeA, edgeB);
             Int("surfaces", at, "faceVertexCount", x.faceVertexCount, y.faceVertexCount);
             // Kept whole as the file had it.
             Text("surfaces", at, "textureName", x.textureName, y.textureName, 20, 20);
@@ -194,7 +202,7 @@ private:
     }
 
     void IkChains() {
-        const std::vector<const PmdIkChain *> ra = IkRecords(a_, norm_), rb = IkRecords(b_, false);
+        const std::vector<const PmdIkChain *> ra = IkRecords(a_, norm_), rb = IkRecords(b_, norm_);
         Count("ikChains", ra.size(), rb.size());
         const std::size_t n = std::min(ra.size(), rb.size());
         for (std::size_t r = 0; r < n; ++r) {
@@ -243,8 +251,9 @@ private:
         std::map<uint32_t, std::vector<float>> offsets;  // vertex -> offset
     };
 
-    // The morphs a model's skins make in the object: a's as the loader
-    // writes them, b's as they stand.
+    // The morphs a model's skins make in the object and bring back in an
+    // export, ordered by their map names: a model and its export give the
+    // same list.
     std::vector<Morph> Morphs(const PmdModel &m, bool asLoaded, std::string *problem) const {
         std::vector<Morph> morphs;
         if (m.skinCount == 0) return morphs;
@@ -259,7 +268,7 @@ private:
             for (uint32_t k = 0; k < skin.head.pointCount; ++k) {
                 const uint32_t at = skin.points[k].index;
                 if (at >= base.head.pointCount) {
-                    if (!asLoaded && problem) *problem = "skin point beyond the base skin";
+                    if (problem) *problem = "skin point beyond the base skin";
                     continue;
                 }
                 const float *o = skin.points[k].offset;
@@ -274,32 +283,41 @@ private:
         return morphs;
     }
 
-    void SkinsNormalised() {
-        std::string problem;
-        std::vector<Morph> ma = Morphs(a_, true, nullptr), mb = Morphs(b_, false, &problem);
-        if (!problem.empty()) Add("skins", -1, "points", "", problem);
-        // The base: every vertex some morph moves, at its position.
+    // The base an export rebuilds: every vertex some morph moves.
+    static std::set<uint32_t> Moved(const std::vector<Morph> &morphs) {
         std::set<uint32_t> moved;
-        for (const Morph &m : ma)
+        for (const Morph &m : morphs)
             for (const auto &entry : m.offsets) moved.insert(entry.first);
-        const uint32_t expectedSkins = ma.empty() ? 0 : static_cast<uint32_t>(ma.size() + 1);
-        Count("skins", expectedSkins, b_.skinCount);
-        if (b_.skinCount > 0) {
-            const PmdSkin &base = b_.skins[0];
-            Text("skins", 0, "name", "base", base.head.name, 5, 19);
-            Int("skins", 0, "type", 0, base.head.type);
-            Int("skins", 0, "pointCount", static_cast<long>(moved.size()), base.head.pointCount);
-            uint32_t k = 0;
-            for (uint32_t v : moved) {
-                if (k >= base.head.pointCount) break;
-                const PmdSkinPoint &p = base.points[k];
-                Int("skins", 0, "points[" + std::to_string(k) + "].index", v, p.index);
-                if (v < a_.vertexCount && p.index == v)
-                    Floats("skins", 0, ("points[" + std::to_string(k) + "].offset").c_str(),
-                           a_.vertices[v].position, p.offset, 3);
-                ++k;
-            }
+        return moved;
+    }
+
+    // The display list as the morphs it names (by category and cut name); an
+    // entry naming the base or a morph that moves nothing has no morph to
+    // name after the trip.
+    static std::vector<std::string> DisplayedMorphs(const PmdModel &m, const std::vector<Morph> &morphs) {
+        std::vector<std::string> shown;
+        for (uint8_t i = 0; i < m.skinDisplayCount; ++i) {
+            const uint16_t s = m.skinDisplay[i];
+            if (s == 0 || s >= m.skinCount) continue;
+            const PmdSkinHead &h = m.skins[s].head;
+            const std::string name = Name(h.name, 20, 19);
+            bool present = false;
+            for (const Morph &morph : morphs) present |= morph.type == h.type && morph.name == name;
+            if (present) shown.push_back(std::to_string(h.type) + "_" + name);
         }
+        return shown;
+    }
+
+    void SkinsNormalised() {
+        std::string problemA, problemB;
+        const std::vector<Morph> ma = Morphs(a_, true, &problemA), mb = Morphs(b_, true, &problemB);
+        if (problemA != problemB) Add("skins", -1, "points", problemA, problemB);
+        const std::set<uint32_t> movedA = Moved(ma), movedB = Moved(mb);
+        Count("skins", ma.empty() ? 0 : ma.size() + 1, mb.empty() ? 0 : mb.size() + 1);
+        Int("skins", 0, "pointCount", static_cast<long>(movedA.size()), static_cast<long>(movedB.size()));
+        auto x = movedA.begin(), y = movedB.begin();
+        for (uint32_t k = 0; x != movedA.end() && y != movedB.end(); ++k, ++x, ++y)
+            Int("skins", 0, "points[" + std::to_string(k) + "].index", *x, *y);
         const std::size_t n = std::min(ma.size(), mb.size());
         for (std::size_t i = 0; i < n; ++i) {
             const long at = static_cast<long>(i + 1);
@@ -320,26 +338,7 @@ private:
                 if (!ma[i].offsets.count(entry.first))
                     Add("skins", at, "vertex " + std::to_string(entry.first), "not moved", "moved");
         }
-
-        // The display list as the morphs it names (by category and cut
-        // name); an entry naming the base or a morph that moves nothing has
-        // no morph to name after the trip.
-        std::vector<std::string> da, db;
-        for (uint8_t i = 0; i < a_.skinDisplayCount; ++i) {
-            const uint16_t s = a_.skinDisplay[i];
-            if (s == 0 || s >= a_.skinCount) continue;
-            const PmdSkinHead &h = a_.skins[s].head;
-            const std::string name = Name(h.name, 20, 19);
-            bool present = false;
-            for (const Morph &m : ma) present |= m.type == h.type && m.name == name;
-            if (present) da.push_back(std::to_string(h.type) + "_" + name);
-        }
-        for (uint8_t i = 0; i < b_.skinDisplayCount; ++i) {
-            const uint16_t s = b_.skinDisplay[i];
-            db.push_back(s < b_.skinCount ? std::to_string(b_.skins[s].head.type) + "_" +
-                                                Name(b_.skins[s].head.name, 20, norm_ ? 19 : 20)
-                                          : "#" + std::to_string(s));
-        }
+        const std::vector<std::string> da = DisplayedMorphs(a_, ma), db = DisplayedMorphs(b_, mb);
         Count("skinDisplay", da.size(), db.size());
         for (std::size_t i = 0; i < std::min(da.size(), db.size()); ++i)
             if (da[i] != db[i]) Add("skinDisplay", static_cast<long>(i), "skin", Hex(da[i]), Hex(db[i]));
@@ -361,30 +360,35 @@ private:
         }
     }
 
-    void BoneDisplay() {
-        std::vector<std::pair<long, long>> da, db;
-        for (uint32_t i = 0; i < a_.boneDisplayCount; ++i) {
-            const PmdBoneDisplay &d = a_.boneDisplay[i];
+    // (group, bone) pairs; as the object keeps them, grouped by group in
+    // list order, each bone layer naming the first bone of its name.
+    std::vector<std::pair<long, long>> DisplayEntries(const PmdModel &m) const {
+        std::vector<std::pair<long, long>> entries;
+        for (uint32_t i = 0; i < m.boneDisplayCount; ++i) {
+            const PmdBoneDisplay &d = m.boneDisplay[i];
             long bone = d.bone;
             if (norm_) {
-                if (d.group < 1 || d.group > a_.boneGroupCount || d.bone >= a_.boneCount) continue;
+                if (d.group < 1 || d.group > m.boneGroupCount || d.bone >= m.boneCount) continue;
                 // A bone layer finds the first bone of its name, both cut.
-                const std::string name = Name(a_.bones[d.bone].name, 20, 19);
-                for (uint16_t b = 0; b < a_.boneCount; ++b)
-                    if (Name(a_.bones[b].name, 20, 19) == name) {
+                const std::string name = Name(m.bones[d.bone].name, 20, 19);
+                for (uint16_t b = 0; b < m.boneCount; ++b)
+                    if (Name(m.bones[b].name, 20, 19) == name) {
                         bone = b;
                         break;
                     }
             }
-            da.emplace_back(long{d.group}, bone);
+            entries.emplace_back(long{d.group}, bone);
         }
-        for (uint32_t i = 0; i < b_.boneDisplayCount; ++i)
-            db.emplace_back(long{b_.boneDisplay[i].group}, long{b_.boneDisplay[i].bone});
         if (norm_)
-            std::stable_sort(da.begin(), da.end(), [](const std::pair<long, long> &x,
-                                                      const std::pair<long, long> &y) {
+            std::stable_sort(entries.begin(), entries.end(), [](const std::pair<long, long> &x,
+                                                                const std::pair<long, long> &y) {
                 return x.first < y.first;
             });
+        return entries;
+    }
+
+    void BoneDisplay() {
+        const std::vector<std::pair<long, long>> da = DisplayEntries(a_), db = DisplayEntries(b_);
         Count("boneDisplay", da.size(), db.size());
         for (std::size_t i = 0; i < std::min(da.size(), db.size()); ++i) {
             Int("boneDisplay", static_cast<long>(i), "bone", da[i].second, db[i].second);

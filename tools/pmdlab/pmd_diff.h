@@ -16,8 +16,10 @@ struct PmdDifference {
     std::string a, b;     // the two values as text
 };
 
-// With normalise set, b is taken as a's import followed by an export, and
-// what that trip changes by design does not count:
+// With normalise set, both models are brought to one canonical form, the
+// form an import followed by an export gives, so a file and its export, or
+// two copies of one file, show no differences in either order. What that
+// trip changes by design does not count:
 //  - bytes after a name's terminator; names cut to 19 bytes (comment 255,
 //    group names 48), whole characters only, and one trailing line feed of
 //    a group name;
@@ -29,9 +31,10 @@ struct PmdDifference {
 //  - vertex edge flags as set or not; bone weights as the share each bone
 //    gets (index order and the unused second bone do not count; an index
 //    beyond the bones is bone 0);
-//  - skins compared as maps from vertex to offset, ordered by "type_name",
-//    the base rebuilt from the vertices they move at their positions;
-//    skins that move nothing vanish;
+//  - skins compared as maps from vertex to offset, ordered by "type_name";
+//    skins that move nothing vanish; the base skin is the set of vertices
+//    the skins move (its offsets are their positions, which the vertices
+//    hold);
 //  - the skin display list as the skins it names; bone display entries
 //    grouped by group in list order, a bone named by its first namesake;
 //  - extension sections a's file does not have as the export writes them
@@ -40,7 +43,7 @@ struct PmdDifference {
 //    bone index names no bone on none; joints naming no rigid body left out.
 // Texture names count whole, and so does every display entry of a skin
 // or bone that came back.
-// Without it every field and every byte counts.
+// Without it every field and every byte of the two models counts.
 std::vector<PmdDifference> DiffPmd(const pmd::PmdHeader &headerA, const pmd::PmdModel &a,
                                    const pmd::PmdHeader &headerB, const pmd::PmdModel &b,
                                    bool normalise);

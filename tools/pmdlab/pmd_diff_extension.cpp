@@ -19,7 +19,7 @@ std::string FieldBytes(const char *field, std::size_t width, bool normalise) {
     return std::string(field, nul ? static_cast<const char *>(nul) - field : width);
 }
 
-// What a's file says once its missing sections are read as the ones the
+// What a file says once its missing sections are read as the ones the
 // export writes in their place.
 struct Trailer {
     uint8_t englishFlag = 0;
@@ -53,7 +53,7 @@ class ExtensionDiffer {
 public:
     ExtensionDiffer(const PmdModel &a, const PmdModel &b, bool normalise,
                     std::vector<PmdDifference> *out)
-        : a_(a), b_(b), norm_(normalise), ta_(TrailerOf(a, normalise)), tb_(TrailerOf(b, false)),
+        : a_(a), b_(b), norm_(normalise), ta_(TrailerOf(a, normalise)), tb_(TrailerOf(b, normalise)),
           out_(out) {}
 
     void Run() {
@@ -144,9 +144,10 @@ private:
             const PmdRigidBody &x = *ta_.bodies[r], &y = *tb_.bodies[r];
             const long i = static_cast<long>(r);
             Name("rigidBodies", i, "name", x.name, y.name, 20);
-            long bone = x.bone;
-            if (norm_ && bone >= a_.boneCount) bone = 0xFFFF;  // names no bone: on none
-            Int("rigidBodies", i, "bone", bone, y.bone);
+            long boneA = x.bone, boneB = y.bone;
+            if (norm_ && boneA >= a_.boneCount) boneA = 0xFFFF;  // names no bone: on none
+            if (norm_ && boneB >= b_.boneCount) boneB = 0xFFFF;
+            Int("rigidBodies", i, "bone", boneA, boneB);
             Int("rigidBodies", i, "group", x.group, y.group);
             Int("rigidBodies", i, "mask", x.mask, y.mask);
             Int("rigidBodies", i, "shape", x.shape, y.shape);

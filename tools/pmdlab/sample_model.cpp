@@ -1,5 +1,6 @@
 #include "tools/pmdlab/sample_model.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,8 @@
 
 #include "pmd/pmd_file.h"
 #include "pmd/pmd_model.h"
+#include "tools/pmdlab/file_checks.h"
+#include "tools/pmdlab/output_file.h"
 
 namespace pmdlab {
 
@@ -114,11 +117,11 @@ PmdSurface MakeSurface(float r, float g, float b, uint8_t toon, uint8_t edge, co
 }
 
 // An 8 x 8 checker as a 24-bit BMP.
-bool WriteTexture(const std::string &path) {
+bool WriteTexture(const std::string &path, std::string *error) {
     const int w = 8, h = 8, row = w * 3, size = 54 + row * h;
-    std::vector<unsigned char> bmp(size, 0);
+    std::string bmp(size, '\0');
     auto u32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
     };
     bmp[0] = 'B', bmp[1] = 'M';
     u32(2, size), u32(10, 54), u32(14, 40), u32(18, w), u32(22, h);
@@ -127,13 +130,10 @@ bool WriteTexture(const std::string &path) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const unsigned char c = ((x + y) & 1) ? 0xF0 : 0x60;
-            unsigned char *p = &bmp[54 + y * row + x * 3];
-            p[0] = c, p[1] = c, p[2] = 0xFF;
+            char *p = &bmp[54 + y * row + x * 3];
+            p[0] = static_cast<char>(c), p[1] = static_cast<char>(c), p[2] = '\xFF';
         }
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
-    return std::fclose(f) == 0 && ok;
+    return ReplaceFileWith(path, bmp, error);
 }
 
 // The English names, the standard toon textures, and physics: the head and
@@ -359,17 +359,15 @@ bool WriteSampleModel(const std::string &pmdPath, std::string *error) {
             "Sample model written by pmdlab.\n"
             "Two bone chains, one IK chain, three morphs.\n\tFree to use.");
 
+    errno = 0;
     if (pmd::PmdWriteFile(pmdPath.c_str(), &header, &model) != 0) {
-        *error = "cannot write " + pmdPath;
+        const int saved = errno;
+        *error = "cannot write " + pmdPath + ": " + WriteProblem(pmdPath, saved, 0);
         return false;
     }
     const std::size_t slash = pmdPath.find_last_of("/\\");
     const std::string dir = slash == std::string::npos ? std::string() : pmdPath.substr(0, slash + 1);
-    if (!WriteTexture(dir + kSampleTextureName)) {
-        *error = "cannot write " + dir + kSampleTextureName;
-        return false;
-    }
-    return true;
+    return WriteTexture(dir + kSampleTextureName, error);
 }
 
 }  // namespace pmdlab

@@ -12,11 +12,13 @@ namespace pmdlab {
 void AddCheckVerb(CLI::App &app) {
     auto file = std::make_shared<std::string>();
     CLI::App *verb = app.add_subcommand(
-        "check", "List indices naming nothing, bone cycles and face counts that do not add up");
+        "check",
+        "List indices naming nothing, bone cycles and face counts that do not add up; exit 1 "
+        "when there are any");
     verb->add_option("FILE", *file, "PMD file to check")->required();
     verb->callback([file] {
         LoadedModel loaded;
-        if (!loaded.Read(*file)) Fail();
+        ReadOrFail(loaded, *file);
         const std::vector<PmdProblem> problems = CheckPmd(loaded.model);
         for (const PmdProblem &p : problems) std::cout << FormatProblem(p) << "\n";
         if (problems.empty()) {
@@ -24,7 +26,7 @@ void AddCheckVerb(CLI::App &app) {
             return;
         }
         std::cout << problems.size() << " problems\n";
-        Fail();
+        Fail(kExitFailed);
     });
 }
 

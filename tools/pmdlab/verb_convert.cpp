@@ -17,6 +17,7 @@ struct ConvertOptions {
     std::string output;
     int major = 9;
     std::string module;
+    bool force = false;
 };
 
 void Run(const ConvertOptions &options) {
@@ -26,25 +27,28 @@ void Run(const ConvertOptions &options) {
                  options.output + ": give IN.pmd OUT.lwo or IN.lwo OUT.pmd");
         Fail(kExitUsage);
     }
+    RequireReadable(options.input);
+    RequireWritable(options.output, {options.input}, options.force);
     hostsim::Host host;
+    LoadModuleOrFail(host, options.module);
     std::string error;
-    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
-    if (!host.LoadModule(module, &error)) {
-        Complain("cannot load " + module + ": " + error);
-        Fail();
-    }
     host.SetHostVersion(options.major, 2000);
-    // The PMD side is a path the module sees; the object file is hostsim's.
     std::string notes;
-    const bool ok = direction == ConvertDirection::PmdToLwo
-                        ? ConvertPmdToLwo(host, HostPath(options.input), options.output, &error)
-                        : ConvertLwoToPmd(host, options.input, HostPath(options.output), &error, &notes);
-    if (!ok) {
-        Complain(error);
-        Fail();
+    if (direction == ConvertDirection::PmdToLwo) {
+        if (!ConvertPmdToLwo(host, options.input, options.output, &error)) {
+            Complain(error);
+            Fail(kExitFileError);
+        }
+    } else {
+        bool writeFailed = false;
+        if (!ConvertLwoToPmd(host, options.input, options.output, &error, &notes, &writeFailed)) {
+            Complain(error);
+            // An object file hostsim cannot read is a file that cannot be read.
+            Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
+        }
     }
-    std::cout << "wrote " << options.output << "\n";
-    if (!notes.empty()) std::cout << "note: " << notes << "\n";
+    Note("wrote " + options.output);
+    if (!notes.empty()) Note(notes);
 }
 
 }  // namespace
@@ -60,6 +64,7 @@ void AddConvertVerb(CLI::App &app) {
     verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
+    verb->add_flag("--force", options->force, "Write OUT even when it is IN");
     verb->callback([options] { Run(*options); });
 }
 

@@ -7,31 +7,23 @@
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/verbs.h"
 #include "platform/sjis.h"
+#include "tools/pmdlab/file_checks.h"
+#include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/object_report.h"
 
 namespace pmdlab {
 
-namespace {
-
-const char *ResultName(int result) {
-    switch (result) {
-        case LWOBJIM_OK: return "ok";
-        case LWOBJIM_NOREC: return "not recognised";
-        case LWOBJIM_BADFILE: return "cannot open the file";
-        case LWOBJIM_ABORTED: return "aborted";
-        case LWOBJIM_FAILED: return "failed";
-        default: return "unknown";
-    }
-}
-
-}  // namespace
-
 int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostream &err) {
+    const std::string problem = ReadProblem(path);
+    if (!problem.empty()) {
+        err << "pmdlab: cannot read " << path << ": " << problem << "\n";
+        return kExitFileError;
+    }
     hostsim::Host host;
     std::string error;
     if (!host.LoadModule(hostsim::DefaultModulePath(), &error)) {
-        err << "pmdlab import: cannot load the module: " << error << "\n";
-        return kExitFailed;
+        err << "pmdlab: cannot load the module: " << error << "\n";
+        return kExitFileError;
     }
     const hostsim::ImportOutcome outcome = host.ImportObject(HostPath(path));
     const hostsim::Object *object = outcome.result == LWOBJIM_OK ? host.scene().Current() : nullptr;
@@ -48,16 +40,13 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
         if (object) PrintObject(out, *object);
         PrintMessages(out, host.Messages());
     }
-    for (const std::string &breach : host.ContractViolations())
-        err << "pmdlab import: host contract broken: " << breach << "\n";
     if (outcome.result != LWOBJIM_OK) {
-        err << "pmdlab import: " << path << ": " << ResultName(outcome.result) << " (result "
-            << outcome.result << ")";
-        if (!outcome.failure.empty()) err << ": " << platform::SjisToUtf8(outcome.failure);
-        err << "\n";
-        return kExitFailed;
+        err << "pmdlab: cannot read " << path << ": " << ImportFailure(outcome) << "\n";
+        return kExitFileError;
     }
-    return kExitOk;
+    for (const std::string &breach : host.ContractViolations())
+        err << "pmdlab: host contract broken: " << breach << "\n";
+    return host.ContractViolations().empty() ? kExitOk : kExitFailed;
 }
 
 void AddImportVerb(CLI::App &app) {

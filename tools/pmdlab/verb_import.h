@@ -9,7 +9,8 @@ namespace pmdlab {
 
 // Prints the object the loader built (JSON with asJson) and the message
 // boxes it showed. Returns the exit status: 0 when the loader's result code
-// is 0, otherwise 1 with the failure text on err.
+// is 0, 2 when the file cannot be read (by pmdlab or the loader, the reason
+// on err), 1 when the module broke the host contract.
 int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostream &err);
 
 }  // namespace pmdlab

@@ -195,7 +195,7 @@ void AddInfoVerb(CLI::App &app) {
                    "sections (English names, toon textures, rigid bodies, joints)");
     verb->callback([options] {
         LoadedModel loaded;
-        if (!loaded.Read(options->file)) Fail();
+        ReadOrFail(loaded, options->file);
         if (options->json)
             PrintJson(*options, loaded);
         else

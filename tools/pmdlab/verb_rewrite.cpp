@@ -13,6 +13,7 @@ namespace {
 struct RewriteOptions {
     std::string input;
     std::string output;
+    bool force = false;
 };
 
 }  // namespace
@@ -25,10 +26,12 @@ void AddRewriteVerb(CLI::App &app) {
     verb->add_option("IN", options->input, "PMD file to read")->required();
     verb->add_option("OUT", options->output, "PMD file to write (replaced only when complete)")
         ->required();
+    verb->add_flag("--force", options->force, "Write OUT even when it is IN");
     verb->callback([options] {
         LoadedModel loaded;
-        if (!loaded.Read(options->input)) Fail();
-        if (!WriteModel(options->output, loaded.header, loaded.model)) Fail();
+        ReadOrFail(loaded, options->input);
+        RequireWritable(options->output, {options->input}, options->force);
+        if (!WriteModel(options->output, loaded.header, loaded.model)) Fail(kExitFileError);
     });
 }
 

@@ -1,13 +1,12 @@
 // pmdlab roundtrip: load a PMD file with the module's loader and export it
 // again with PMD_Exporter, both inside one simulated Modeler session.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "hostsim/hostsim.h"
-#include "platform/sjis.h"
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/pmd_diff.h"
 #include "tools/pmdlab/verbs.h"
@@ -20,22 +19,16 @@ struct RoundtripOptions {
     std::string output;
     int major = 9;
     std::string module;
+    bool force = false;
 };
 
-const char *KindName(hostsim::MessageKind kind) {
-    switch (kind) {
-        case hostsim::MessageKind::Info: return "info";
-        case hostsim::MessageKind::Error: return "error";
-        case hostsim::MessageKind::Warning: return "warning";
-    }
-    return "message";
-}
-
 // Texture names the trip changes. The loader keeps each field for the
-// export, so a change means the object lost the record or its image.
-void NoteTextures(const RoundtripOptions &options) {
-    LoadedModel in, out;
-    if (!in.Read(options.input) || !out.Read(options.output)) return;
+// export, so a change means the object lost the record or its image. The
+// input is the model as read before the export, which may have replaced
+// its file.
+void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
+    LoadedModel out;
+    if (!out.Read(options.output)) return;
     // Surfaces without faces have no faces in the object and do not come back.
     uint32_t next = 0;
     for (uint32_t i = 0; i < in.model.surfaceCount; ++i) {
@@ -45,61 +38,44 @@ void NoteTextures(const RoundtripOptions &options) {
         const pmd::PmdSurface &after = out.model.surfaces[next++];
         const std::string was = FieldText(before.textureName), is = FieldText(after.textureName);
         if (was == is) continue;
-        std::cout << "note: surface " << i << ": texture \"" << was << "\" ";
+        const std::string what = "surface " + std::to_string(i) + ": texture \"" + was + "\" ";
         if (is.empty())
-            std::cout << "written without one\n";
+            Note(what + "written without one");
         else
-            std::cout << "written as \"" << is << "\": the image lies outside the folder of "
-                      << options.output << "\n";
+            Note(what + "written as \"" + is + "\": the image lies outside the folder of " +
+                 options.output);
     }
 }
 
 // What of the sections after the bone display list the object had no place
-// for.
-void NoteExtensions(const RoundtripOptions &options) {
-    LoadedModel in;
-    if (!in.Read(options.input)) return;
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(options.input, error);
-    for (const std::string &note : ExtensionLosses(in.model, error ? 0 : size))
-        std::cout << "note: " << note << "\n";
+// for, from the input as read before the export.
+void NoteExtensions(const LoadedModel &in, uint64_t inputSize) {
+    for (const std::string &note : ExtensionLosses(in.model, inputSize)) Note(note);
 }
 
 void Run(const RoundtripOptions &options) {
+    LoadedModel before;
+    ReadOrFail(before, options.input);
+    const uint64_t inputSize = FileSize(options.input);
+    RequireWritable(options.output, {options.input}, options.force);
     hostsim::Host host;
-    std::string error;
-    const std::string module = options.module.empty() ? hostsim::DefaultModulePath() : options.module;
-    if (!host.LoadModule(module, &error)) {
-        Complain("cannot load " + module + ": " + error);
-        Fail();
-    }
+    LoadModuleOrFail(host, options.module);
     host.SetHostVersion(options.major, 0);
     const hostsim::ImportOutcome imported = host.ImportObject(HostPath(options.input));
     if (imported.result != 0) {
-        Complain("the loader did not take " + options.input + " (result " +
-                 std::to_string(imported.result) +
-                 (imported.failure.empty() ? "" : ", " + imported.failure) + ")");
-        Fail();
+        Complain("cannot read " + options.input + ": " + ImportFailure(imported));
+        Fail(kExitFileError);
     }
     host.ClearMessages();
-    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, HostPath(options.output)});
-    host.RunCommand("PMD_Exporter");
-    bool done = false;
-    std::string notes;
-    for (const hostsim::Message &m : host.Messages()) {
-        if (IsExporterDone(m, &notes))
-            done = true;
-        else
-            Complain(std::string("PMD_Exporter ") + KindName(m.kind) + ": " +
-                     platform::SjisToUtf8(m.text));
+    const ExportReport report = ExportCurrentObject(host, HostPath(options.output));
+    if (!report.done) {
+        Complain(ExportFailure(report, options.output, inputSize));
+        Fail(report.writeFailed ? kExitFileError : kExitFailed);
     }
-    for (const std::string &violation : host.ContractViolations())
-        Complain("host contract broken: " + violation);
-    if (!done || !host.ContractViolations().empty()) Fail();
-    std::cout << "wrote " << options.output << "\n";
-    if (!notes.empty()) std::cout << "note: " << notes << "\n";
-    NoteTextures(options);
-    NoteExtensions(options);
+    Note("wrote " + options.output);
+    if (!report.notes.empty()) Note(report.notes);
+    NoteTextures(options, before);
+    NoteExtensions(before, inputSize);
 }
 
 }  // namespace
@@ -115,6 +91,7 @@ void AddRoundtripVerb(CLI::App &app) {
     verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
+    verb->add_flag("--force", options->force, "Write OUT even when it is IN");
     verb->callback([options] { Run(*options); });
 }
 

@@ -14,10 +14,11 @@ void AddSampleVerb(CLI::App &app) {
         "sample", "Write the bundled sample model (and its texture image beside it)");
     verb->add_option("OUT", *output, "PMD file to write")->required();
     verb->callback([output] {
+        RequireWritable(*output, {}, false);
         std::string error;
         if (!WriteSampleModel(*output, &error)) {
-            Complain(error.empty() ? "cannot write " + *output : error);
-            Fail();
+            Complain(error);
+            Fail(kExitFileError);
         }
     });
 }

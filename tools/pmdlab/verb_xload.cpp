@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/object_report.h"
 #include "tools/pmdlab/verbs.h"
 #include "xload/x_import.h"
@@ -44,16 +45,18 @@ bool HasXExtension(const std::string &name) {
 
 // What the reader says of the file, before the command (which stays silent).
 bool ReaderAccepts(const std::string &path, pmd::XModel &model, std::ostream &err) {
-    std::FILE *file = platform::OpenFile(path.c_str(), "r");
+    const std::string problem = ReadProblem(path);
+    std::FILE *file = problem.empty() ? platform::OpenFile(path.c_str(), "r") : nullptr;
     if (!file) {
-        err << "pmdlab xload: cannot open " << path << "\n";
+        err << "pmdlab: cannot read " << path << ": " << (problem.empty() ? "it does not open" : problem)
+            << "\n";
         return false;
     }
     const int32_t status = pmd::XReadFile(file, &model);
     std::fclose(file);
     if (status == pmd::kXOk) return true;
-    err << "pmdlab xload: " << path << " " << StatusText(status) << " (reader status " << status
-        << ")\n";
+    err << "pmdlab: cannot read " << path << ": it " << StatusText(status) << " (reader status "
+        << status << ")\n";
     return false;
 }
 
@@ -107,14 +110,19 @@ nlohmann::json ReadSummary(const pmd::XModel &model) {
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) {
     // A name the command refuses is left to the command's own warning.
     pmd::XModel model;
+    const std::string problem = ReadProblem(request.file);
+    if (!problem.empty()) {
+        err << "pmdlab: cannot read " << request.file << ": " << problem << "\n";
+        return kExitFileError;
+    }
     const bool read = HasXExtension(request.file);
-    if (read && !ReaderAccepts(request.file, model, err)) return kExitFailed;
+    if (read && !ReaderAccepts(request.file, model, err)) return kExitFileError;
 
     hostsim::Host host;
     std::string error;
     if (!host.LoadModule(hostsim::DefaultModulePath(), &error)) {
-        err << "pmdlab xload: cannot load the module: " << error << "\n";
-        return kExitFailed;
+        err << "pmdlab: cannot load the module: " << error << "\n";
+        return kExitFileError;
     }
     hostsim::PanelAnswer answer;
     if (request.flipV >= 0) answer.values["Flip V(uv)"] = hostsim::ControlValue::OfInt(request.flipV);
@@ -166,14 +174,18 @@ int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) 
     }
     int code = kExitOk;
     for (const std::string &breach : host.ContractViolations()) {
-        err << "pmdlab xload: host contract broken: " << breach << "\n";
+        err << "pmdlab: host contract broken: " << breach << "\n";
         code = kExitFailed;
     }
     if (activation != 0) {
-        err << "pmdlab xload: the command returned " << activation << "\n";
+        err << "pmdlab: PMD_X_Loader returned " << activation << "\n";
         code = kExitFailed;
+    } else if (!object && !HasXExtension(request.file)) {
+        err << "pmdlab: cannot read " << request.file
+            << ": the X loader takes only files whose names end in .x; no object was made\n";
+        code = kExitFileError;
     } else if (!object) {
-        err << "pmdlab xload: no object was made from " << request.file << "\n";
+        err << "pmdlab: no object was made from " << request.file << "\n";
         code = kExitFailed;
     }
     return code;

@@ -16,9 +16,10 @@ struct XLoadRequest {
     bool json = false;
 };
 
-// A file the reader refuses is reported on err (the command itself never
-// says why) and gives exit status 1, as does a run that makes no object.
-// Otherwise prints the new object and the message boxes and returns 0.
+// A file that cannot be read, or that the reader or the command refuses, is
+// reported on err (the command itself never says why) and gives exit status
+// 2; a run that makes no object otherwise gives 1. Else prints the new
+// object and the message boxes and returns 0.
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err);
 
 }  // namespace pmdlab

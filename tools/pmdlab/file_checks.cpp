@@ -1,0 +1,183 @@
+#include "tools/pmdlab/file_checks.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace pmdlab {
+namespace {
+
+#if defined(_WIN32)
+using StatRecord = struct _stati64;
+int StatOf(const std::string &path, StatRecord *record) { return _stati64(path.c_str(), record); }
+#else
+using StatRecord = struct stat;
+int StatOf(const std::string &path, StatRecord *record) { return stat(path.c_str(), record); }
+#endif
+
+std::string ErrnoText(int error) {
+    switch (error) {
+    case ENOENT: return "no such file";
+    case EISDIR: return "is a directory";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC: return "the disk is full";
+#if defined(EDQUOT)
+    case EDQUOT: return "the disk quota is used up";
+#endif
+    case EROFS: return "the file system is read-only";
+    case ENOTDIR: return "a part of the path is not a directory";
+    case ENAMETOOLONG: return "the name is too long";
+    case EMFILE:
+    case ENFILE: return "too many open files";
+    case EIO: return "an input/output error";
+    default: return std::strerror(error);
+    }
+}
+
+bool IsSeparator(char c) {
+#if defined(_WIN32)
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+// The folder a file is created in: "." for a bare name.
+std::string FolderOf(const std::string &path) {
+    std::size_t end = path.size();
+    while (end > 0 && !IsSeparator(path[end - 1])) --end;
+    if (end == 0) return ".";
+    std::string folder = path.substr(0, end);
+    while (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
+#if defined(_WIN32)
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // "C:" alone is the current folder there
+#endif
+    return folder;
+}
+
+bool FreeBytes(const std::string &folder, uint64_t *free) {
+#if defined(_WIN32)
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
+    *free = available.QuadPart;
+#else
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) != 0) return false;
+    *free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+#endif
+    return true;
+}
+
+bool ReadOnlyFile(const std::string &path, const StatRecord &record) {
+#if defined(_WIN32)
+    (void)record;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    (void)path;
+    return (record.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
+bool FolderWritable(const std::string &folder) {
+#if defined(_WIN32)
+    (void)folder;
+    return true;  // no cheap question on Windows; the write said why
+#else
+    return access(folder.c_str(), W_OK) == 0;
+#endif
+}
+
+struct FileIdentity {
+    uint64_t volume = 0, file = 0;
+};
+
+bool IdentityOf(const std::string &path, FileIdentity *id) {
+#if defined(_WIN32)
+    // st_ino is always 0 there: ask for the volume and the file index.
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+#else
+    StatRecord record;
+    if (StatOf(path, &record) != 0) return false;
+    id->volume = static_cast<uint64_t>(record.st_dev);
+    id->file = static_cast<uint64_t>(record.st_ino);
+#endif
+    return true;
+}
+
+}  // namespace
+
+std::string ReadProblem(const std::string &path) {
+    if (path.empty()) return "the name is empty";
+    StatRecord record;
+    if (StatOf(path, &record) != 0) return ErrnoText(errno);
+    if (S_ISDIR(record.st_mode)) return "is a directory";
+    // A device or a pipe has no end a reader could rely on.
+    if (!S_ISREG(record.st_mode)) return "is not a regular file";
+    errno = 0;
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) return ErrnoText(errno ? errno : EACCES);
+    std::fclose(file);
+    return std::string();
+}
+
+std::string WriteProblem(const std::string &path, int savedErrno, uint64_t bytesNeeded) {
+    StatRecord record;
+    const bool exists = StatOf(path, &record) == 0;
+    if (exists && S_ISDIR(record.st_mode)) return "is a directory";
+    if (exists && !S_ISREG(record.st_mode)) return "is not a regular file";
+    const std::string folder = FolderOf(path);
+    StatRecord folderRecord;
+    if (StatOf(folder, &folderRecord) != 0 || !S_ISDIR(folderRecord.st_mode))
+        return "the folder " + folder + " does not exist";
+    if (exists && ReadOnlyFile(path, record)) return "permission denied (the file is read-only)";
+    if (!FolderWritable(folder)) return "permission denied (the folder is not writable)";
+    uint64_t free = 0;
+    if (savedErrno == ENOSPC || (FreeBytes(folder, &free) && free < (bytesNeeded ? bytesNeeded : 1)))
+        return "the disk is full";
+    if (savedErrno != 0) return ErrnoText(savedErrno);
+    return "a write failed";
+}
+
+bool SameFile(const std::string &a, const std::string &b) {
+    FileIdentity x, y;
+    return IdentityOf(a, &x) && IdentityOf(b, &y) && x.volume == y.volume && x.file == y.file;
+}
+
+std::string OutputProblem(const std::string &output, const std::vector<std::string> &inputs,
+                          bool force) {
+    StatRecord record;
+    if (StatOf(output, &record) == 0 && S_ISDIR(record.st_mode)) return "is a directory";
+    if (force) return std::string();
+    for (const std::string &input : inputs)
+        if (SameFile(output, input))
+            return output == input ? "is the input file (give --force to replace it)"
+                                   : "is the input file " + input + " (give --force to replace it)";
+    return std::string();
+}
+
+uint64_t FileSize(const std::string &path) {
+    StatRecord record;
+    if (StatOf(path, &record) != 0 || !S_ISREG(record.st_mode)) return 0;
+    return static_cast<uint64_t>(record.st_size);
+}
+
+}  // namespace pmdlab
