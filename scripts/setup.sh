@@ -16,6 +16,13 @@ if [ "${PMD_FOR_DEMO:-0}" != 1 ] && [ "${PMD_NO_ASSIMP:-0}" != 1 ]; then
     have "$pkg" || need+=("$pkg")
   done
 fi
+# The native tests read our PMD exports with mmd-parser (npm), a viewer's
+# reader; PMD_NO_MMD_PARSER=1 does without it, as the demo does.
+mmd_parser=0
+if [ "${PMD_FOR_DEMO:-0}" != 1 ] && [ "${PMD_NO_MMD_PARSER:-0}" != 1 ]; then
+  mmd_parser=1
+  { command -v node >/dev/null && command -v npm >/dev/null; } || need+=(nodejs npm)
+fi
 if [ "${PMD_NATIVE_ONLY:-0}" != 1 ]; then
   for pkg in g++-mingw-w64-i686-posix wine; do
     have "$pkg" || need+=("$pkg")
@@ -35,4 +42,19 @@ if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+# Into the git-ignored build/npm of this tree, where the tests look for it.
+if [ "$mmd_parser" = 1 ]; then
+  npm_dir="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
+  mmd_version=1.0.4
+  installed=$(MMD_DIR="$npm_dir" node -p "require(process.env.MMD_DIR + '/node_modules/mmd-parser/package.json').version" 2>/dev/null || true)
+  if [ "$installed" != "$mmd_version" ]; then
+    echo "Installing: mmd-parser@$mmd_version (npm) into $npm_dir"
+    mkdir -p "$npm_dir"
+    npm install --no-audit --no-fund --save-exact --loglevel=error --prefix "$npm_dir" "mmd-parser@$mmd_version" >/dev/null || {
+      echo "npm could not install mmd-parser@$mmd_version; where it cannot be had, set PMD_NO_MMD_PARSER=1 to skip the tests that use it" >&2
+      exit 1
+    }
+  fi
 fi
