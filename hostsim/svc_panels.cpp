@@ -409,20 +409,18 @@ int Open(LWPanelID id, int flags) {
         const LWDualKey code = static_cast<LWDualKey>(key);
         const int closing = ClosingKey(code);
         // Enter and Escape reach the hook only with PANF_PASSALLKEYS.
-        int handled = 0;
-        if ((closing < 0 || passAll) && p->keyFn) {
-            handled = p->keyFn(id, p->userData, code);
-            p->Record().keyResults.push_back(handled);
-        }
+        if ((closing < 0 || passAll) && p->keyFn)
+            p->Record().keyResults.push_back(p->keyFn(id, p->userData, code));
         if (p->closeRequested) {
             p->Record().closedByKey = true;
             result = 1;
             break;
         }
         // Otherwise the host closes the panel on them, as Continue and
-        // Cancel; with PANF_PASSALLKEYS only when the hook says it did not
-        // process the key (what a host does then is not documented).
-        if (closing >= 0 && !handled) {
+        // Cancel. With PANF_PASSALLKEYS they go to the hook instead; whether
+        // a host closes on one the hook leaves is not documented, so it
+        // does not: the module must close the panel itself.
+        if (closing >= 0 && !passAll) {
             result = closing;
             break;
         }

@@ -324,7 +324,8 @@ TEST_F(PanelTest, TheUserCannotPickOutsideAChoiceOrTypeIntoAGhostedField) {
 
 // Keys reach the key hook, and what it returns is kept; Enter and Escape
 // close the panel as Continue and Cancel and reach the hook only with
-// PANF_PASSALLKEYS (then the host closes on them when the hook leaves them).
+// PANF_PASSALLKEYS (then they never close it: the panel ends as the user
+// answers it).
 TEST_F(PanelTest, KeysReachTheKeyCallbackAndEnterOrEscapeClose) {
     constexpr int kEscape = 27;
     constexpr int kPass = PANF_BLOCKING | PANF_CANCEL | PANF_PASSALLKEYS;
@@ -341,8 +342,8 @@ TEST_F(PanelTest, KeysReachTheKeyCallbackAndEnterOrEscapeClose) {
         {kPanelFlags, false, {LWDK_PAD_ENTER}, 1, {}, {}, false},
         {kPanelFlags, true, {kEscape, 'a'}, 0, {}, {}, false},
         {kPass, false, {kTab, LWDK_RETURN, 'a'}, 1, {kTab, LWDK_RETURN}, {1, 1}, true},
-        {kPass, true, {'a', kEscape}, 0, {'a', kEscape}, {0, 0}, false},
-        {kPass, false, {LWDK_PAD_ENTER}, 1, {LWDK_PAD_ENTER}, {0}, false},
+        {kPass, true, {'a', kEscape}, 1, {'a', kEscape}, {0, 0}, false},
+        {kPass, false, {LWDK_PAD_ENTER}, 0, {LWDK_PAD_ENTER}, {0}, false},
         {kPanelFlags, false, {'a'}, 0, {'a'}, {0}, false},
         {kPanelFlags, true, {}, 1, {}, {}, false},
     };
