@@ -102,7 +102,10 @@ bool ImportContext::AllocateTables() {
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
-        !baseSkin.Allocate(baseEntries) || !AllocateIkTables() || !AllocateTextureRecord())
+        !baseSkin.Allocate(baseEntries) || !weightMapOf.Allocate(m.boneCount) ||
+        !weightOrder.Allocate(m.boneCount) || !weightStart.Allocate(m.boneCount) ||
+        !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
+        !AllocateIkTables() || !AllocateTextureRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return true;
