@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -13,11 +14,61 @@
 
 namespace pmdlab {
 
+namespace {
+
+Said g_said;
+
+}  // namespace
+
 void Fail(int exitCode) { throw CLI::RuntimeError(exitCode); }
 
-void Complain(const std::string &text) { std::cerr << "pmdlab: " << text << std::endl; }
+void Complain(const std::string &text) {
+    g_said.errors.push_back(text);
+    std::cerr << "pmdlab: " << text << std::endl;
+}
 
-void Note(const std::string &text) { std::cerr << "pmdlab: note: " << text << std::endl; }
+void Note(const std::string &text) {
+    g_said.notes.push_back(text);
+    std::cerr << "pmdlab: note: " << text << std::endl;
+}
+
+Said TakeSaid() {
+    Said said = std::move(g_said);
+    g_said = Said();
+    return said;
+}
+
+void PrintJson(const nlohmann::ordered_json &document) {
+    // Names are UTF-8 already; bytes that are not stay visible as escapes.
+    std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
+
+void ReportEach(const std::vector<std::string> &files, bool json,
+                const std::function<int(const std::string &, nlohmann::ordered_json *)> &report) {
+    int worst = kExitOk;
+    nlohmann::ordered_json documents = nlohmann::ordered_json::array();
+    for (const std::string &file : files) {
+        if (!json && files.size() > 1) std::cout << (&file == &files.front() ? "" : "\n") << "==> " << file << " <==\n";
+        TakeSaid();
+        nlohmann::ordered_json document = nlohmann::ordered_json::object();
+        document["file"] = file;
+        int status = kExitOk;
+        try {
+            status = report(file, &document);
+        } catch (const CLI::RuntimeError &e) {
+            status = e.get_exit_code();
+        }
+        worst = std::max(worst, status);
+        if (!json) continue;
+        const Said said = TakeSaid();
+        document["status"] = status;
+        document["errors"] = said.errors;
+        document["notes"] = said.notes;
+        documents.push_back(std::move(document));
+    }
+    if (json) PrintJson(files.size() == 1 ? documents[0] : documents);
+    if (worst != kExitOk) Fail(worst);
+}
 
 void RequireReadable(const std::string &path) {
     const std::string problem = ReadProblem(path);
