@@ -29,7 +29,9 @@ int CheckOne(const CheckOptions &options, const std::string &file, nlohmann::ord
     LoadedModel loaded;
     ReadOrFail(loaded, file);
     std::vector<PmdProblem> problems = CheckPmd(loaded.model);
-    const std::string folder = file.substr(0, platform::DirectoryPartLength(file.c_str()));
+    // Split as the loader splits the path Modeler hands it.
+    const std::string host = HostPath(file);
+    const std::string folder = host.substr(0, platform::DirectoryPartLength(host.c_str()));
     for (PmdProblem &p : CheckPmdFiles(loaded.model, folder, AsFolder(options.images))) problems.push_back(std::move(p));
     if (options.json) {
         nlohmann::ordered_json findings = nlohmann::ordered_json::array();
