@@ -56,7 +56,7 @@ void LoadModel(hostsim::Host &host, const std::string &input) {
     }
 }
 
-void Run(const RenderOptions &options) {
+void Run(const RenderOptions &options, nlohmann::ordered_json *document) {
     RequireReadable(options.input);
     RequireWritable(options.output, {options.input}, options.force);
     if (!EndsWithPng(options.output)) {
@@ -82,9 +82,16 @@ void Run(const RenderOptions &options) {
         Complain(error);
         Fail(kExitFileError);
     }
-    Note("wrote " + options.output + " (" + std::to_string(picture.width) + " x " +
-         std::to_string(picture.height) + "): " + std::to_string(model.triangles.size()) +
-         " triangles, " + std::to_string(model.bones.size()) + " bones");
+    Wrote(options.output, " (" + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                              "): " + std::to_string(model.triangles.size()) + " triangles, " +
+                              std::to_string(model.bones.size()) + " bones");
+    nlohmann::ordered_json shown = nlohmann::ordered_json::array();
+    for (ViewKind view : views) shown.push_back(ViewLabel(view));
+    (*document)["input"] = options.input;
+    (*document)["picture"] = {{"file", options.output},   {"width", picture.width},
+                              {"height", picture.height}, {"views", shown},
+                              {"triangles", model.triangles.size()}, {"bones", model.bones.size()},
+                              {"textures", model.textures.size()}, {"unfinished", picture.cut}};
     if (picture.cut) {
         Complain("the picture is unfinished: drawing stopped after " + std::to_string(picture.drawn) +
                  " of " + std::to_string(picture.asked) +
@@ -111,7 +118,10 @@ void AddRenderVerb(CLI::App &app) {
     verb->add_option("--view", options->view, "One view instead of front and side: front, side, top or three-quarter")
         ->check(CLI::IsMember({"front", "side", "top", "three-quarter"}));
     verb->add_flag("--force", options->force, "Write OUT even when it is IN");
-    verb->callback([options] { Run(*options); });
+    ReportOnce(verb, [options](bool, nlohmann::ordered_json *document) {
+        Run(*options, document);
+        return kExitOk;
+    });
 }
 
 }  // namespace pmdlab
