@@ -15,6 +15,7 @@
 #include "objconv/bone_tags.h"
 #include "pmd/pmd_file.h"
 #include "tests/support/test_support.h"
+#include "tools/pmdlab/host_path.h"
 #include "tools/pmdlab/render.h"
 #include "tools/pmdlab/sample_model.h"
 #include "tools/pmdlab/text_font.h"
@@ -89,8 +90,9 @@ protected:
     }
     void TearDown() override { pmd::PmdFreeModel(&model_); }
 
+    // As Modeler hands the path over: the loader finds the texture beside it.
     void Import() {
-        ASSERT_EQ(host_.ImportObject(path_).result, 0);
+        ASSERT_EQ(host_.ImportObject(pmdlab::HostPath(path_)).result, 0);
         ASSERT_NE(host_.scene().Current(), nullptr);
     }
 
