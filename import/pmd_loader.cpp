@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/import_context.h"
+#include "objconv/morph_record.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
 #include "module/services.h"
@@ -102,7 +103,8 @@ bool ImportContext::AllocateTables() {
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
-        !baseSkin.Allocate(baseEntries) || !AllocateIkTables() || !AllocateTextureRecord())
+        !baseSkin.Allocate(baseEntries) || !AllocateIkTables() || !AllocateTextureRecord() ||
+        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0))
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return true;
