@@ -40,7 +40,8 @@ struct ExportContext {
     Table<PointEntry> pointList;      // layer 1 points in scan order, one spare entry
     Table<FaceEntry> faceList;        // layer 1 polygons sorted by surface, one spare entry
     Table<MapRef> boneWeightMaps;     // one per bone and one spare
-    Table<MapRef> morphMaps;          // accepted morph maps, sorted by name
+    Table<MapRef> morphMaps;          // accepted morph maps, in the file's order
+    OwnedText morphRecord;            // layer 0's "PMDM", its names NUL-ended
     int objectIndex;
     int layerCount;
     uint32_t faceCount;

@@ -39,6 +39,7 @@ struct ImportContext {
     Table<uint16_t> ikNext;     // next record on the same controller, + 1; 0: none
     Table<char> ikList;         // room for the "PMDL" text of any one controller
     Table<char> textureRecord;  // the "PMDF" text
+    Table<char> morphRecord;    // the "PMDM" text
     Table<LWImageID> textures;  // image loaded for each surface; null when none
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;

@@ -5,6 +5,7 @@
 
 #include "import/import_context.h"
 #include "import/single_float.h"
+#include "objconv/morph_record.h"
 #include "objconv/texture_fields.h"
 
 namespace pmd {
@@ -154,6 +155,7 @@ void BuildHeaderLayer(const ImportContext &ctx) {
     ctx.Tag(polygon, LWPTAG_PART, comment);
     if (!ctx.textureRecord.empty() && ctx.textureRecord[0])
         ctx.Tag(polygon, kTagPMDF, ctx.textureRecord.data());
+    if (!ctx.morphRecord.empty()) ctx.Tag(polygon, kTagPMDM, ctx.morphRecord.data());
 }
 
 }  // namespace pmd

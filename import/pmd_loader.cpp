@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/import_context.h"
+#include "objconv/morph_record.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
 #include "module/services.h"
@@ -107,7 +108,8 @@ bool ImportContext::AllocateTables() {
         !baseSkin.Allocate(baseEntries) || !weightMapOf.Allocate(m.boneCount) ||
         !weightOrder.Allocate(m.boneCount) || !weightStart.Allocate(m.boneCount) ||
         !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
-        !AllocateIkTables() || !AllocateTextureRecord())
+        !AllocateIkTables() || !AllocateTextureRecord() ||
+        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0))
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return true;

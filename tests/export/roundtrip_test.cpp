@@ -8,7 +8,9 @@
 #include <map>
 
 #include "pmd/pmd_sample.h"
+#include "hostsim/lwo2.h"
 #include "tests/export/export_fixture.h"
+#include "tests/import/pmd_bytes.h"
 #include "tools/pmdlab/pmd_check.h"
 #include "tools/pmdlab/pmd_diff.h"
 
@@ -167,6 +169,92 @@ TEST(RoundTrip, RealModelInBothHostGenerations) {
         std::vector<std::string> problems;
         const std::vector<std::string> found = RoundTrip(major, in, dir.File("out.pmd"), &problems);
         EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << First(found);
+    }
+}
+
+// The morphs in the file's order (types out of order, names unsorted), one
+// that moves no vertex among them, and the display list naming them: all
+// back as they were, in the session and through an object file.
+TEST(RoundTrip, MorphsComeBackInTheFilesOrder) {
+    testpmd::Model m;
+    m.vertices = {testpmd::Vertex(0, 0, 0, 0), testpmd::Vertex(1, 0, 0, 0), testpmd::Vertex(0, 1, 0, 0)};
+    m.indices = {0, 1, 2};
+    m.surfaces = {testpmd::Surface(3)};
+    m.bones = {testpmd::Bone("root", -1, 0, 0, 0, 0, 0)};
+    testpmd::Skin base{"base", 0, {{0, {0, 0, 0}}, {2, {0, 1, 0}}}};
+    m.skins = {base,
+               {"zeta", 3, {{1, {0, 0.5f, 0}}}},
+               {"nothing", 2, {}},
+               {"alpha", 1, {{0, {0.25f, 0, 0}}}},
+               {"mid", 4, {{0, {1, 0, 0}}, {1, {0, 0, 1}}}}};
+    m.skinDisplay = {3, 2, 1};
+    testsupport::TempDir dir;
+    const std::string in = dir.File("morphs.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(m)));
+    PmdDocument original;
+    ASSERT_TRUE(original.Read(in));
+    for (bool lwo2 : {false, true}) {
+        SCOPED_TRACE(lwo2 ? "through an object file" : "in the session");
+        hostsim::Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        ASSERT_EQ(host.ImportObject(in).result, 0);
+        if (lwo2) {
+            ASSERT_TRUE(hostsim::SaveLwo2(host.scene(), *host.scene().Current(), dir.File("m.lwo"), &error))
+                << error;
+            ASSERT_TRUE(hostsim::LoadLwo2(host.scene(), dir.File("m.lwo"), &error)) << error;
+        }
+        const std::string out = dir.File("out.pmd");
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
+        ASSERT_EQ(host.RunCommand("PMD_Exporter"), 0);
+        PmdDocument exported;
+        ASSERT_TRUE(exported.Read(out));
+        const pmd::PmdModel &b = exported.model;
+        std::vector<std::string> names;
+        for (uint16_t s = 0; s < b.skinCount; ++s)
+            names.push_back(std::to_string(b.skins[s].head.type) + "_" +
+                            std::string(b.skins[s].head.name, strnlen(b.skins[s].head.name, 20)) + "/" +
+                            std::to_string(testsupport::Value(b.skins[s].head.pointCount)));
+        EXPECT_EQ(names, (std::vector<std::string>{"0_base/2", "3_zeta/1", "2_nothing/0", "1_alpha/1",
+                                                    "4_mid/2"}));
+        ASSERT_EQ(b.skinDisplayCount, 3);
+        EXPECT_EQ(std::vector<uint16_t>(b.skinDisplay, b.skinDisplay + 3), (std::vector<uint16_t>{3, 2, 1}));
+        std::vector<std::string> found;
+        for (const pmdlab::PmdDifference &d :
+             pmdlab::DiffPmd(original.header, original.model, exported.header, exported.model, true))
+            found.push_back(pmdlab::FormatDifference(d));
+        EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << First(found);
+    }
+}
+
+// The comparison sees a morph that moves nothing, and the morphs' order.
+TEST(RoundTrip, DiffComparesEmptyMorphsAndTheirOrder) {
+    testpmd::Model m;
+    m.vertices = {testpmd::Vertex(0, 0, 0, 0), testpmd::Vertex(1, 0, 0, 0), testpmd::Vertex(0, 1, 0, 0)};
+    m.indices = {0, 1, 2};
+    m.surfaces = {testpmd::Surface(3)};
+    m.bones = {testpmd::Bone("root", -1, 0, 0, 0, 0, 0)};
+    testpmd::Skin base{"base", 0, {{0, {0, 0, 0}}}};
+    const testpmd::Skin a{"a", 1, {{0, {1, 0, 0}}}}, b{"b", 2, {{0, {0, 1, 0}}}}, none{"none", 3, {}};
+    struct Case {
+        const char *what;
+        std::vector<testpmd::Skin> left, right;
+    };
+    const Case cases[] = {
+        {"an empty morph dropped", {base, a, none}, {base, a}},
+        {"two morphs swapped", {base, a, b}, {base, b, a}},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PmdDocument left, right;
+        m.skins = c.left;
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("l.pmd"), testpmd::Bytes(m)));
+        m.skins = c.right;
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("r.pmd"), testpmd::Bytes(m)));
+        ASSERT_TRUE(left.Read(dir.File("l.pmd")) && right.Read(dir.File("r.pmd")));
+        EXPECT_FALSE(pmdlab::DiffPmd(left.header, left.model, right.header, right.model, true).empty());
+        EXPECT_TRUE(pmdlab::DiffPmd(left.header, left.model, left.header, left.model, true).empty());
     }
 }
 
