@@ -100,6 +100,11 @@ inline void HostNormal(LWMeshInfo *mesh, LWPntID point, void *out) {
     std::memcpy(out, v, sizeof v);
 }
 
+// The first of points[from] ... points[end - 1] that has a value in the
+// mesh's selected map (left in values), or end.
+std::size_t NextWithValue(LWMeshInfo *mesh, const PointEntry *points, std::size_t from,
+                          std::size_t end, float *values);
+
 // The layer mesh of the current object, released by its own destroy.
 class LayerMesh {
 public:

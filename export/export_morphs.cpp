@@ -167,8 +167,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         if (dim < 1 || dim > kMaxMapDim) continue;
         float values[kMaxMapDim];
         const std::size_t firstMove = moveCount;
-        for (std::size_t p = 0; p < vertexCount; ++p) {
-            if (!m->pntVGet(m, points[p].id, values)) continue;
+        for (std::size_t p = 0; (p = NextWithValue(m, points, p, vertexCount, values)) < vertexCount; ++p) {
             if (moveCount == moves.size() && !moves.Resize(GrownSize(moveCount))) return kExportNoMemory;
             MorphMove &move = moves[moveCount++];
             move.vertex = static_cast<uint32_t>(p);
@@ -206,7 +205,8 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         if (basePoints.empty()) return kExportNoMemory;
         for (std::size_t k = 0; k < baseCount; ++k) {
             basePoints[k].index = base[k];
-            BasePosition(m, points[base[k]].id, basePoints[k].offset);
+            // The host's answer, as the vertex step kept it.
+            std::memcpy(basePoints[k].offset, model->vertices[base[k]].position, sizeof basePoints[k].offset);
         }
         skins[0].points = basePoints.Detach();
         skins[0].head.pointCount = static_cast<uint32_t>(baseCount);

@@ -1,8 +1,11 @@
 // A model loaded by the module's loader and exported again, in one
 // simulated Modeler session, comes back as it was up to the normalisations
 // of the trip.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "pmd/pmd_sample.h"
 #include "hostsim/lwo2.h"
@@ -60,6 +63,96 @@ TEST(RoundTrip, SampleModelInBothHostGenerations) {
         const std::vector<std::string> found =
             RoundTrip(major, dir.File("sample.pmd"), dir.File("out.pmd"), nullptr);
         EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << First(found);
+    }
+}
+
+// The vertex and index sections an export of the object must hold, worked
+// out from the object itself in the plainest way: every point asked about
+// every map, corners found by a map from point to index.
+struct ExpectedMesh {
+    std::vector<pmd::PmdVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+ExpectedMesh ExpectMesh(const hostsim::Object &object) {
+    ExpectedMesh out;
+    const hostsim::Layer *mesh = object.FindLayer(1);
+    const hostsim::Layer *skeleton = object.FindLayer(2);
+    if (!mesh) return out;
+    auto valueOf = [](const hostsim::VMap *map, const hostsim::Point *p) {
+        return map ? map->values.Find(p) : nullptr;
+    };
+    const hostsim::VMap *uv = object.FindVMap(LWVMAP_TXUV, "Texture");
+    const hostsim::VMap *normal = object.FindVMap(LWVMAP_NORM, "PMDNormal");
+    const hostsim::VMap *edge = object.FindVMap(LWVMAP_WGHT, "PMDEdgeLine");
+    std::vector<const hostsim::VMap *> boneMaps;
+    for (const hostsim::Polygon *bone : skeleton ? skeleton->polygons : std::vector<hostsim::Polygon *>())
+        if (bone->type == LWPOLTYPE_BONE) {
+            const std::string *map = bone->Tag(pmd::kTagBNWT);
+            boneMaps.push_back(map ? object.FindVMap(LWVMAP_WGHT, *map) : nullptr);
+        }
+    std::map<const hostsim::Point *, uint16_t> indexOf;
+    for (const hostsim::Point *p : mesh->points) {
+        pmd::PmdVertex v{};
+        std::memcpy(v.position, p->pos, sizeof v.position);
+        if (const hostsim::FloatValues *t = valueOf(uv, p)) {
+            v.uv[0] = (*t)[0];
+            v.uv[1] = 1.0f - (*t)[1];
+        }
+        const hostsim::FloatValues *n = valueOf(normal, p);
+        EXPECT_TRUE(n) << "a point without a normal: the loader gives each one";
+        if (n) std::memcpy(v.normal, n->data(), sizeof v.normal);
+        if (const hostsim::FloatValues *e = valueOf(edge, p)) v.edgeFlag = (*e)[0] == 0.0f ? 0 : 1;
+        float weight[2] = {0, 0};
+        int found = 0;
+        for (std::size_t b = 0; b < boneMaps.size() && found < 2; ++b)
+            if (const hostsim::FloatValues *w = valueOf(boneMaps[b], p)) {
+                v.boneIndex[found] = static_cast<uint16_t>(b);
+                weight[found++] = (*w)[0];
+            }
+        float w0 = weight[0];
+        if (found == 2) w0 = weight[0] + weight[1] != 0.0f ? weight[0] / (weight[0] + weight[1]) : 0.0f;
+        if (found > 0) v.boneWeight = static_cast<uint8_t>(std::lround(w0 * 100.0f));
+        indexOf[p] = static_cast<uint16_t>(out.vertices.size());
+        out.vertices.push_back(v);
+    }
+    std::vector<const hostsim::Polygon *> faces(mesh->polygons.begin(), mesh->polygons.end());
+    std::stable_sort(faces.begin(), faces.end(), [](const hostsim::Polygon *a, const hostsim::Polygon *b) {
+        const std::string *sa = a->Tag(LWPTAG_SURF), *sb = b->Tag(LWPTAG_SURF);
+        return (sa ? *sa : std::string()) < (sb ? *sb : std::string());
+    });
+    for (const hostsim::Polygon *f : faces)
+        for (const hostsim::Point *corner : f->points) out.indices.push_back(indexOf.at(corner));
+    return out;
+}
+
+// The real model's vertices and faces come out of the export byte for byte
+// as worked out from the object, in both host generations.
+TEST(RoundTrip, RealModelMeshIsWhatTheObjectHolds) {
+    const std::string fixture = testsupport::SharedFixture("gene/Gene_light.pmd");
+    if (fixture.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
+    testsupport::TempDir dir;
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        hostsim::Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        host.SetHostVersion(major, 0);
+        ASSERT_EQ(host.ImportObject(fixture).result, 0);
+        const ExpectedMesh expected = ExpectMesh(*host.scene().Current());
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("out.pmd")});
+        host.RunCommand("PMD_Exporter");
+        PmdDocument exported;
+        ASSERT_TRUE(exported.Read(dir.File("out.pmd")));
+        const pmd::PmdModel &m = exported.model;
+        ASSERT_EQ(m.vertexCount, expected.vertices.size());
+        ASSERT_EQ(m.indexCount, expected.indices.size());
+        std::size_t wrong = 0, first = 0;
+        for (std::size_t i = 0; i < expected.vertices.size(); ++i)
+            if (std::memcmp(&m.vertices[i], &expected.vertices[i], sizeof(pmd::PmdVertex)) != 0 && wrong++ == 0)
+                first = i;
+        EXPECT_EQ(wrong, 0u) << "first at vertex " << first;
+        EXPECT_EQ(std::memcmp(m.indices, expected.indices.data(), expected.indices.size() * 2), 0);
     }
 }
 
