@@ -333,10 +333,8 @@ ReplaceStatus FileReplacement::PutInPlace() {
     HANDLE h = CreateFileA(target_, GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? RenameTemp() : ReplaceStatus::kCannotReplace;
-    }
+    // Not there, or not to be opened now: the rename decides.
+    if (h == INVALID_HANDLE_VALUE) return RenameTemp();
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info) || info.nNumberOfLinks <= 1) {
         CloseHandle(h);  // a rename needs the name free of our handle
