@@ -244,7 +244,7 @@ bool ParseBodyBone(const char *text, float *head, BodyAncestor (&ancestors)[kBod
     *count = 0;
     if (!text) return false;
     TextReader in(text);
-    in.Floats(head, 3);
+    in.Floats(head, 3, "head");
     if (!in.present()) return false;
     while (*count < kBodyAncestorsMax) {
         BodyAncestor &up = ancestors[*count];
