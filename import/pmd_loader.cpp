@@ -105,7 +105,7 @@ bool ImportContext::AllocateTables() {
         !baseSkin.Allocate(baseEntries) || !AllocateIkTables() || !AllocateTextureRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
-    return true;
+    return NameWeightMaps();
 }
 
 }  // namespace pmd
