@@ -18,6 +18,12 @@ struct ImportContext {
     bool colourTags = true;
 
     Table<NameText> boneNames;  // NUL-ended bone names, by bone index
+    // The weight map of each bone: its name, or one of its own where an
+    // earlier bone has that name (the skelegon's "BNWT" names it).
+    struct WeightMapName {
+        char text[kNameWidth + 1 + 7];  // "#" and a number of up to 6 digits
+    };
+    Table<WeightMapName> weightMaps;
     Table<LWPntID> points;      // host point of each vertex
     Table<uint8_t> boneUsed;    // a vertex writes a weight into the bone's map
     // The weights grouped by map: per bone the bone standing for its map,
@@ -40,6 +46,7 @@ struct ImportContext {
     Table<char> ikList;         // room for the "PMDL" text of any one controller
     Table<char> textureRecord;  // the "PMDF" text
     Table<char> morphRecord;    // the "PMDM" text
+    Table<char> groupRecord;    // the "PMDG" text; empty when the names need none
     Table<LWImageID> textures;  // image loaded for each surface; null when none
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
@@ -61,8 +68,10 @@ struct ImportContext {
     // Takes every table at once, before anything is sent to the host, so
     // that running out of memory leaves no half-built object.
     bool AllocateTables();
+    bool NameWeightMaps();
     bool AllocateIkTables();
     bool AllocateTextureRecord();
+    bool MakeGroupRecord();
     bool AllocateExtensionTables();
 
     void Tag(LWPolID polygon, LWID tagType, const char *text) const {
