@@ -249,7 +249,6 @@ void ResolveBone(const BoneOnExport &now, const std::vector<bool> &kneeOf, Bone 
     }
     ApplyIk(now, typeChanged, kneeOf, &b);
     *out = std::move(b);
-    (void)kneeOf;
 }
 
 }  // namespace pmd
