@@ -33,6 +33,7 @@ ServerRecord ServerDefs[] = {
     {LWMODCOMMAND_CLASS, "PMD_Bn_SelIK", PMD_Bn_SelIK, ToolTagsSpol},
     {LWMODCOMMAND_CLASS, "PMD_Bn_Init", PMD_Bn_Init, ToolTags},
     {LWMODCOMMAND_CLASS, "PMD_X_Loader", PMD_X_Loader, ToolTags},
+    {LWOBJECTIMPORT_CLASS, "Morv_PMX_Loader", Morv_PMX_Loader, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
