@@ -77,6 +77,11 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
 // layer, or the standard ones; after every other step.
 ExportStatus ExportCollectExtensions(ExportContext *ctx, PmdModel *model);
 
+// PMX_Exporter's file: the collected model as PMX, with what the object
+// keeps of a PMX model beside it. 0 written, 1 the write failed, -1 out of
+// memory.
+int ExportWritePmx(ExportContext *ctx, const PmdHeader &header, const PmdModel &model, const char *path);
+
 // A fixed-width name: the field filled with 0xFD, then at most width - 1
 // bytes of text (whole characters) and a terminator.
 void CopyFixedName(char *field, int width, const char *text);

@@ -46,10 +46,6 @@ struct PmxImport {
     void NameTags(LWPolID polygon, const std::string &name, const std::string &english) const;
 };
 
-// The name as Modeler shows it: Shift-JIS, '?' for what it lacks.
-std::string Shown(const std::string &utf8);
-bool ShownExactly(const std::string &utf8);
-
 void PrepareNames(PmxImport &ctx);
 void DefinePmxSurfaces(const PmxImport &ctx);
 void BuildPmxMesh(PmxImport &ctx);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "codepage/cp932.h"
 #include "import/pmx_import.h"
 #include "import/single_float.h"
 #include "import/surface_chunk.h"
@@ -13,20 +12,6 @@
 #include "objconv/texture_fields.h"
 
 namespace pmd {
-
-std::string Shown(const std::string &utf8) {
-    std::string sjis;
-    Utf8ToSjis(utf8, &sjis);
-    // The host's texts end at a NUL.
-    const std::size_t nul = sjis.find('\0');
-    if (nul != std::string::npos) sjis.resize(nul);
-    return sjis;
-}
-
-bool ShownExactly(const std::string &utf8) {
-    std::string sjis;
-    return Utf8ToSjis(utf8, &sjis) && sjis.find('\0') == std::string::npos;
-}
 
 LWPolID PmxImport::Record() const {
     const float origin[3] = {0, 0, 0};

@@ -8,6 +8,7 @@
 #include "import/import_context.h"
 #include "import/pmx_import.h"
 #include "module/services.h"
+#include "objconv/pmx_layout.h"
 #include "platform/files.h"
 
 namespace pmd {

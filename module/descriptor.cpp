@@ -34,6 +34,7 @@ ServerRecord ServerDefs[] = {
     {LWMODCOMMAND_CLASS, "PMD_Bn_Init", PMD_Bn_Init, ToolTags},
     {LWMODCOMMAND_CLASS, "PMD_X_Loader", PMD_X_Loader, ToolTags},
     {LWOBJECTIMPORT_CLASS, "Morv_PMX_Loader", Morv_PMX_Loader, nullptr},
+    {LWMODCOMMAND_CLASS, "PMX_Exporter", PMX_Exporter, ToolTags},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

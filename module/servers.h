@@ -19,6 +19,7 @@ int PMD_Bn_SelIK(int version, GlobalFunc *global, void *local, void *serverData)
 int PMD_Bn_Init(int version, GlobalFunc *global, void *local, void *serverData);
 int PMD_X_Loader(int version, GlobalFunc *global, void *local, void *serverData);
 int Morv_PMX_Loader(int version, GlobalFunc *global, void *local, void *serverData);
+int PMX_Exporter(int version, GlobalFunc *global, void *local, void *serverData);
 }
 
 #endif

@@ -1,5 +1,7 @@
 #include "objconv/pmx_layout.h"
 
+#include "codepage/cp932.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +13,30 @@ const char kMapSdefC[] = "PMXSdefC";
 const char kMapSdefR0[] = "PMXSdefR0";
 const char kMapSdefR1[] = "PMXSdefR1";
 const char kMapEdgeScale[] = "PMXEdgeScale";
+
+std::string Shown(const std::string &utf8) {
+    std::string sjis;
+    Utf8ToSjis(utf8, &sjis);
+    const std::size_t nul = sjis.find('\0');
+    if (nul != std::string::npos) sjis.resize(nul);
+    return sjis;
+}
+
+bool ShownExactly(const std::string &utf8) {
+    std::string sjis;
+    return Utf8ToSjis(utf8, &sjis) && sjis.find('\0') == std::string::npos;
+}
+
+std::string Unshown(const char *sjis) {
+    std::string utf8;
+    if (sjis) SjisToUtf8(sjis, std::strlen(sjis), &utf8);
+    return utf8;
+}
+
+std::string Unshown(const char *sjis, const char *exact) {
+    if (exact && sjis && Shown(exact) == sjis) return exact;
+    return Unshown(sjis);
+}
 
 void FormatAdditionalUvName(char (&name)[kAdditionalUvNameSize], unsigned which) {
     std::snprintf(name, sizeof name, "PMXUV%u", which % 10);

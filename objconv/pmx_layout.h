@@ -46,6 +46,15 @@ extern const char kMapEdgeScale[];  // WGHT, where the scale is neither 0 nor 1
 constexpr std::size_t kAdditionalUvNameSize = 8;
 void FormatAdditionalUvName(char (&name)[kAdditionalUvNameSize], unsigned which);
 
+// A PMX name as Modeler shows it: Shift-JIS, '?' for what it lacks, up to
+// a NUL (the host's texts end there). ShownExactly: that form gives it back.
+std::string Shown(const std::string &utf8);
+bool ShownExactly(const std::string &utf8);
+// The other way: a name Modeler holds as UTF-8, or the exact one (a
+// "PMXN" text) while the shown one is still its Shift-JIS form.
+std::string Unshown(const char *sjis);
+std::string Unshown(const char *sjis, const char *exact);
+
 // Record texts: fields joined by one blank; integers in decimal, floats as
 // the eight hexadecimal digits of their bits (every value comes back as it
 // was), texts as their byte length, a colon and the bytes, so that any byte

@@ -1,6 +1,8 @@
 #include "objconv/pmx_rules.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "objconv/pmx_layout.h"
 
@@ -187,6 +189,15 @@ void ApplyType(const BoneOnExport &now, Bone *out) {
     out->flags = flags;
 }
 
+// "PMDK" holds param2 with six decimals: a value read back from it is the
+// same value when it prints the same.
+bool SameAsText(float now, float shown) {
+    char a[64], b[64];
+    std::snprintf(a, sizeof a, "%f", static_cast<double>(now));
+    std::snprintf(b, sizeof b, "%f", static_cast<double>(shown));
+    return std::strcmp(a, b) == 0;
+}
+
 void ApplyIk(const BoneOnExport &now, bool typeChanged, const std::vector<bool> &kneeOf, Bone *out) {
     if (!(out->flags & pmx::kIk)) {
         out->ikTarget = -1;
@@ -198,7 +209,7 @@ void ApplyIk(const BoneOnExport &now, bool typeChanged, const std::vector<bool> 
     const PmdIkView &ik = now.ik;
     const PmdIkView shown = PmdViewOfIk(now.pmx);
     const bool same = now.kept && !typeChanged && (now.pmx.flags & pmx::kIk) &&
-                      ik.loopCount == shown.loopCount && ik.param2 == shown.param2;
+                      ik.loopCount == shown.loopCount && SameAsText(ik.param2, shown.param2);
     if (!same) {
         out->ikLoopCount = static_cast<int32_t>(ik.loopCount);
         out->ikLimitAngle = ik.param2 * 4.0f;
