@@ -257,6 +257,32 @@ std::string TextureList(const pmx::Model &m) {
     return out.text();
 }
 
+// The PMD texture field of each material ("tex*sph", at most 20 bytes), as
+// the PMD loader's record keeps it, so that PMD_Exporter writes it whether
+// or not the images were found.
+std::string TextureFields(const PmxImport &ctx) {
+    const pmx::Model &m = *ctx.model;
+    auto path = [&m](int32_t t) {
+        return t >= 0 && static_cast<std::size_t>(t) < m.textures.size() ? Shown(m.textures[t]) : std::string();
+    };
+    std::string record;
+    char line[kTextureRecordLineSize + 1];
+    char surface[kSurfaceNameSize];
+    for (std::size_t i = 0; i < m.materials.size(); ++i) {
+        const pmx::Material &mat = m.materials[i];
+        std::string field = path(mat.texture);
+        const std::string sphere = mat.sphereMode >= 1 && mat.sphereMode <= 2 ? path(mat.sphereTexture) : "";
+        if (!sphere.empty()) field += field.empty() ? sphere : "*" + sphere;
+        if (field.empty()) continue;
+        field.resize(SjisCutLength(field.data(), field.size(), kNameWidth));
+        FormatSurfaceName(surface, static_cast<uint32_t>(i));
+        const bool attached = i < ctx.images.size() && ctx.images[i];
+        const std::size_t n = AppendTextureRecord(line, record.empty(), surface, attached, field.data(), field.size());
+        record.append(line, n);
+    }
+    return record;
+}
+
 }  // namespace
 
 void BuildPmxHeaderLayer(const PmxImport &ctx) {
@@ -274,6 +300,8 @@ void BuildPmxHeaderLayer(const PmxImport &ctx) {
     EscapeComment(escaped, field);
     ctx.Tag(polygon, LWPTAG_SURF, kSurfaceDefault);
     ctx.Tag(polygon, LWPTAG_PART, escaped);
+    const std::string fields = TextureFields(ctx);
+    if (!fields.empty()) ctx.Tag(polygon, kTagPMDF, fields);
     if (!ctx.model->materials.empty()) ctx.Tag(polygon, kTagPMXM, MaterialRecord(*ctx.model));
     if (!ctx.model->textures.empty()) ctx.Tag(polygon, kTagPMXT, TextureList(*ctx.model));
 }

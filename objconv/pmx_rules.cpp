@@ -43,6 +43,13 @@ std::vector<PmdBoneView> PmdViewOfBones(const pmx::Model &model) {
             v.type = 4, v.refer = linkOwner[b];
         } else if (targetOwner[b] >= 0) {
             v.type = 6, v.refer = targetOwner[b];
+        } else if ((bone.flags & pmx::kInheritRotation) &&
+                   (!(bone.flags & pmx::kVisible) || bone.inheritRatio != 1.0f) &&
+                   Names(bone.inheritParent, n) && bone.inheritRatio >= 0.0f && bone.inheritRatio <= 655.35f) {
+            // PMD's rotation-linked bone: the linked bone in the tip field,
+            // the share in hundredths in the refer field.
+            v.type = 9, v.tip = bone.inheritParent;
+            v.refer = static_cast<int32_t>(std::lround(bone.inheritRatio * 100.0f));
         } else if (bone.flags & (pmx::kInheritRotation | pmx::kInheritTranslation)) {
             v.type = 5, v.refer = Names(bone.inheritParent, n) ? bone.inheritParent : 0;
         } else if (bone.flags & pmx::kFixedAxis) {
@@ -181,7 +188,9 @@ void ApplyType(const BoneOnExport &now, Bone *out) {
     default:
         break;
     }
-    if (v.type == 8 || v.type == 9) {
+    // The tip of a twist bone is a real bone, kept so that PMD gets it back;
+    // a rotation-linked bone's tip field names the linked bone instead.
+    if (v.type == 9) {
         flags &= static_cast<uint16_t>(~pmx::kTailIsBone);
         out->tailBone = -1;
         for (float &c : out->tailOffset) c = 0;
@@ -246,7 +255,9 @@ void ResolveBone(const BoneOnExport &now, const std::vector<bool> &kneeOf, Bone 
     b.parent = v.parent;
     // Tail: a tip bone is the tail in index form; without one a kept offset
     // stays, and a bone that had an index tail keeps the form with none.
-    if (v.tip != 0) {
+    if (v.type == 9) {
+        // Its tip field names the linked bone, not a tail.
+    } else if (v.tip != 0) {
         b.flags |= pmx::kTailIsBone;
         b.tailBone = v.tip;
     } else if (b.flags & pmx::kTailIsBone) {
@@ -257,6 +268,8 @@ void ResolveBone(const BoneOnExport &now, const std::vector<bool> &kneeOf, Bone 
         ApplyType(now, &b);
     } else if (v.type == 5) {
         b.inheritParent = v.refer;  // renumbered with the rest
+    } else if (v.type == 9) {
+        b.inheritParent = v.tip;
     }
     ApplyIk(now, typeChanged, kneeOf, &b);
     *out = std::move(b);

@@ -88,7 +88,7 @@ pmx::Bone MakeBone(uint16_t flags) {
 TEST(PmxBoneView, TheTypeTheFlagsImply) {
     using namespace pmx;
     Model m;
-    m.bones.resize(9);
+    m.bones.resize(10);
     m.bones[0] = MakeBone(kRotatable | kMovable | kVisible | kOperable);  // 1
     m.bones[1] = MakeBone(kRotatable | kVisible | kOperable | kTailIsBone);  // 0, tip 2
     m.bones[1].tailBone = 2;
@@ -101,16 +101,20 @@ TEST(PmxBoneView, TheTypeTheFlagsImply) {
     m.bones[4].ikLinks[0].bone = 2;
     m.bones[5] = MakeBone(kRotatable | kVisible | kInheritRotation);  // 5 refer 1
     m.bones[5].inheritParent = 1;
+    m.bones[5].inheritRatio = 1.0f;
+    m.bones[9] = MakeBone(kRotatable | kInheritRotation);  // hidden, a share: 9 tip 2 refer 25
+    m.bones[9].inheritParent = 2;
+    m.bones[9].inheritRatio = 0.25f;
     m.bones[6] = MakeBone(kRotatable | kVisible | kFixedAxis);  // 8
     m.bones[7] = MakeBone(kRotatable);  // hidden: 7
     m.bones[8] = MakeBone(kRotatable | kVisible | kTailIsBone);  // tail bone 0: no tip
     m.bones[8].tailBone = 0;
     m.bones[8].parent = 40;  // names no bone
     const std::vector<pmd::PmdBoneView> v = pmd::PmdViewOfBones(m);
-    const int expected[9][4] = {  // parent, tip, type, refer
+    const int expected[10][4] = {  // parent, tip, type, refer
         {-1, 0, 1, 0}, {0, 2, 0, 0}, {-1, 0, 4, 4}, {-1, 0, 6, 4}, {-1, 0, 2, 0},
-        {-1, 0, 5, 1}, {-1, 0, 8, 0}, {-1, 0, 7, 0}, {-1, 0, 0, 0}};
-    for (int b = 0; b < 9; ++b) {
+        {-1, 0, 5, 1}, {-1, 0, 8, 0}, {-1, 0, 7, 0}, {-1, 0, 0, 0}, {-1, 2, 9, 25}};
+    for (int b = 0; b < 10; ++b) {
         EXPECT_EQ(v[b].parent, expected[b][0]) << b;
         EXPECT_EQ(v[b].tip, expected[b][1]) << b;
         EXPECT_EQ(v[b].type, expected[b][2]) << b;
@@ -254,7 +258,7 @@ TEST(PmxBoneRule, APmdBoneConvertsByTheTable) {
     pmx::Bone out;
     pmd::ResolveBone(twist, {}, &out);
     EXPECT_NE(out.flags & pmx::kFixedAxis, 0);
-    EXPECT_EQ(out.flags & pmx::kTailIsBone, 0);  // types 8 and 9 get the offset form
+    EXPECT_EQ(out.tailBone, 3);  // a twist bone keeps its tip, so PMD gets it back
     EXPECT_EQ(out.fixedAxis[2], 1.0f);
 
     pmd::BoneOnExport linked;
@@ -263,6 +267,7 @@ TEST(PmxBoneRule, APmdBoneConvertsByTheTable) {
     EXPECT_EQ(out.inheritParent, 2);
     EXPECT_EQ(out.inheritRatio, 0.5f);
     EXPECT_EQ(out.flags & pmx::kVisible, 0);
+    EXPECT_EQ(out.flags & pmx::kTailIsBone, 0);  // its tip field is the linked bone
 
     pmd::BoneOnExport plain;
     plain.links = {-1, 4, 1, 0};
