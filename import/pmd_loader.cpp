@@ -1,11 +1,8 @@
 // Morv_PMD_Loader: Modeler offers a file, the loader reads it as PMD and
 // builds the object through the import request.
 #include "import/import_context.h"
-<<<<<<< HEAD
 #include "import/loader_checks.h"
-=======
 #include "objconv/morph_record.h"
->>>>>>> main
 #include "module/activation_guard.h"
 #include "module/servers.h"
 #include "module/services.h"
