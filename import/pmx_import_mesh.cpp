@@ -7,6 +7,7 @@
 #include "import/pmx_import.h"
 #include "import/single_float.h"
 #include "import/surface_chunk.h"
+#include "objconv/morph_record.h"
 #include "objconv/object_layout.h"
 #include "objconv/pmx_layout.h"
 #include "objconv/texture_fields.h"
@@ -283,6 +284,21 @@ std::string TextureFields(const PmxImport &ctx) {
     return record;
 }
 
+// "PMDM": the vertex morphs in file order, so that PMD_Exporter keeps it.
+std::string MorphOrder(const PmxImport &ctx) {
+    const pmx::Model &m = *ctx.model;
+    std::string record;
+    char line[kMorphRecordLineSize + 1];
+    for (std::size_t k = 0; k < m.morphs.size(); ++k) {
+        const pmx::Morph &morph = m.morphs[k];
+        if (morph.type != pmx::kVertexMorph) continue;
+        bool moves = false;
+        for (const pmx::VertexOffset &o : morph.vertices) moves = moves || o.vertex < m.vertices.size();
+        record.append(line, AppendMorphRecord(line, record.empty(), !moves, ctx.morphMaps[k].c_str()));
+    }
+    return record;
+}
+
 }  // namespace
 
 void BuildPmxHeaderLayer(const PmxImport &ctx) {
@@ -300,6 +316,8 @@ void BuildPmxHeaderLayer(const PmxImport &ctx) {
     EscapeComment(escaped, field);
     ctx.Tag(polygon, LWPTAG_SURF, kSurfaceDefault);
     ctx.Tag(polygon, LWPTAG_PART, escaped);
+    const std::string morphs = MorphOrder(ctx);
+    if (!morphs.empty()) ctx.Tag(polygon, kTagPMDM, morphs);
     const std::string fields = TextureFields(ctx);
     if (!fields.empty()) ctx.Tag(polygon, kTagPMDF, fields);
     if (!ctx.model->materials.empty()) ctx.Tag(polygon, kTagPMXM, MaterialRecord(*ctx.model));
