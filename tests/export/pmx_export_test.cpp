@@ -3,6 +3,9 @@
 // bone edits; PMD models convert by the table and come back to PMD.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "hostsim/lwo2.h"
 #include "pmd/pmd_file.h"
 #include "pmx/pmx_file.h"
+#include "platform/sjis.h"
 #include "tests/support/pmd_document.h"
 #include "tests/support/pmx_samples.h"
 #include "tests/support/test_support.h"
@@ -158,6 +162,90 @@ TEST_F(PmxExportTest, ThePmdModelToPmxAndBack) {
         da[at + 1] = db[at + 1];
     }
     EXPECT_TRUE(da == db);
+}
+
+std::string NameAt(const pmx::Model &m, int32_t bone) {
+    return bone >= 0 && static_cast<std::size_t>(bone) < m.bones.size() ? m.bones[bone].name : "(none)";
+}
+
+// The shared PMX model after three bones are deleted and the bones are
+// renumbered: every PMX reference still names the bone it named, by name.
+TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
+    const std::string gene = testsupport::SharedFixture("gene/Gene_light.pmx");
+    if (gene.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
+    pmx::Model was;
+    std::string reason;
+    ASSERT_EQ(pmx::ReadPmxFile(gene.c_str(), &was, &reason), pmx::ReadStatus::kOk) << reason;
+    ASSERT_TRUE(Load(gene));
+    const std::set<std::string> gone = {"左親指０", "左人指２", "左中指先"};
+    hostsim::Object &object = *host_.scene().Current();
+    std::vector<hostsim::Polygon *> doomed;
+    for (hostsim::Polygon *p : object.LayerAt(2).polygons) {
+        const std::string *name = p->Tag(LWID_('B', 'O', 'N', 'E'));
+        if (name && gone.count(platform::SjisToUtf8(*name))) doomed.push_back(p);
+    }
+    ASSERT_EQ(doomed.size(), 3u);
+    for (hostsim::Polygon *p : doomed) object.RemovePolygon(p);
+    host_.scene().foreground = {2};
+    ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
+    const std::string out = dir_.File("refined.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+    pmx::Model now;
+    ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &now, &reason), pmx::ReadStatus::kOk) << reason;
+    ASSERT_EQ(now.bones.size(), was.bones.size() - 3);
+
+    std::map<std::string, int32_t> at;
+    for (std::size_t b = 0; b < now.bones.size(); ++b) at[now.bones[b].name] = static_cast<int32_t>(b);
+    auto kept = [&](int32_t bone) { return bone >= 0 && !gone.count(NameAt(was, bone)); };
+    for (const pmx::Bone &old : was.bones) {
+        if (gone.count(old.name)) continue;
+        SCOPED_TRACE(old.name);
+        ASSERT_TRUE(at.count(old.name));
+        const pmx::Bone &b = now.bones[at[old.name]];
+        EXPECT_EQ(b.flags & ~pmx::kTailIsBone, old.flags & ~pmx::kTailIsBone);
+        if (kept(old.parent)) {
+            EXPECT_EQ(NameAt(now, b.parent), NameAt(was, old.parent));
+        }
+        if (old.flags & (pmx::kInheritRotation | pmx::kInheritTranslation)) {
+            EXPECT_EQ(NameAt(now, b.inheritParent), NameAt(was, old.inheritParent));
+            EXPECT_EQ(b.inheritRatio, old.inheritRatio);
+        }
+        if ((old.flags & pmx::kTailIsBone) && kept(old.tailBone)) {
+            EXPECT_EQ(NameAt(now, b.tailBone), NameAt(was, old.tailBone));
+        }
+        if (old.flags & pmx::kIk) {
+            EXPECT_EQ(NameAt(now, b.ikTarget), NameAt(was, old.ikTarget));
+            EXPECT_EQ(b.ikLoopCount, old.ikLoopCount);
+            EXPECT_EQ(b.ikLimitAngle, old.ikLimitAngle);
+            ASSERT_EQ(b.ikLinks.size(), old.ikLinks.size());
+            for (std::size_t k = 0; k < b.ikLinks.size(); ++k) {
+                EXPECT_EQ(NameAt(now, b.ikLinks[k].bone), NameAt(was, old.ikLinks[k].bone));
+                EXPECT_EQ(b.ikLinks[k].hasLimits, old.ikLinks[k].hasLimits);
+                EXPECT_EQ(b.ikLinks[k].min[0], old.ikLinks[k].min[0]);
+            }
+        }
+    }
+    ASSERT_EQ(now.rigidBodies.size(), was.rigidBodies.size());
+    for (std::size_t r = 0; r < was.rigidBodies.size(); ++r)
+        EXPECT_EQ(NameAt(now, now.rigidBodies[r].bone), NameAt(was, was.rigidBodies[r].bone)) << r;
+    ASSERT_EQ(now.morphs.size(), was.morphs.size());
+    for (std::size_t k = 0; k < was.morphs.size(); ++k) {
+        std::vector<std::string> a, b;
+        for (const pmx::BoneOffset &o : was.morphs[k].bones)
+            if (kept(o.bone)) a.push_back(NameAt(was, o.bone));
+        for (const pmx::BoneOffset &o : now.morphs[k].bones) b.push_back(NameAt(now, o.bone));
+        EXPECT_EQ(b, a) << was.morphs[k].name;
+    }
+    ASSERT_EQ(now.frames.size(), was.frames.size());
+    for (std::size_t f = 0; f < was.frames.size(); ++f) {
+        std::vector<std::string> a, b;
+        for (const pmx::FrameElement &e : was.frames[f].elements)
+            if (e.target != 0 || kept(e.index))
+                a.push_back(e.target != 0 ? "morph " + std::to_string(e.index) : NameAt(was, e.index));
+        for (const pmx::FrameElement &e : now.frames[f].elements)
+            b.push_back(e.target != 0 ? "morph " + std::to_string(e.index) : NameAt(now, e.index));
+        EXPECT_EQ(b, a) << was.frames[f].name;
+    }
 }
 
 }  // namespace
