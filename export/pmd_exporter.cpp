@@ -207,7 +207,7 @@ ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
 }
 
 // "Done.", and what the file could not keep of the physics.
-constexpr std::size_t kDoneTextSize = 256;
+constexpr std::size_t kDoneTextSize = 768;
 void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
     int at = std::snprintf(text, sizeof text, "Done.");
     if (ctx.followedBodies > 0)
@@ -228,6 +228,8 @@ void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
                       static_cast<unsigned>(ctx.droppedJoints),
                       ctx.droppedJoints == 1 ? "joint" : "joints",
                       ctx.droppedJoints == 1 ? "it" : "each");
+    const std::size_t used = std::strlen(text);
+    AppendPmxLosses(ctx, text + used, sizeof text - used);
 }
 
 // Frees the model whatever path the export takes.
@@ -260,6 +262,7 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
     ctx.exportPath = fullName;
 
     ExportStatus status = CollectModel(&ctx, &owner.model);
+    if (status == kExportOk && !format.pmx) status = ExportPmxOrigin(&ctx, &owner.model);
     if (status == kExportOk) status = FillHeader(ctx, &header);
     if (status == kExportNoMemory) {
         Fail(messages, kNoMemory);

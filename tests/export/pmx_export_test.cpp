@@ -248,4 +248,36 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     }
 }
 
+// PMD_Exporter of a PMX model writes what PMD holds and counts the rest.
+TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
+    ASSERT_TRUE(Load(Write(pmxsamples::Version21Model(), "v21.pmx")));
+    const std::string out = dir_.File("v21.pmd");
+    EXPECT_EQ(Export("PMD_Exporter", out),
+              "Done. Not kept in PMD: 6 morphs of other kinds than vertex, 1 vertex weighted by more than "
+              "two bones, 2 SDEF or QDEF vertices, 1 additional UV, 1 edge scale other than 0 and 1, "
+              "2 materials with PMX material fields, 1 soft body, 1 joint of a 2.1 type.");
+    testsupport::PmdDocument doc;
+    ASSERT_TRUE(doc.Read(out));
+    const pmd::PmdModel &m = doc.model;
+    ASSERT_EQ(m.vertexCount, 4u);
+    // The two heaviest of 0.5, 0.25, 0.25 (the first of the equal ones), renormalised.
+    EXPECT_EQ(m.vertices[2].boneIndex[0], 0);
+    EXPECT_EQ(m.vertices[2].boneIndex[1], 1);
+    EXPECT_EQ(m.vertices[2].boneWeight, 67);
+    // Vertex morphs only: the base and the one vertex morph.
+    EXPECT_EQ(m.skinCount, 2);
+    EXPECT_EQ(m.boneCount, 4);
+    EXPECT_EQ(m.bones[3].type, 2);
+    EXPECT_EQ(m.ikCount, 1);
+    EXPECT_EQ(m.rigidBodyCount, 2u);
+    EXPECT_EQ(m.jointCount, 1u);
+
+    // A PMD model's export says nothing of PMX.
+    const std::string pmdFile = testsupport::SharedFixture("gene/Gene_light.pmd");
+    if (pmdFile.empty()) return;
+    host_.scene().objects.clear();
+    ASSERT_TRUE(Load(pmdFile));
+    EXPECT_EQ(Export("PMD_Exporter", dir_.File("plain.pmd")), "Done.");
+}
+
 }  // namespace
