@@ -11,6 +11,12 @@ namespace pmd {
 void RenumberPmxReferences(const MeshEditOp *op, const RefineEntry *entries, int m, int largestOld) {
     // Old index -> new one; -1 where the bone is gone. Values above the
     // largest old index named no numbered bone: kept where a skelegon is.
+    // A layer of no PMX model has nothing to renumber: nothing is taken then.
+    bool any = false;
+    for (int i = 0; i < m && !any; ++i)
+        any = op->polyTag(op->state, entries[i].polygon, kTagPMXB) ||
+              op->polyTag(op->state, entries[i].polygon, kTagPMXL);
+    if (!any) return;
     const int values = largestOld + 1;
     std::vector<int32_t> moved(values > 0 ? values : 0, -1);
     for (int i = 0; i < m; ++i)

@@ -9,7 +9,7 @@
 namespace pmd {
 
 // After RenumberBones, inside the same edit. Skelegons without the tags are
-// left alone.
+// left alone; a layer without any takes no memory.
 void RenumberPmxReferences(const MeshEditOp *op, const RefineEntry *entries, int m, int largestOld);
 
 }  // namespace pmd

@@ -48,7 +48,7 @@ size_t CountBone(void *data, LWPolID polygon) {
     // What no PMD bone type says.
     const uint16_t beyond = pmx::kInheritTranslation | pmx::kLocalInherit | pmx::kLocalAxes |
                             pmx::kAfterPhysics | pmx::kExternalParent;
-    if ((bone.flags & beyond) || bone.layer != 0 || ((bone.flags & pmx::kFixedAxis) && type != 8))
+    if ((bone.flags & beyond) || ((bone.flags & pmx::kFixedAxis) && type != 8))
         ++c->lost[kLostBones];
     return 0;
 }

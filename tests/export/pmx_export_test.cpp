@@ -3,6 +3,7 @@
 // bone edits; PMD models convert by the table and come back to PMD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -37,7 +38,10 @@ protected:
     void TearDown() override {
         for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
     }
-    bool Load(const std::string &path) {
+    bool Load(std::string path) {
+#if defined(_WIN32)
+        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
+#endif
         const hostsim::ImportOutcome out = host_.ImportObject(path);
         EXPECT_EQ(out.result, LWOBJIM_OK) << path << ": " << out.failure;
         return out.result == LWOBJIM_OK;

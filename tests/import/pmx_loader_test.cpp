@@ -21,13 +21,23 @@ namespace {
 using testsupport::Sjis;
 using pmxsamples::SmallModel;
 
+// A path as Modeler gives it on this platform.
+std::string Native(std::string path) {
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
 class PmxLoaderTest : public LoaderTest {
 protected:
     hostsim::ImportOutcome ImportModel(const pmx::Model &model, const std::string &name = "m.pmx") {
         std::vector<uint8_t> bytes;
         std::string reason;
         EXPECT_EQ(pmx::WritePmx(model, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
-        return ImportBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()), name);
+        const std::string path = dir_.File(name);
+        EXPECT_TRUE(testsupport::WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        return host_.ImportObject(Native(path));
     }
     const hostsim::Point *MeshPoint(std::size_t i) { return LayerOf(1).points.at(i); }
     // The records of the extension layer that carry a tag of the type.
@@ -211,7 +221,7 @@ TEST_F(PmxLoaderTest, FilesThatAreNotPmxOrAreCutShort) {
 TEST_F(PmxLoaderTest, TheSharedModel) {
     const std::string path = testsupport::SharedFixture("gene/Gene_light.pmx");
     if (path.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
-    const hostsim::ImportOutcome out = host_.ImportObject(path);
+    const hostsim::ImportOutcome out = host_.ImportObject(Native(path));
     ASSERT_EQ(out.result, LWOBJIM_OK) << out.failure;
     EXPECT_EQ(host_.Messages().back().second, "Done.");
     EXPECT_EQ(LayerOf(1).points.size(), 28646u);
