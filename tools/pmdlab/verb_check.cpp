@@ -5,6 +5,7 @@
 
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/pmd_check.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -17,9 +18,14 @@ void AddCheckVerb(CLI::App &app) {
         "when there are any");
     verb->add_option("FILE", *file, "PMD file to check")->required();
     verb->callback([file] {
-        LoadedModel loaded;
-        ReadOrFail(loaded, *file);
-        const std::vector<PmdProblem> problems = CheckPmd(loaded.model);
+        std::vector<PmdProblem> problems;
+        if (IsPmxInput(*file)) {
+            problems = PmxProblems(*file);
+        } else {
+            LoadedModel loaded;
+            ReadOrFail(loaded, *file);
+            problems = CheckPmd(loaded.model);
+        }
         for (const PmdProblem &p : problems) std::cout << FormatProblem(p) << "\n";
         if (problems.empty()) {
             std::cout << "no problems\n";

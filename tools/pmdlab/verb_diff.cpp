@@ -9,6 +9,7 @@
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/pmd_diff.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -67,11 +68,15 @@ void AddDiffVerb(CLI::App &app) {
         "bodies, no joints); English morph names go with their morphs; a rigid body whose bone "
         "index names no bone counts as on none, and joints that name no rigid body as left out.");
     verb->callback([options] {
-        LoadedModel a, b;
-        ReadOrFail(a, options->a);
-        ReadOrFail(b, options->b);
-        std::vector<PmdDifference> found =
-            DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
+        std::vector<PmdDifference> found;
+        if (IsPmxInput(options->a) || IsPmxInput(options->b)) {
+            found = PmxDifferences(options->a, options->b, options->exact);
+        } else {
+            LoadedModel a, b;
+            ReadOrFail(a, options->a);
+            ReadOrFail(b, options->b);
+            found = DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
+        }
         // Bytes the model does not hold (after its last section) count too.
         if (options->exact && found.empty()) {
             const long long at = FirstDifferentByte(options->a, options->b);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -194,6 +195,7 @@ void AddInfoVerb(CLI::App &app) {
                    "Also list texture, bone, skin and bone group names, and those of the extension "
                    "sections (English names, toon textures, rigid bodies, joints)");
     verb->callback([options] {
+        if (IsPmxInput(options->file)) return PmxInfo(options->file, options->json, options->names);
         LoadedModel loaded;
         ReadOrFail(loaded, options->file);
         if (options->json)

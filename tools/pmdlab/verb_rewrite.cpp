@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -28,6 +29,7 @@ void AddRewriteVerb(CLI::App &app) {
         ->required();
     verb->add_flag("--force", options->force, "Write OUT even when it is IN");
     verb->callback([options] {
+        if (IsPmxInput(options->input)) return PmxRewrite(options->input, options->output, options->force);
         LoadedModel loaded;
         ReadOrFail(loaded, options->input);
         RequireWritable(options->output, {options->input}, options->force);
