@@ -47,7 +47,8 @@ struct ExportContext {
     int hostNormals;
     const char *exportPath;           // the file being written
     // What the extension sections could not keep, for the closing message.
-    uint32_t unattachedBodies;        // rigid bodies whose bone is gone
+    uint32_t unattachedBodies;        // rigid bodies whose bone is gone, and no bone above it
+    uint32_t followedBodies;          // rigid bodies moved to the nearest bone above theirs
     uint32_t droppedJoints;           // joints whose rigid body is gone
 };
 
