@@ -26,9 +26,13 @@ pmx::Model Full(float version = 2.0f, uint8_t additionalUvs = 4) {
     return m;
 }
 
+// "kind: section[index]: what"; the names are checked on their own.
 std::vector<std::string> Problems(const pmx::Model &m, const pmdlab::TextureExists &exists) {
     std::vector<std::string> lines;
-    for (const pmdlab::PmdProblem &p : pmdlab::CheckPmx(m, exists)) lines.push_back(pmdlab::FormatProblem(p));
+    for (pmdlab::PmdProblem p : pmdlab::CheckPmx(m, exists)) {
+        p.name.clear();
+        lines.push_back(pmdlab::FormatProblem(p));
+    }
     return lines;
 }
 
@@ -46,21 +50,21 @@ TEST(PmxCheck, EachFaultIsReported) {
     };
     const Case cases[] = {
         {"face index past the vertices", [](pmx::Model &m) { m.indices[4] = 6; },
-         {"indices[4]: vertex 6 of 6"}},
+         {"bad-reference: indices[4]: vertex 6 of 6"}},
         {"faces not whole triangles", [](pmx::Model &m) { m.indices.push_back(0); },
-         {"indices: 7 indices are no whole number of triangles",
-          "materials: index counts add up to 6, the indices are 7"}},
+         {"bad-count: indices: 7 indices are no whole number of triangles",
+          "bad-count: materials: index counts add up to 6, the indices are 7"}},
         {"material index count", [](pmx::Model &m) { m.materials[1].indexCount = 4; },
-         {"materials[1]: index count 4 is no whole number of triangles",
-          "materials: index counts add up to 7, the indices are 6"}},
+         {"bad-count: materials[1]: index count 4 is no whole number of triangles",
+          "bad-count: materials: index counts add up to 7, the indices are 6"}},
         {"BDEF1 on no bone", [](pmx::Model &m) { m.vertices[0].bones[0] = -1; },
-         {"vertices[0]: bones[0] -1 of 4 bones"}},
+         {"weight-on-no-bone: vertices[0]: bones[0] -1 of 4 bones"}},
         {"BDEF2 past the bones", [](pmx::Model &m) { m.vertices[1].bones[1] = 4; },
-         {"vertices[1]: bones[1] 4 of 4 bones"}},
+         {"weight-on-no-bone: vertices[1]: bones[1] 4 of 4 bones"}},
         {"BDEF2 weight above 1", [](pmx::Model &m) { m.vertices[1].weights[0] = 1.5f; },
-         {"vertices[1]: weight 1.5 is not within 0 to 1"}},
+         {"out-of-range: vertices[1]: weight 1.5 is not within 0 to 1"}},
         {"BDEF4 weights short of 1", [](pmx::Model &m) { m.vertices[2].weights[3] = -0.5f; },
-         {"vertices[2]: weights[3] -0.5 is negative", "vertices[2]: weights add up to 0.5, not 1"}},
+         {"out-of-range: vertices[2]: weights[3] -0.5 is negative", "out-of-range: vertices[2]: weights add up to 0.5, not 1"}},
         {"BDEF4 empty slot on no bone", [](pmx::Model &m) { m.vertices[2].bones[3] = -1; }, {}},
         {"BDEF4 weighted slot on no bone",
          [](pmx::Model &m) {
@@ -68,71 +72,80 @@ TEST(PmxCheck, EachFaultIsReported) {
              m.vertices[2].weights[3] = 0.5f;
              m.vertices[2].weights[0] = 0.0f;
          },
-         {"vertices[2]: bones[3] -1 of 4 bones"}},
+         {"weight-on-no-bone: vertices[2]: bones[3] -1 of 4 bones"}},
         {"SDEF on one bone", [](pmx::Model &m) { m.vertices[3].bones[0] = 2; },
-         {"vertices[3]: SDEF without two bones (bones 2 and 2)"}},
+         {"sdef-bones: vertices[3]: SDEF without two bones (bones 2 and 2)"}},
         {"SDEF on no bone", [](pmx::Model &m) { m.vertices[3].bones[1] = -56; },
-         {"vertices[3]: bones[1] -56 of 4 bones", "vertices[3]: SDEF without two bones (bones 1 and -56)"}},
+         {"weight-on-no-bone: vertices[3]: bones[1] -56 of 4 bones", "sdef-bones: vertices[3]: SDEF without two bones (bones 1 and -56)"}},
         {"bone is its own parent", [](pmx::Model &m) { m.bones[3].parent = 3; },
-         {"bones[3]: is its own parent"}},
+         {"bone-cycle: bones[3]: is its own parent"}},
         {"parent loop", [](pmx::Model &m) { m.bones[0].parent = 2; },
-         {"bones[0]: is its own ancestor", "bones[2]: is its own ancestor"}},
+         {"bone-cycle: bones[0]: is its own ancestor", "bone-cycle: bones[2]: is its own ancestor"}},
         {"parent past the bones", [](pmx::Model &m) { m.bones[3].parent = 100; },
-         {"bones[3]: parent 100 of 4 bones"}},
+         {"bad-reference: bones[3]: parent 100 of 4 bones"}},
         {"IK target none", [](pmx::Model &m) { m.bones[2].ikTarget = -1; },
-         {"bones[2]: IK target -1 of 4 bones"}},
+         {"bad-reference: bones[2]: IK target -1 of 4 bones"}},
         {"IK link past the bones", [](pmx::Model &m) { m.bones[2].ikLinks[1].bone = 4; },
-         {"bones[2]: IK link 1 4 of 4 bones"}},
+         {"bad-reference: bones[2]: IK link 1 4 of 4 bones"}},
         {"IK limit flag 2", [](pmx::Model &m) { m.bones[2].ikLinks[1].hasLimits = 2; },
-         {"bones[2]: IK link 1 limit flag 2: readers disagree (not 0 or 1)"}},
+         {"reader-limit: bones[2]: IK link 1 limit flag 2: readers disagree (not 0 or 1)"}},
         {"tail past the bones", [](pmx::Model &m) { m.bones[0].tailBone = 9; },
-         {"bones[0]: tail 9 of 4 bones"}},
+         {"bad-reference: bones[0]: tail 9 of 4 bones"}},
         {"inherit from none is allowed", [](pmx::Model &m) { m.bones[1].inheritParent = -1; }, {}},
         {"texture past the textures", [](pmx::Model &m) { m.materials[0].texture = 2; },
-         {"materials[0]: texture 2 of 2 textures"}},
+         {"bad-reference: materials[0]: texture 2 of 2 textures"}},
         {"own toon past the textures", [](pmx::Model &m) { m.materials[1].toon = 5; },
-         {"materials[1]: toon 5 of 2 textures"}},
+         {"bad-reference: materials[1]: toon 5 of 2 textures"}},
         {"shared toon 10", [](pmx::Model &m) { m.materials[0].toon = 10; },
-         {"materials[0]: shared toon 10 is none of 0-9"}},
+         {"out-of-range: materials[0]: shared toon 10 is none of 0-9"}},
         {"sphere mode 255", [](pmx::Model &m) { m.materials[0].sphereMode = 255; },
-         {"materials[0]: sphere mode 255 is none of 0-3"}},
+         {"out-of-range: materials[0]: sphere mode 255 is none of 0-3"}},
         {"group morph past the morphs", [](pmx::Model &m) { m.morphs[0].groups[0].morph = 9; },
-         {"morphs[0]: morph 9 of 9 morphs"}},
+         {"bad-reference: morphs[0]: morph 9 of 9 morphs"}},
         {"vertex morph past the vertices", [](pmx::Model &m) { m.morphs[1].vertices[0].vertex = 6; },
-         {"morphs[1]: vertex 6 of 6 vertices"}},
+         {"bad-reference: morphs[1]: vertex 6 of 6 vertices"}},
         {"bone morph on no bone", [](pmx::Model &m) { m.morphs[2].bones[0].bone = -1; },
-         {"morphs[2]: bone -1 of 4 bones"}},
+         {"bad-reference: morphs[2]: bone -1 of 4 bones"}},
         {"material morph on every material is allowed", [](pmx::Model &m) { m.morphs[8].materials[1].material = -1; }, {}},
         {"material morph past the materials", [](pmx::Model &m) { m.morphs[8].materials[1].material = 2; },
-         {"morphs[8]: material 2 of 2 materials"}},
+         {"bad-reference: morphs[8]: material 2 of 2 materials"}},
         {"additional UV the file lacks", [](pmx::Model &m) {
              m.header.additionalUvCount = 2;
              m.additionalUvs.resize(m.vertices.size() * 2 * 4);
          },
-         {"morphs[6]: moves additional UV 3, the file has 2", "morphs[7]: moves additional UV 4, the file has 2"}},
+         {"bad-reference: morphs[6]: moves additional UV 3, the file has 2", "bad-reference: morphs[7]: moves additional UV 4, the file has 2"}},
         {"frame element past the morphs", [](pmx::Model &m) { m.frames[1].elements[0].index = 20; },
-         {"displayFrames[1]: element 0 morph 20 of 9 morphs"}},
+         {"bad-reference: displayFrames[1]: element 0 morph 20 of 9 morphs"}},
         {"frame element target 3", [](pmx::Model &m) { m.frames[1].elements[1].target = 3; },
-         {"displayFrames[1]: element 1 target 3: readers disagree (not 0 or 1)"}},
+         {"reader-limit: displayFrames[1]: element 1 target 3: readers disagree (not 0 or 1)"}},
         {"rigid body on a bone past the bones", [](pmx::Model &m) { m.rigidBodies[1].bone = 4; },
-         {"rigidBodies[1]: bone 4 of 4 bones"}},
+         {"bad-reference: rigidBodies[1]: bone 4 of 4 bones"}},
         {"joint on no body", [](pmx::Model &m) { m.joints[0].bodyB = -1; },
-         {"joints[0]: rigid body B -1 of 2 rigid bodies"}},
+         {"bad-reference: joints[0]: rigid body B -1 of 2 rigid bodies"}},
         {"name with U+0000", [](pmx::Model &m) { m.bones[1].name = std::string("腕\0x", 5); },
-         {"bones[1]: name holds U+0000: mmd-parser ends it there"}},
+         {"reader-limit: bones[1]: name holds U+0000: mmd-parser ends it there"}},
         {"lone surrogate", [](pmx::Model &m) { m.morphs[0].nameEnglish = "\xED\xA0\x80"; },
-         {"morphs[0]: English name holds a lone UTF-16 surrogate: saba loses it"}},
+         {"reader-limit: morphs[0]: English name holds a lone UTF-16 surrogate: saba loses it"}},
         {"2.1 content in a 2.0 file", [](pmx::Model &m) { m.joints[0].type = 1; },
-         {"header: a 2.0 file with 2.1 content (QDEF, 2.1 material flags, flip or impulse morphs, joint types 1-5)"}},
+         {"reader-limit: header: a 2.0 file with 2.1 content (QDEF, 2.1 material flags, flip or impulse morphs, joint types 1-5)"}},
         {"globals past 8", [](pmx::Model &m) { m.header.extraGlobals = {0, 0}; },
-         {"header: 10 globals: only babylon-mmd reads more than 8"}},
-        {"trailing bytes", [](pmx::Model &m) { m.trailing = {1}; }, {"file: 1 bytes after the last section"}},
+         {"reader-limit: header: 10 globals: only babylon-mmd reads more than 8"}},
+        {"trailing bytes", [](pmx::Model &m) { m.trailing = {1}; }, {"reader-limit: file: 1 bytes after the last section"}},
+        {"material with no faces", [](pmx::Model &m) {
+             m.materials[0].indexCount = 6;
+             m.materials[1].indexCount = 0;
+         },
+         {"unused-material: materials[1]: draws no faces"}},
+        {"two bones of one name", [](pmx::Model &m) { m.bones[3].name = "腕"; },
+         {"duplicate-name: bones[3]: has the name of bones[1]"}},
+        {"two morphs of one name", [](pmx::Model &m) { m.morphs[5].name = "モーフ1"; },
+         {"duplicate-name: morphs[5]: has the name of morphs[1]"}},
         {"saba's none", [](pmx::Model &m) {
              m.vertices.resize(256, m.vertices[0]);
              m.additionalUvs.resize(256 * 4 * 4);
              m.morphs[1].vertices[0].vertex = 255;
          },
-         {"morphs[1]: vertex 255 reads as none in saba"}},
+         {"reader-limit: morphs[1]: vertex 255 reads as none in saba"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +153,18 @@ TEST(PmxCheck, EachFaultIsReported) {
         c.edit(m);
         EXPECT_EQ(Problems(m, AllThere), c.lines);
     }
+}
+
+TEST(PmxCheck, FindingsNameTheirRecord) {
+    pmx::Model m = Full();
+    m.bones[3].parent = 3;
+    m.materials[1].texture = 7;
+    m.vertices[0].bones[0] = 9;
+    const std::vector<pmdlab::PmdProblem> found = pmdlab::CheckPmx(m, AllThere);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(pmdlab::FormatProblem(found[0]), "weight-on-no-bone: vertices[0]: bones[0] 9 of 4 bones");
+    EXPECT_EQ(pmdlab::FormatProblem(found[1]), "bad-reference: materials[1] \"髪\": texture 7 of 2 textures");
+    EXPECT_EQ(pmdlab::FormatProblem(found[2]), "bone-cycle: bones[3] \"足首\": is its own parent");
 }
 
 TEST(PmxCheck, MissingTextureFilesAndSharedToons) {
@@ -151,7 +176,7 @@ TEST(PmxCheck, MissingTextureFilesAndSharedToons) {
         asked.push_back(path);
         return path == "tex\\body.png";
     };
-    EXPECT_EQ(Problems(m, onlyBody), std::vector<std::string>{"textures[1]: file env.sph is not there"});
+    EXPECT_EQ(Problems(m, onlyBody), std::vector<std::string>{"missing-file: textures[1]: file env.sph is not there"});
     EXPECT_EQ(asked, (std::vector<std::string>{"tex\\body.png", "env.sph"}));
 }
 
@@ -161,10 +186,10 @@ TEST(PmxCheck, Version21ReadersAndSoftBodies) {
     m.softBodies[0].pins[1] = 6;
     m.softBodies[0].material = -1;
     EXPECT_EQ(Problems(m, AllThere),
-              (std::vector<std::string>{"header: version 2.1: mmd-parser and mmd_tools refuse it",
-                                        "softBodies[0]: material -1 of 2 materials",
-                                        "softBodies[0]: anchor vertex 7 of 6 vertices",
-                                        "softBodies[0]: pin vertex 6 of 6 vertices"}));
+              (std::vector<std::string>{"reader-limit: header: version 2.1: mmd-parser and mmd_tools refuse it",
+                                        "bad-reference: softBodies[0]: material -1 of 2 materials",
+                                        "bad-reference: softBodies[0]: anchor vertex 7 of 6 vertices",
+                                        "bad-reference: softBodies[0]: pin vertex 6 of 6 vertices"}));
 }
 
 std::vector<std::string> Diff(const pmx::Model &a, const pmx::Model &b, bool exact) {

@@ -11,18 +11,24 @@
 
 namespace pmdlab {
 
+// Kinds of finding only PMX has, beside those of pmd_check.h.
+extern const char kReaderLimit[];  // what one of the common readers cannot take as it is
+extern const char kSdefBones[];    // an SDEF vertex without two bones
+
 // Tells whether a texture path of the model (as the file holds it,
 // relative to the model's folder) names a file.
 using TextureExists = std::function<bool(const std::string &path)>;
 
 // Indices naming nothing, bone parent loops, weights that do not add up to
-// 1, SDEF without two bones, face counts that do not add up, values the
-// readers disagree on, texts the readers cannot take whole, and texture
-// files that are not there.
+// 1, SDEF without two bones, face counts that do not add up, values out of
+// range or that the readers disagree on, texts and headers the readers
+// cannot take, bones and morphs of one name, materials with no faces, and
+// texture files that are not there.
 std::vector<PmdProblem> CheckPmx(const pmx::Model &model, const TextureExists &exists);
 
-// TextureExists for a model read from modelPath.
-TextureExists TexturesBeside(const std::string &modelPath);
+// TextureExists for a model read from modelPath: beside it, or in
+// imagesFolder when that is not empty (it ends in a separator).
+TextureExists TexturesBeside(const std::string &modelPath, const std::string &imagesFolder);
 
 }  // namespace pmdlab
 

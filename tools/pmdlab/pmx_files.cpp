@@ -70,10 +70,10 @@ void PmxRewrite(const std::string &input, const std::string &output, bool force)
     if (!WritePmxModel(output, model)) Fail(kExitFileError);
 }
 
-std::vector<PmdProblem> PmxProblems(const std::string &file) {
+std::vector<PmdProblem> PmxProblems(const std::string &file, const std::string &imagesFolder) {
     pmx::Model model;
     ReadPmxOrFail(file, &model);
-    return CheckPmx(model, TexturesBeside(file));
+    return CheckPmx(model, TexturesBeside(file, imagesFolder));
 }
 
 std::vector<PmdDifference> PmxDifferences(const std::string &a, const std::string &b, bool exact) {

@@ -3,6 +3,7 @@
 #ifndef TOOLS_PMDLAB_PMX_FILES_H
 #define TOOLS_PMDLAB_PMX_FILES_H
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,13 @@ void ReadPmxOrFail(const std::string &path, pmx::Model *model);
 bool WritePmxModel(const std::string &path, const pmx::Model &model);
 
 // The verbs' work on PMX files, called by the verbs for PMX inputs; each
-// fails with exit status 2 for a file it cannot read.
-void PmxInfo(const std::string &file, bool json, bool names);
+// fails with exit status 2 for a file it cannot read. PmxInfo prints the
+// text, or with json fills the file's document; it returns the status.
+int PmxInfo(const std::string &file, bool json, bool names, nlohmann::ordered_json *document);
 void PmxRewrite(const std::string &input, const std::string &output, bool force);
-std::vector<PmdProblem> PmxProblems(const std::string &file);
+// imagesFolder: a second folder textures may be in ("" for none), ending in
+// a separator.
+std::vector<PmdProblem> PmxProblems(const std::string &file, const std::string &imagesFolder);
 std::vector<PmdDifference> PmxDifferences(const std::string &a, const std::string &b, bool exact);
 
 }  // namespace pmdlab

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pmx/pmx_file.h"
+#include "tools/pmdlab/common.h"
 #include "tools/pmdlab/pmx_files.h"
 
 namespace pmdlab {
@@ -92,10 +93,9 @@ Json Names(const pmx::Model &m) {
     return names;
 }
 
-void PrintJson(const std::string &file, const pmx::Model &m, bool names) {
+void FillJson(const pmx::Model &m, bool names, Json *document) {
     const pmx::Header &h = m.header;
-    Json out;
-    out["file"] = file;
+    Json &out = *document;
     out["format"] = "PMX " + VersionText(h);
     out["encoding"] = EncodingText(h);
     out["globals"] = 8 + h.extraGlobals.size();
@@ -111,8 +111,6 @@ void PrintJson(const std::string &file, const pmx::Model &m, bool names) {
     out["ikBones"] = IkBones(m);
     out["trailingBytes"] = m.trailing.size();
     if (names) out["names"] = Names(m);
-    // A lone surrogate kept from the file is no UTF-8: it is replaced here.
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 void PrintLines(const std::string &title, const std::string &text) {
@@ -194,13 +192,14 @@ void PrintText(const std::string &file, const pmx::Model &m, bool names) {
 
 }  // namespace
 
-void PmxInfo(const std::string &file, bool json, bool names) {
+int PmxInfo(const std::string &file, bool json, bool names, Json *document) {
     pmx::Model model;
     ReadPmxOrFail(file, &model);
     if (json)
-        PrintJson(file, model, names);
+        FillJson(model, names, document);
     else
         PrintText(file, model, names);
+    return kExitOk;
 }
 
 }  // namespace pmdlab
