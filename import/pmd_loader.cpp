@@ -97,6 +97,23 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
 
 }  // namespace
 
+// A group name the marker layer and the export give back is its text and
+// one line feed; only a model with another keeps the names in "PMDG".
+bool ImportContext::MakeGroupRecord() {
+    const PmdModel &m = *model;
+    bool plain = true;
+    for (uint8_t g = 0; g < m.boneGroupCount && plain; ++g) {
+        const std::size_t length = FieldLength(m.boneGroups[g].name, kGroupNameWidth);
+        plain = length >= 1 && length - 1 <= kGroupNameWidth - 2 && m.boneGroups[g].name[length - 1] == '\n';
+    }
+    if (plain) return true;
+    if (!groupRecord.Allocate(m.boneGroupCount * kGroupRecordLineSize + 1)) return false;
+    char *at = groupRecord.data();
+    for (uint8_t g = 0; g < m.boneGroupCount; ++g)
+        at += AppendGroupRecord(at, g == 0, m.boneGroups[g].name, FieldLength(m.boneGroups[g].name, kGroupNameWidth));
+    return true;
+}
+
 bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
@@ -109,7 +126,8 @@ bool ImportContext::AllocateTables() {
         !weightOrder.Allocate(m.boneCount) || !weightStart.Allocate(m.boneCount) ||
         !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
         !AllocateIkTables() || !AllocateTextureRecord() ||
-        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0))
+        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0) ||
+        !MakeGroupRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return NameWeightMaps();
