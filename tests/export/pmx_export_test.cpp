@@ -173,7 +173,9 @@ std::string NameAt(const pmx::Model &m, int32_t bone) {
 }
 
 // The shared PMX model after three bones are deleted and the bones are
-// renumbered: every PMX reference still names the bone it named, by name.
+// renumbered: every PMX reference still names the bone it named, by name;
+// the children and the rigid body of a deleted bone hang from the nearest
+// bone above it that is left, the body where it was.
 TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     const std::string gene = testsupport::SharedFixture("gene/Gene_light.pmx");
     if (gene.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
@@ -181,7 +183,7 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     std::string reason;
     ASSERT_EQ(pmx::ReadPmxFile(gene.c_str(), &was, &reason), pmx::ReadStatus::kOk) << reason;
     ASSERT_TRUE(Load(gene));
-    const std::set<std::string> gone = {"左親指０", "左人指２", "左中指先"};
+    const std::set<std::string> gone = {"左親指０", "前髪1_2", "左中指先"};
     hostsim::Object &object = *host_.scene().Current();
     std::vector<hostsim::Polygon *> doomed;
     for (hostsim::Polygon *p : object.LayerAt(2).polygons) {
@@ -193,10 +195,15 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     host_.scene().foreground = {2};
     ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
     const std::string out = dir_.File("refined.pmx");
-    EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+    EXPECT_EQ(Export("PMX_Exporter", out), "Done. 1 rigid body moved to the nearest bone above (its bone is gone).");
     pmx::Model now;
     ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &now, &reason), pmx::ReadStatus::kOk) << reason;
     ASSERT_EQ(now.bones.size(), was.bones.size() - 3);
+    // The nearest bone above one, in the file as it was, that is left.
+    auto survivor = [&](int32_t bone) {
+        while (bone >= 0 && gone.count(NameAt(was, bone))) bone = was.bones[bone].parent;
+        return NameAt(was, bone);
+    };
 
     std::map<std::string, int32_t> at;
     for (std::size_t b = 0; b < now.bones.size(); ++b) at[now.bones[b].name] = static_cast<int32_t>(b);
@@ -207,9 +214,7 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
         ASSERT_TRUE(at.count(old.name));
         const pmx::Bone &b = now.bones[at[old.name]];
         EXPECT_EQ(b.flags & ~pmx::kTailIsBone, old.flags & ~pmx::kTailIsBone);
-        if (kept(old.parent)) {
-            EXPECT_EQ(NameAt(now, b.parent), NameAt(was, old.parent));
-        }
+        EXPECT_EQ(NameAt(now, b.parent), survivor(old.parent));
         if (old.flags & (pmx::kInheritRotation | pmx::kInheritTranslation)) {
             EXPECT_EQ(NameAt(now, b.inheritParent), NameAt(was, old.inheritParent));
             EXPECT_EQ(b.inheritRatio, old.inheritRatio);
@@ -230,8 +235,11 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
         }
     }
     ASSERT_EQ(now.rigidBodies.size(), was.rigidBodies.size());
-    for (std::size_t r = 0; r < was.rigidBodies.size(); ++r)
-        EXPECT_EQ(NameAt(now, now.rigidBodies[r].bone), NameAt(was, was.rigidBodies[r].bone)) << r;
+    for (std::size_t r = 0; r < was.rigidBodies.size(); ++r) {
+        EXPECT_EQ(NameAt(now, now.rigidBodies[r].bone), survivor(was.rigidBodies[r].bone)) << r;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(now.rigidBodies[r].position[k], was.rigidBodies[r].position[k], 1e-5) << r;
+    }
     ASSERT_EQ(now.morphs.size(), was.morphs.size());
     for (std::size_t k = 0; k < was.morphs.size(); ++k) {
         std::vector<std::string> a, b;
