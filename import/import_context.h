@@ -106,6 +106,11 @@ void BuildHeaderLayer(const ImportContext &ctx);
 // After done: the loaded images on the surfaces.
 void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query);
+// The "Texture" map of the finished object, or null.
+void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query);
+// An image layer with the image, UV-mapped, on the colour of surface surfNNN.
+void AttachSurfaceImage(LWSurfaceFuncs *surfaces, LWTextureFuncs *textures, const char *filename,
+                        uint32_t surfaceIndex, LWImageID image, void *uvMap);
 
 }  // namespace pmd
 

@@ -1,9 +1,7 @@
 // Morv_PMD_Loader: Modeler offers a file, the loader reads it as PMD and
 // builds the object through the import request.
-#include <cctype>
-#include <cstring>
-
 #include "import/import_context.h"
+#include "import/loader_checks.h"
 #include "objconv/morph_record.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
@@ -15,29 +13,6 @@ namespace pmd {
 namespace {
 
 const char kOutOfMemory[] = "can't alloc memory";
-
-bool IsModeler(GlobalFunc *global) {
-    const uintptr_t id = reinterpret_cast<uintptr_t>(global(LWSYSTEMID_GLOBAL, GFUSE_TRANSIENT));
-    return (static_cast<uint32_t>(id) & LWSYS_TYPEBITS) == LWSYS_MODELER;
-}
-
-// x.pmd and MODEL.PMD are ours; .pmd alone and a.pmdx are not.
-bool HasPmdExtension(const char *filename) {
-    if (!filename) return false;
-    const std::size_t length = std::strlen(filename);
-    if (length < 5) return false;
-    const char *ext = filename + length - 4;
-    if (ext[0] != '.') return false;
-    for (int k = 0; k < 3; ++k)
-        if (std::tolower(static_cast<unsigned char>(ext[1 + k])) != "pmd"[k]) return false;
-    return true;
-}
-
-// Colour tags are left off for builds 1165 to 1531.
-bool ColourTagsFor(uint32_t productInfo) {
-    const uint32_t build = LWINF_GETBUILD(productInfo);
-    return build < 1165 || build > 1531;
-}
 
 // Releases the model on every path, also after a short read.
 struct ModelOwner {
@@ -52,7 +27,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     if (!request) return AFUNC_OK;
     request->result = LWOBJIM_NOREC;
     if (!IsModeler(global)) return AFUNC_OK;
-    if (!HasPmdExtension(request->filename)) return AFUNC_OK;
+    if (!HasExtension(request->filename, "pmd")) return AFUNC_OK;
     const bool colourTags = ColourTagsFor(GetProductInfo(global));
     LWMessageFuncs *messages = GetMessageFuncs(global);
     LWObjectFuncs *objects = GetObjectFuncs(global);
