@@ -261,6 +261,6 @@ int RunExporter(GlobalFunc *global) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_Exporter(int, GlobalFunc *global, void *, void *) {
-    return pmd::GuardActivation([&] { return pmd::RunExporter(global); });
+extern "C" int PMD_Exporter(int version, GlobalFunc *global, void *, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, [&] { return pmd::RunExporter(global); });
 }

@@ -9,6 +9,8 @@ extern "C" {
 #endif
 
 #define LWIMAGELIST_GLOBAL "LW Image List 3"
+/* The 9.6 name of the same table (9.6 hosts answer both). */
+#define LWIMAGELIST_GLOBAL_9_6 "LW Image List 6"
 #define LWIMAGEUTIL_GLOBAL "Image Utility 3"
 #define LWDIRINFOFUNC_GLOBAL "Directory Info"
 

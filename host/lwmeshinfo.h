@@ -9,6 +9,8 @@ extern "C" {
 #endif
 
 #define LWOBJECTFUNCS_GLOBAL "Scene Objects 4"
+/* The 9.6 name of the same table (9.6 hosts answer both). */
+#define LWOBJECTFUNCS_GLOBAL_9_6 "Scene Objects 6"
 
 typedef struct st_LWMeshInfo LWMeshInfo;
 typedef struct st_LWMeshInfo *LWMeshInfoID;

@@ -9,6 +9,8 @@ extern "C" {
 #endif
 
 #define LWSURFACEFUNCS_GLOBAL "Surface Functions 2"
+/* The 9.6 name of the same table (9.6 hosts answer both). */
+#define LWSURFACEFUNCS_GLOBAL_9_6 "Surface Functions 4"
 
 /* Channel names. */
 #define SURF_COLR "BaseColor"

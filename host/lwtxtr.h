@@ -130,6 +130,11 @@ typedef struct st_LWMicropol {
     LWVertexIndexes *VertexIndexes; /* 8.2 */
 } LWMicropol;
 
+/* The sample of the newest hosts is longer (560 bytes on x86_64, from 2018:
+   a member inserted, two appended) and they may read all of it: a sample
+   the module hands out has at least this room, zero past its members. */
+#define LWMICROPOL_ROOM 560
+
 typedef struct st_LWTextureFuncs {
     LWTxtrContextID (*contextCreate)(LWTxtrParamFuncs funcs);
     void (*contextDestroy)(LWTxtrContextID ctx);

@@ -6,6 +6,16 @@
 
 namespace pmd {
 
+namespace {
+
+// The 9.6 name first; a host that does not know it may know the older one.
+void *NewerNameFirst(GlobalFunc *global, const char *newer, const char *older) {
+    if (void *table = global(newer, GFUSE_TRANSIENT)) return table;
+    return global(older, GFUSE_TRANSIENT);
+}
+
+}  // namespace
+
 LWMessageFuncs *GetMessageFuncs(GlobalFunc *global) {
     return static_cast<LWMessageFuncs *>(global(LWMESSAGEFUNCS_GLOBAL, GFUSE_TRANSIENT));
 }
@@ -13,14 +23,16 @@ LWStateQueryFuncs *GetStateQueryFuncs(GlobalFunc *global) {
     return static_cast<LWStateQueryFuncs *>(global(LWSTATEQUERYFUNCS_GLOBAL, GFUSE_TRANSIENT));
 }
 LWObjectFuncs *GetObjectFuncs(GlobalFunc *global) {
-    return static_cast<LWObjectFuncs *>(global(LWOBJECTFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWObjectFuncs *>(
+        NewerNameFirst(global, LWOBJECTFUNCS_GLOBAL_9_6, LWOBJECTFUNCS_GLOBAL));
 }
 uint32_t GetProductInfo(GlobalFunc *global) {
     return static_cast<uint32_t>(
         reinterpret_cast<uintptr_t>(global(LWPRODUCTINFO_GLOBAL, GFUSE_TRANSIENT)));
 }
 LWImageList *GetImageList(GlobalFunc *global) {
-    return static_cast<LWImageList *>(global(LWIMAGELIST_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWImageList *>(
+        NewerNameFirst(global, LWIMAGELIST_GLOBAL_9_6, LWIMAGELIST_GLOBAL));
 }
 LWDirInfoFunc *GetDirInfo(GlobalFunc *global) {
     return reinterpret_cast<LWDirInfoFunc *>(global(LWDIRINFOFUNC_GLOBAL, GFUSE_TRANSIENT));
@@ -29,7 +41,8 @@ LWTextureFuncs *GetTextureFuncs(GlobalFunc *global) {
     return static_cast<LWTextureFuncs *>(global(LWTEXTUREFUNCS_GLOBAL, GFUSE_TRANSIENT));
 }
 LWSurfaceFuncs *GetSurfaceFuncs(GlobalFunc *global) {
-    return static_cast<LWSurfaceFuncs *>(global(LWSURFACEFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWSurfaceFuncs *>(
+        NewerNameFirst(global, LWSURFACEFUNCS_GLOBAL_9_6, LWSURFACEFUNCS_GLOBAL));
 }
 
 int HostMajorVersion(GlobalFunc *global) {

@@ -59,8 +59,23 @@ sanitize() {
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs")
 }
 
+# The three legs' exports of the same inputs (tests/module/leg_exports.cmake)
+# must be the same bytes.
+same_exports() {
+  local n=0 f
+  [ -d build/native/leg-exports ] || { echo "no exports of the native leg" >&2; exit 1; }
+  for f in build/native/leg-exports/*; do
+    for leg in windows windows64; do
+      cmp "$f" "build/$leg/leg-exports/${f##*/}" || { echo "exports differ: $f, $leg leg" >&2; exit 1; }
+    done
+    n=$((n + 1))
+  done
+  [ "$n" -gt 0 ] || { echo "the native leg exported nothing" >&2; exit 1; }
+  echo "same exports in the native, 32-bit and 64-bit Windows legs: $n files"
+}
+
 case "$legs" in
-  all) native; windows; windows64 ;;
+  all) native; windows; windows64; same_exports ;;
   native) native ;;
   windows) windows ;;
   windows64) windows64 ;;

@@ -1113,10 +1113,22 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     EXPECT_EQ(tex->lastLayer(t), l2);
     EXPECT_EQ(tex->nextLayer(t, l2), nullptr);
     EXPECT_EQ(tex->layerType(l1), TLT_PROC);
-    LWMicropol sample{};
+    // The sample must be filled (position, normals, spot size), in the room
+    // the newest hosts read.
+    struct {
+        LWMicropol mp;
+        unsigned char newer[LWMICROPOL_ROOM - sizeof(LWMicropol)];
+    } sample{};
     double colour[3] = {-1, -1, -1};
-    tex->layerEvaluate(l2, &sample, colour);
+    tex->layerEvaluate(l2, &sample.mp, colour);
     EXPECT_EQ(colour[2], static_cast<double>(0.3f));
+    ASSERT_EQ(host.ContractViolations().size(), 1u);
+    EXPECT_EQ(host.ContractViolations()[0], "layerEvaluate: sample not filled: normals spot size");
+    host.ClearContractViolations();
+    sample.mp.gNorm[1] = sample.mp.wNorm[1] = 1.0;
+    sample.mp.spotSize = 0.5;
+    tex->layerEvaluate(l2, &sample.mp, colour);
+    EXPECT_TRUE(host.ContractViolations().empty());
 
     // The loader's image layer goes last.
     LWTLayerID image = tex->layerAdd(t, TLT_IMAGE);
@@ -1132,7 +1144,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     tex->getParam(image, TXTAG_IMAGE, &back);
     EXPECT_EQ(back, picture);
     EXPECT_EQ(surf->getImg(s, "BaseColor"), picture);
-    tex->layerEvaluate(image, &sample, colour);
+    tex->layerEvaluate(image, &sample.mp, colour);
     EXPECT_EQ(colour[0] + colour[1] + colour[2], 0.0);
     const TextureLayer &added = *reinterpret_cast<TextureLayer *>(image);
     EXPECT_EQ(added.projection, TXPRJ_UVMAP);
