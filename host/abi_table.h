@@ -12,9 +12,11 @@
    release), V9_0 V9_2 V9_2_1 V9_6 (from that 9.x release), ND (release not
    documented: not relied on in a host 8).
 
-   Service names: the module asks for the 9.6 name first where the table
-   has one (..._9_6) and falls back to the older name, which the vendor
-   keeps answering for a renamed global. */
+   Service names: where a later host names a table differently and keeps
+   every member the module uses in place, the module asks for the newest such
+   name first (..._2018, ..._11, ..._9_6) and falls back to the older ones,
+   down to the oldest, which the vendor keeps answering for a renamed global.
+   The 2023 names are not asked for: their strings are UTF-8. */
 #ifndef HOST_ABI_TABLE_H
 #define HOST_ABI_TABLE_H
 
@@ -899,16 +901,22 @@
     HOST_ABI_TEXT(LWMESHEDIT_CLASS, "MeshDataEdit") \
     HOST_ABI_TEXT(LWFILEREQ_CLASS, "FileRequester") \
     HOST_ABI_TEXT(LWMESSAGEFUNCS_GLOBAL, "Info Messages 2") \
+    HOST_ABI_TEXT(LWMESSAGEFUNCS_GLOBAL_2018, "Info Messages 3") \
     HOST_ABI_TEXT(LWSTATEQUERYFUNCS_GLOBAL, "LWM: State Query 3") \
     HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL, "Scene Objects 4") \
     HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL_9_6, "Scene Objects 6") \
+    HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL_11, "Scene Objects 7") \
+    HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL_2018, "Scene Objects 8") \
     HOST_ABI_TEXT(LWPANELFUNCS_GLOBAL, "LWPanelServices") \
     HOST_ABI_TEXT(PANEL_SERVICES_NAME, "LWPanelServices") \
     HOST_ABI_TEXT(LWSURFACEFUNCS_GLOBAL, "Surface Functions 2") \
     HOST_ABI_TEXT(LWSURFACEFUNCS_GLOBAL_9_6, "Surface Functions 4") \
+    HOST_ABI_TEXT(LWSURFACEFUNCS_GLOBAL_2018, "Surface Functions 5") \
     HOST_ABI_TEXT(LWTEXTUREFUNCS_GLOBAL, "Texture Functions 3") \
+    HOST_ABI_TEXT(LWTEXTUREFUNCS_GLOBAL_2018, "Texture Functions 5") \
     HOST_ABI_TEXT(LWIMAGELIST_GLOBAL, "LW Image List 3") \
     HOST_ABI_TEXT(LWIMAGELIST_GLOBAL_9_6, "LW Image List 6") \
+    HOST_ABI_TEXT(LWIMAGELIST_GLOBAL_2018, "LW Image List 8") \
     HOST_ABI_TEXT(LWIMAGEUTIL_GLOBAL, "Image Utility 3") \
     HOST_ABI_TEXT(LWFILEREQFUNC_GLOBAL, "File Request") \
     HOST_ABI_TEXT(LWFILEACTIVATEFUNC_GLOBAL, "File Request 2") \

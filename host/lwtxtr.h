@@ -9,6 +9,8 @@ extern "C" {
 #endif
 
 #define LWTEXTUREFUNCS_GLOBAL "Texture Functions 3"
+/* The name of the 2018 hosts: the same table with members appended. */
+#define LWTEXTUREFUNCS_GLOBAL_2018 "Texture Functions 5"
 
 /* Layer types. */
 #define TLT_IMAGE 0

@@ -298,8 +298,9 @@ TEST_F(TextureTest, NoSurfacesAsksForNoTextureService) {
     host_.ClearAskedServices();
     ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
     const auto &asked = host_.AskedServices();
-    for (const char *name : {"Texture Functions 3", "Surface Functions 2", "LW Image List 3",
-                             "Directory Info"})
+    for (const char *name : {"Texture Functions 5", "Texture Functions 3", "Surface Functions 5",
+                             "Surface Functions 4", "Surface Functions 2", "LW Image List 8",
+                             "LW Image List 6", "LW Image List 3", "Directory Info"})
         EXPECT_EQ(std::count(asked.begin(), asked.end(), name), 0) << name;
 }
 
