@@ -78,6 +78,7 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
         RemoveIkTags(op, polygon);
         op->polTag(op->state, polygon, kTagCOLR, bones[i].tip == 0 ? kColourBlack : nullptr);
     }
+    WriteAncestorTags(op, skelegons.data(), parent.data(), n);
     edit.Commit(0);
     refused.Show(start.messages);
     return AFUNC_OK;

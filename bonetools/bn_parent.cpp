@@ -30,19 +30,9 @@ int BoneParent(GlobalFunc *global, LWModCommand *command) {
     }
     if (c == 0) return AFUNC_OK;
 
+    // Every bone's parent as its tag holds it: the ancestors of every bone
+    // below a changed one change with it.
     PmdBone bone{};
-    if (c == 1) {
-        ReadBoneTag(op, &bone, selected[0]);
-        bone.parent = -1;
-        WriteBoneTag(op, &bone, selected[0]);
-        edit.Commit(EDSELM_CLEARCURRENT);
-        return AFUNC_OK;
-    }
-    const int p = BoneIndexOf(skelegons.data(), n, selected[0]);
-    if (p < 0) return AFUNC_OK;  // not in this layer's list: leave all alone
-
-    // Every bone's parent as its tag holds it, and the links to be made: a
-    // selected bone that is an ancestor of the new parent keeps its own.
     Table<int32_t> parent;
     Table<int32_t> fallback;
     Table<uint8_t> link;
@@ -56,6 +46,21 @@ int BoneParent(GlobalFunc *global, LWModCommand *command) {
         parent[j] = bone.parent;
         fallback[j] = bone.parent;
     }
+    if (c == 1) {
+        ReadBoneTag(op, &bone, selected[0]);
+        bone.parent = -1;
+        WriteBoneTag(op, &bone, selected[0]);
+        const int root = BoneIndexOf(skelegons.data(), n, selected[0]);
+        if (root >= 0) parent[root] = -1;
+        WriteAncestorTags(op, skelegons.data(), parent.data(), n);
+        edit.Commit(EDSELM_CLEARCURRENT);
+        return AFUNC_OK;
+    }
+    const int p = BoneIndexOf(skelegons.data(), n, selected[0]);
+    if (p < 0) return AFUNC_OK;  // not in this layer's list: leave all alone
+
+    // The links to be made: a selected bone that is an ancestor of the new
+    // parent keeps its own.
     for (int k = 1; k < c; ++k) {
         index[k] = BoneIndexOf(skelegons.data(), n, selected[k]);
         if (index[k] < 0) continue;
@@ -74,6 +79,7 @@ int BoneParent(GlobalFunc *global, LWModCommand *command) {
         bone.parent = static_cast<int16_t>(p);
         WriteBoneTag(op, &bone, selected[k]);
     }
+    WriteAncestorTags(op, skelegons.data(), parent.data(), n);
     edit.Commit(EDSELM_CLEARCURRENT);
     refused.Show(start.messages);
     return AFUNC_OK;

@@ -125,10 +125,12 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
         start.messages->error(kNoMemoryText, nullptr);
         return AFUNC_OK;
     }
+    // Links the tags held are never replaced by the geometry: a removed tip
+    // bone leaves none, a removed parent its nearest ancestor left.
     for (int i = 0; i < m; ++i) {
         RefineEntry &entry = entries[i];
         PmdBone &bone = entry.bone;
-        if (!IsNumbered(entry) || entry.tipCleared) {
+        if (!IsNumbered(entry)) {
             const int found = successor[i];
             bone.tip = found >= 0 ? static_cast<uint16_t>(entries[found].newIndex) : 0;
             // A new end bone is hidden, as PMD_Bn_Init makes it; IK goals
@@ -140,8 +142,11 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
         }
         parent[i] = bone.parent;
         fallback[i] = bone.parent;
-        if ((!IsNumbered(entry) || entry.parentCleared) && predecessor[i] >= 0) {
+        if (!IsNumbered(entry) && predecessor[i] >= 0) {
             parent[i] = entries[predecessor[i]].newIndex;
+            link[i] = kLinkMade;
+        } else if (entry.parentInherited) {
+            fallback[i] = -1;
             link[i] = kLinkMade;
         }
     }
@@ -186,6 +191,7 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
             if (entry.extraCount > 0) WriteIkList(op, entry, listText.data());
         }
     }
+    WriteAncestorTags(op, polygons.data(), parent.data(), m);
     for (int i = 0; i < m; ++i)
         if (Recolour(entries[i]))
             op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));
@@ -214,7 +220,13 @@ void ReadRefineEntry(RefineScan *scan, RefineEntry *entry, LWPolID polygon) {
     entry->readTip = entry->bone.tip;
     entry->readType = entry->bone.type;
     if (!entry->hasBoneTag) return;
-    if (entry->bone.type != 2 || ReadIkTag(op, &entry->ik, polygon) != 0) return;
+    entry->ancestorCount = static_cast<int>(ReadAncestorTag(op, entry->ancestors, polygon));
+    // A path that does not start at the parent is from before a hand edit.
+    if (entry->ancestorCount > 0 &&
+        (entry->bone.parent < 0 || entry->ancestors[0] != static_cast<uint16_t>(entry->bone.parent)))
+        entry->ancestorCount = 0;
+    // Whatever its type, a skelegon with an IK record is renumbered as a controller.
+    if (ReadIkTag(op, &entry->ik, polygon) != 0) return;
     entry->hasIk = true;
     if (!ReadIkList(op, entry, polygon)) {
         scan->outOfMemory = true;
@@ -289,6 +301,13 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
         if (entry.bone.parent >= 0 && gone(entry.bone.parent)) {
             entry.bone.parent = -1;
             entry.parentCleared = true;
+            for (int k = 1; k < entry.ancestorCount; ++k) {
+                if (gone(entry.ancestors[k])) continue;
+                entry.bone.parent = static_cast<int16_t>(entry.ancestors[k]);
+                entry.parentCleared = false;
+                entry.parentInherited = true;
+                break;
+            }
         }
         // tip 0 is "none", not bone 0.
         if (entry.bone.tip != 0 && gone(entry.bone.tip)) {

@@ -1,6 +1,7 @@
 // PMD_Bn_Refine: renumbers the bones of the layer after skelegons were
 // deleted, added or copied. What the tags say is kept, renumbered; the
-// geometry links only new skelegons and links to bones that are gone.
+// geometry links only new skelegons. A bone whose parent is gone hangs from
+// the nearest ancestor that is left ("PMDP").
 #ifndef BONETOOLS_BONE_REFINE_H
 #define BONETOOLS_BONE_REFINE_H
 
@@ -25,11 +26,14 @@ struct RefineEntry {
     bool hasBoneTag;
     bool chainEmptied;   // every chain entry named a removed bone
     bool parentCleared;  // the parent named a removed bone
+    bool parentInherited;  // the parent is an ancestor of a removed one
     bool tipCleared;     // the tip bone was removed
     uint16_t readTip;    // tip and type as the tag held them
     uint8_t readType;
     IkListRecord *extras;  // the further records of "PMDL", owned; null without
     int extraCount;
+    uint16_t ancestors[kMaxAncestors];  // old indices, parent first, from "PMDP"
+    int ancestorCount;  // 0 without one, or when it does not start at the parent
     int oldIndex;
     int newIndex;
 };

@@ -305,6 +305,15 @@ bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *paren
     return true;
 }
 
+void WriteAncestorTags(const MeshEditOp *edit, const LWPolID *polygons, const int32_t *parent,
+                       int n) {
+    uint16_t path[kMaxAncestors];
+    const std::size_t count = static_cast<std::size_t>(n);
+    for (std::size_t j = 0; j < count; ++j)
+        WriteAncestorTag(edit, path, AncestorPath(path, j, count, [&](std::size_t b) { return parent[b]; }),
+                         polygons[j]);
+}
+
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType) {
     return edit->polyTag(edit->state, polygon, tagType) != nullptr;
 }

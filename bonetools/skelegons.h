@@ -126,6 +126,11 @@ private:
 bool RefuseLoops(const MeshEditOp *edit, const LWPolID *polygons, int32_t *parent,
                  const int32_t *fallback, uint8_t *link, int n, RefusedLinks *report);
 
+// "PMDP" on every skelegon, from the parents as in RefuseLoopLinks:
+// polygons[j] is bone j's skelegon.
+void WriteAncestorTags(const MeshEditOp *edit, const LWPolID *polygons, const int32_t *parent,
+                       int n);
+
 bool HasTag(const MeshEditOp *edit, LWPolID polygon, LWID tagType);
 // Removes "PMDK", then "PMDI", where present.
 void RemoveIkTags(const MeshEditOp *edit, LWPolID polygon);

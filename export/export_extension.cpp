@@ -145,9 +145,45 @@ private:
             if (const NameKey *found = keys_.Bone(bone))
                 body.bone = static_cast<uint16_t>(found->index);
             else
-                ++ctx_->unattachedBodies;  // its bone was deleted or renamed
+                FollowAncestor(Tag(polygon, kTagPMDU), &body);  // its bone was deleted or renamed
         }
         bodyNumbers_[bodyCount_++] = number;
+    }
+
+    // A body whose bone is gone goes to the nearest bone above it that is
+    // left, or to none; either way its position is rewritten so that it
+    // stays where it was (readers take a body on no bone as on bone 0).
+    void FollowAncestor(const char *text, PmdRigidBody *body) {
+        float head[3];
+        BodyAncestor ancestors[kBodyAncestorsMax];
+        std::size_t count = 0;
+        if (!ParseBodyBone(text, head, ancestors, &count)) {
+            ++ctx_->unattachedBodies;
+            return;
+        }
+        const NameKey *found = nullptr;
+        for (std::size_t k = 0; k < count && !found; ++k) {
+            char name[kNameWidth + 1];
+            std::memcpy(name, ancestors[k].name, ancestors[k].length);
+            name[ancestors[k].length] = '\0';
+            const ExportedName exported = AsExported(name);
+            found = FindNameKey(keys_.bones.data(), keys_.bones.size(), exported.field, exported.length,
+                                ancestors[k].occurrence);
+        }
+        if (found) {
+            body->bone = static_cast<uint16_t>(found->index);
+            ++ctx_->followedBodies;
+        } else {
+            ++ctx_->unattachedBodies;
+        }
+        const uint32_t origin = found ? found->index : 0;
+        if (origin >= m_->boneCount) return;
+        float position[3], to[3];
+        std::memcpy(position, body->position, sizeof position);
+        std::memcpy(to, m_->bones[origin].head, sizeof to);
+        for (int k = 0; k < 3; ++k)
+            position[k] = static_cast<float>(static_cast<double>(head[k]) + position[k] - to[k]);
+        std::memcpy(body->position, position, sizeof position);
     }
 
     void Joint(LWPolID polygon, const char *text) {

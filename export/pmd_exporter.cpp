@@ -195,8 +195,15 @@ ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
 }
 
 // "Done.", and what the file could not keep of the physics.
-void DoneText(const ExportContext &ctx, char (&text)[160]) {
+constexpr std::size_t kDoneTextSize = 256;
+void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
     int at = std::snprintf(text, sizeof text, "Done.");
+    if (ctx.followedBodies > 0)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                            " %u rigid %s moved to the nearest bone above (%s gone).",
+                            static_cast<unsigned>(ctx.followedBodies),
+                            ctx.followedBodies == 1 ? "body" : "bodies",
+                            ctx.followedBodies == 1 ? "its bone is" : "their bones are");
     if (ctx.unattachedBodies > 0)
         at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
                             " %u rigid %s written unattached (%s gone).",
@@ -249,7 +256,7 @@ int RunExporter(GlobalFunc *global) {
     if (status != kExportOk) return AFUNC_OK;
 
     if (PmdWriteFile(fullName, &header, &owner.model) == 0) {
-        char done[160];
+        char done[kDoneTextSize];
         DoneText(ctx, done);
         if (messages) messages->info("PMD Exporter", done);
     } else {

@@ -46,6 +46,14 @@ void TagSkelegon(const ImportContext &ctx, uint16_t i, LWPolID skelegon) {
     char index[kBoneIndexTextSize];
     FormatBoneIndexTag(index, i);
     ctx.Tag(skelegon, kTagPMDX, index);
+    const PmdModel &model = *ctx.model;
+    uint16_t path[kMaxAncestors];
+    const std::size_t length = AncestorPath(path, i, model.boneCount,
+                                            [&](std::size_t b) { return model.bones[b].parent; });
+    if (length == 0) return;
+    char ancestors[kAncestorTextSize + 1];
+    FormatChainTag(ancestors, path, length);
+    ctx.Tag(skelegon, kTagPMDP, ancestors);
 }
 
 }  // namespace

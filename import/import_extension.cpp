@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "import/import_context.h"
+#include "objconv/bone_tags.h"
 #include "objconv/extension_layout.h"
 
 namespace pmd {
@@ -88,6 +89,26 @@ void ToonRecords(const ImportContext &ctx) {
     }
 }
 
+// Where the body's bone was and what was above it, for the day it is deleted.
+void BodyBoneTag(const ImportContext &ctx, LWPolID polygon, uint16_t b) {
+    const PmdModel &m = *ctx.model;
+    uint16_t path[kMaxAncestors];
+    const std::size_t length =
+        AncestorPath(path, b, m.boneCount, [&](std::size_t i) { return m.bones[i].parent; });
+    BodyAncestor ancestors[kBodyAncestorsMax];
+    std::size_t count = 0;
+    for (; count < length && count < kBodyAncestorsMax; ++count) {
+        const PmdBone &up = m.bones[path[count]];
+        ancestors[count] = BodyAncestor{ctx.boneOccurrence[path[count]], up.name,
+                                        FieldLength(up.name, kNameWidth)};
+    }
+    float head[3];
+    std::memcpy(head, m.bones[b].head, sizeof head);
+    char text[kBodyBoneTextSize];
+    FormatBodyBone(text, head, ancestors, count);
+    ctx.Tag(polygon, kTagPMDU, text);
+}
+
 void RigidBodyRecords(const ImportContext &ctx) {
     const PmdModel &m = *ctx.model;
     char values[kRigidBodyTextSize];
@@ -105,6 +126,7 @@ void RigidBodyRecords(const ImportContext &ctx) {
         FormatNumberedName(bone, ctx.boneOccurrence[b], m.bones[b].name,
                            FieldLength(m.bones[b].name, kNameWidth));
         ctx.Tag(polygon, kTagPMDA, bone);
+        BodyBoneTag(ctx, polygon, b);
     }
 }
 

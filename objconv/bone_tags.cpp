@@ -180,6 +180,27 @@ bool WriteChainTag(const MeshEditOp *edit, const uint16_t *values, LWPolID polyg
     return true;
 }
 
+std::size_t ReadAncestorTag(const MeshEditOp *edit, uint16_t (&path)[kMaxAncestors], LWPolID polygon) {
+    const char *text = edit->polyTag(edit->state, polygon, kTagPMDP);
+    if (!text) return 0;
+    std::size_t count = (std::strlen(text) + 1) / 5;
+    if (count > kMaxAncestors) count = kMaxAncestors;
+    for (std::size_t k = 0; k < count; ++k) path[k] = ParseChainEntry(text, k);
+    return count;
+}
+
+void WriteAncestorTag(const MeshEditOp *edit, const uint16_t *path, std::size_t length, LWPolID polygon) {
+    if (length > kMaxAncestors) length = kMaxAncestors;
+    if (length == 0) {
+        if (edit->polyTag(edit->state, polygon, kTagPMDP))
+            edit->polTag(edit->state, polygon, kTagPMDP, nullptr);
+        return;
+    }
+    char text[kAncestorTextSize + 1];
+    FormatChainTag(text, path, length);
+    edit->polTag(edit->state, polygon, kTagPMDP, text);
+}
+
 void WriteBoneIndexTag(const MeshEditOp *edit, uint32_t index, LWPolID polygon) {
     char text[kBoneIndexTextSize];
     FormatBoneIndexTag(text, index);

@@ -16,6 +16,9 @@ constexpr LWID kTagPMDK = LWID_('P', 'M', 'D', 'K');  // IK record head
 constexpr LWID kTagPMDI = LWID_('P', 'M', 'D', 'I');  // IK chain list
 constexpr LWID kTagPMDX = LWID_('P', 'M', 'D', 'X');  // bone index at the last numbering
 constexpr LWID kTagCOLR = LWID_('C', 'O', 'L', 'R');  // skelegon colour
+// The bone's ancestors at the last numbering, its parent first: what lets
+// PMD_Bn_Refine hang a deleted bone's children on the bone above it.
+constexpr LWID kTagPMDP = LWID_('P', 'M', 'D', 'P');
 // On an IK controller: the file position of its "PMDK" record, and the
 // further records of the file on the same controller.
 constexpr LWID kTagPMDO = LWID_('P', 'M', 'D', 'O');
@@ -84,6 +87,29 @@ void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik, uint32_
 void FormatChainTag(char *text, const uint16_t *values, std::size_t count);
 // "%04X": the "PMDX" text.
 void FormatBoneIndexTag(char (&text)[kBoneIndexTextSize], uint32_t index);
+
+// "PMDP": "%04X" per ancestor as in "PMDI", at most kMaxAncestors of them
+// (deeper ones are not kept).
+constexpr std::size_t kMaxAncestors = 64;
+constexpr std::size_t kAncestorTextSize = 5 * kMaxAncestors;
+// Bone's ancestors into path, parent first; parentOf(b) gives b's parent,
+// negative or not below count for none. Stops at the bone itself (a loop).
+template <class ParentOf>
+std::size_t AncestorPath(uint16_t (&path)[kMaxAncestors], std::size_t bone, std::size_t count,
+                         ParentOf parentOf) {
+    std::size_t length = 0;
+    long long up = parentOf(bone);
+    while (length < kMaxAncestors && up >= 0 && static_cast<unsigned long long>(up) < count &&
+           static_cast<std::size_t>(up) != bone) {
+        path[length++] = static_cast<uint16_t>(up);
+        up = parentOf(static_cast<std::size_t>(up));
+    }
+    return length;
+}
+// Entries read into path; 0 without tag.
+std::size_t ReadAncestorTag(const MeshEditOp *edit, uint16_t (&path)[kMaxAncestors], LWPolID polygon);
+// The tag's text for a path; none for an empty one.
+void WriteAncestorTag(const MeshEditOp *edit, const uint16_t *path, std::size_t length, LWPolID polygon);
 
 // "PMDO": a record's position among the file's IK records, "%u".
 constexpr std::size_t kIkOrderTextSize = 12;

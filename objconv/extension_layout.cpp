@@ -50,6 +50,12 @@ public:
         std::memcpy(at_, name, length);
         at_[length] = '\0';
     }
+    // Bytes as they are, in the middle of a text.
+    TextWriter &Bytes(const char *bytes, std::size_t length) {
+        std::memcpy(at_, bytes, length);
+        at_ += length;
+        return Blank();
+    }
     // A text of numbers only: the blank after the last one ends it.
     void End() { at_[-1] = '\0'; }
 
@@ -90,6 +96,15 @@ public:
     }
     void Floats(float *values, int count) {
         for (int k = 0; k < count; ++k) Bits(values + k);
+    }
+    // length bytes as they are; null when the text is shorter.
+    const char *Bytes(std::size_t length) {
+        if (!Start()) return nullptr;
+        const char *bytes = at_;
+        for (std::size_t k = 0; k < length; ++k)
+            if (at_[k] == '\0') return static_cast<void>(Missing()), nullptr;
+        at_ += length;
+        return bytes;
     }
     char Letter() {
         if (!Start() || *at_ == '\0') return static_cast<char>(Missing());
@@ -175,6 +190,38 @@ void ParseRigidBody(const char *text, PmdRigidBody *body, uint32_t *number) {
     in.Bits(&body->restitution);
     in.Bits(&body->friction);
     body->mode = static_cast<uint8_t>(in.Unsigned());
+}
+
+void FormatBodyBone(char (&text)[kBodyBoneTextSize], const float *head, const BodyAncestor *ancestors,
+                    std::size_t count) {
+    TextWriter out(text);
+    out.Floats(head, 3);
+    for (std::size_t k = 0; k < count && k < kBodyAncestorsMax; ++k) {
+        const std::size_t length = std::min(ancestors[k].length, kNameWidth);
+        out.Unsigned(ancestors[k].occurrence).Unsigned(static_cast<uint32_t>(length));
+        out.Bytes(ancestors[k].name, length);
+    }
+    out.End();
+}
+
+bool ParseBodyBone(const char *text, float *head, BodyAncestor (&ancestors)[kBodyAncestorsMax],
+                   std::size_t *count) {
+    *count = 0;
+    if (!text) return false;
+    TextReader in(text);
+    in.Floats(head, 3);
+    if (!in.present()) return false;
+    while (*count < kBodyAncestorsMax) {
+        BodyAncestor &up = ancestors[*count];
+        up.occurrence = in.Unsigned();
+        const uint32_t length = in.Unsigned();
+        if (!in.present() || length > kNameWidth) break;
+        up.name = in.Bytes(length);
+        if (!up.name) break;
+        up.length = length;
+        ++*count;
+    }
+    return true;
 }
 
 void FormatJoint(char (&text)[kJointTextSize], const PmdJoint &joint) {

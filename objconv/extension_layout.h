@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "host/lwhost.h"
+#include "objconv/object_layout.h"
 #include "pmd/pmd_model.h"
 
 namespace pmd {
@@ -27,6 +28,10 @@ constexpr LWID kTagPMDT = LWID_('P', 'M', 'D', 'T');  // a toon texture slot
 constexpr LWID kTagPMDR = LWID_('P', 'M', 'D', 'R');  // a rigid body's values
 constexpr LWID kTagPMDA = LWID_('P', 'M', 'D', 'A');  // the bone a rigid body is attached to
 constexpr LWID kTagPMDJ = LWID_('P', 'M', 'D', 'J');  // a joint's values
+// Beside "PMDA": the head of that bone when the file was loaded, and the
+// bones above it then, nearest first. A rigid body whose bone is deleted
+// follows the nearest of them that is left and keeps its place.
+constexpr LWID kTagPMDU = LWID_('P', 'M', 'D', 'U');
 
 // What an English name ("PMDE") belongs to; "PMDN" holds that one's name:
 // the bone's name, the morph map's name ("%u_%s"), the group's name.
@@ -69,6 +74,22 @@ void FormatJoint(char (&text)[kJointTextSize], const PmdJoint &joint);
 // False when the text does not name two rigid bodies. Other fields the text
 // lacks read as 0; the name is not touched.
 bool ParseJoint(const char *text, PmdJoint *joint);
+
+// "PMDU": the head's three floats, then "<occurrence> <length> <name>" per
+// bone above, names being the bytes as they are.
+constexpr std::size_t kBodyAncestorsMax = 64;
+struct BodyAncestor {
+    uint32_t occurrence;
+    const char *name;  // not NUL-ended
+    std::size_t length;
+};
+constexpr std::size_t kBodyBoneTextSize = 3 * 9 + kBodyAncestorsMax * (11 + 3 + kNameWidth + 1) + 1;
+// At most kBodyAncestorsMax ancestors, names of at most kNameWidth bytes.
+void FormatBodyBone(char (&text)[kBodyBoneTextSize], const float *head, const BodyAncestor *ancestors,
+                    std::size_t count);
+// False when the text holds no head. The names point into the text.
+bool ParseBodyBone(const char *text, float *head, BodyAncestor (&ancestors)[kBodyAncestorsMax],
+                   std::size_t *count);
 
 // A name into a field of width bytes: the text, a terminator and 0xFD
 // after it when shorter; a text as long as the field fills it without a

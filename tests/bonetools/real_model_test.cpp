@@ -136,12 +136,12 @@ protected:
             ASSERT_EQ(now.count(Name(was)), 1u);
             const pmd::PmdBone &is = b.bones[now.at(Name(was))];
             EXPECT_EQ(Value(is.type), Value(was.type));
-            if (left(was.parent)) {
-                EXPECT_EQ(NameOf(b, is.parent), NameOf(a, was.parent));
-            } else if (was.parent >= 0) {
-                // The geometry may give another: a bone that leads to this one.
-                EXPECT_TRUE(is.parent == -1 || Value(b.bones[is.parent].tip) == now.at(Name(was)))
-                    << NameOf(b, is.parent);
+            // A deleted parent gives way to its nearest ancestor that is left.
+            long up = was.parent;
+            for (int steps = 0; up >= 0 && up < a.boneCount && !left(up) && steps < a.boneCount; ++steps)
+                up = a.bones[up].parent;
+            if (left(up)) {
+                EXPECT_EQ(NameOf(b, is.parent), NameOf(a, up));
             } else {
                 EXPECT_EQ(Value(is.parent), -1);
             }

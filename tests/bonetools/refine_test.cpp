@@ -41,12 +41,14 @@ struct Bone {
     int head, tip;
     const char *pmdx;  // null: none, here and below
     const char *pmdb;
+    const char *pmdp = nullptr;  // the ancestors
     const char *pmdk = nullptr;
     const char *pmdi = nullptr;
 };
 
 struct Expected {
     const char *pmdb;
+    const char *pmdp = nullptr;
     const char *pmdk = nullptr;
     const char *pmdi = nullptr;
 };
@@ -66,7 +68,7 @@ const SkeletonCase kSkeletons[] = {
       {3, 1, "0002", "0 1 9 50"},  // its tip point is bone 1's head
       {4, 1, "0003", "0 1 0 0"}},
      {},
-     {{"-1 1 0 0"}, {"0 0 7 0"}, {"0 1 9 50"}, {"0 1 0 0"}},
+     {{"-1 1 0 0"}, {"0 0 7 0", "0000"}, {"0 1 9 50", "0000"}, {"0 1 0 0", "0000"}},
      ""},
     {"numbered bones without tip bone keep every type",
      {{0, 1, "0000", "-1 0 0 0"},
@@ -81,15 +83,15 @@ const SkeletonCase kSkeletons[] = {
       {18, 19, "0009", "0 0 9 40"}},
      {},
      {{"-1 0 0 0"},
-      {"0 0 1 0"},
-      {"0 0 2 0"},
-      {"0 0 3 0"},
-      {"0 0 4 2"},
-      {"0 0 5 1"},
-      {"0 0 6 2"},
-      {"0 0 7 0"},
-      {"0 0 8 0"},
-      {"0 0 9 40"}},
+      {"0 0 1 0", "0000"},
+      {"0 0 2 0", "0000"},
+      {"0 0 3 0", "0000"},
+      {"0 0 4 2", "0000"},
+      {"0 0 5 1", "0000"},
+      {"0 0 6 2", "0000"},
+      {"0 0 7 0", "0000"},
+      {"0 0 8 0", "0000"},
+      {"0 0 9 40", "0000"}},
      ""},
     {"new bones without tip bone are hidden, but for IK goals, controllers and file types",
      {{0, 1, "0000", "-1 0 0 0"},
@@ -105,15 +107,15 @@ const SkeletonCase kSkeletons[] = {
       {20, 21, nullptr, nullptr}},
      {},
      {{"-1 0 0 0"},
-      {"0 0 7 0"},
-      {"0 0 7 0"},
-      {"0 0 2 0"},
-      {"0 0 7 0"},
-      {"0 0 7 3"},
-      {"0 0 7 1"},
-      {"0 0 6 3"},
-      {"0 0 8 0"},
-      {"0 0 9 40"},
+      {"0 0 7 0", "0000"},
+      {"0 0 7 0", "0000"},
+      {"0 0 2 0", "0000"},
+      {"0 0 7 0", "0000"},
+      {"0 0 7 3", "0000"},
+      {"0 0 7 1", "0000"},
+      {"0 0 6 3", "0000"},
+      {"0 0 8 0", "0000"},
+      {"0 0 9 40", "0000"},
       {"-1 0 7 0"}},
      ""},
     {"a type-9 ratio is no bone: above the bone count, or equal to a removed index",
@@ -124,7 +126,11 @@ const SkeletonCase kSkeletons[] = {
       {8, 9, "0004", "0 0 9 50"},
       {10, 11, "0005", "0 0 5 3"}},
      {1},
-     {{"-1 0 0 0"}, {"0 0 9 65486"}, {"0 0 9 1"}, {"0 0 9 50"}, {"0 0 5 2"}},
+     {{"-1 0 0 0"},
+      {"0 0 9 65486", "0000"},
+      {"0 0 9 1", "0000"},
+      {"0 0 9 50", "0000"},
+      {"0 0 5 2", "0000"}},
      ""},
     {"a new skelegon at the end of a chain and one at a joint in its middle",
      {{0, 1, "0000", "-1 1 0 0"},
@@ -134,35 +140,80 @@ const SkeletonCase kSkeletons[] = {
       {1, 5, nullptr, nullptr},   // from the joint of bones 0 and 1
       {6, 2, nullptr, nullptr}},  // ending at bone 2's head
      {},
-     {{"-1 1 0 0"}, {"0 2 0 0"}, {"1 0 7 0"}, {"2 0 7 0"}, {"0 0 7 0"}, {"-1 2 0 0"}},
+     {{"-1 1 0 0"},
+      {"0 2 0 0", "0000"},
+      {"1 0 7 0", "0001 0000"},
+      {"2 0 7 0", "0002 0001 0000"},
+      {"0 0 7 0", "0000"},
+      {"-1 2 0 0"}},
      ""},
-    {"a deleted middle bone: the links to it are cleared, the bone before keeps its type",
-     {{0, 1, "0000", "-1 1 0 0"}, {1, 2, "0001", "0 2 0 0"}, {2, 3, "0002", "1 0 7 0"}},
+    {"a deleted middle bone: its child hangs from its parent, the bone before keeps its type",
+     {{0, 1, "0000", "-1 1 0 0"}, {1, 2, "0001", "0 2 0 0", "0000"}, {2, 3, "0002", "1 0 7 0", "0001 0000"}},
+     {1},
+     {{"-1 0 0 0"}, {"0 0 7 0", "0000"}},
+     ""},
+    {"without its ancestors a bone whose parent is deleted has none, whatever the geometry",
+     {{0, 1, "0000", "-1 1 0 0"}, {1, 2, "0001", "0 2 0 0"}, {1, 3, "0002", "1 0 7 0"}},
      {1},
      {{"-1 0 0 0"}, {"-1 0 7 0"}},
      ""},
+    {"ancestors that do not start at the parent are from an older hierarchy",
+     {{0, 1, "0000", "-1 1 0 0"}, {1, 2, "0001", "0 2 0 0"}, {2, 3, "0002", "1 0 7 0", "0000"}},
+     {1},
+     {{"-1 0 0 0"}, {"-1 0 7 0"}},
+     ""},
+    {"a deleted bone with two children hangs both from its parent",
+     {{0, 1, "0000", "-1 1 0 0"},
+      {1, 2, "0001", "0 2 0 0", "0000"},
+      {2, 3, "0002", "1 0 7 0", "0001 0000"},
+      {2, 4, "0003", "1 0 7 0", "0001 0000"}},
+     {1},
+     {{"-1 0 0 0"}, {"0 0 7 0", "0000"}, {"0 0 7 0", "0000"}},
+     ""},
+    {"two bones deleted in a row: the bone below hangs from the one above both",
+     {{0, 1, "0000", "-1 1 0 0"},
+      {1, 2, "0001", "0 2 0 0", "0000"},
+      {2, 3, "0002", "1 3 0 0", "0001 0000"},
+      {3, 4, "0003", "2 4 0 0", "0002 0001 0000"},
+      {4, 5, "0004", "3 0 7 0", "0003 0002 0001 0000"}},
+     {1, 2},
+     {{"-1 0 0 0"}, {"0 2 0 0", "0000"}, {"1 0 7 0", "0001 0000"}},
+     ""},
+    {"a deleted root leaves its child a root",
+     {{0, 1, "0000", "-1 1 0 0"}, {1, 2, "0001", "0 2 0 0", "0000"}, {2, 3, "0002", "1 0 7 0", "0001 0000"}},
+     {0},
+     {{"-1 1 0 0"}, {"0 0 7 0", "0000"}},
+     ""},
+    {"a deleted chain end leaves its parent without tip bone",
+     {{0, 1, "0000", "-1 1 0 0"}, {1, 2, "0001", "0 2 0 0", "0000"}, {2, 3, "0002", "1 0 7 0", "0001 0000"}},
+     {2},
+     {{"-1 1 0 0"}, {"0 0 0 0", "0000"}},
+     ""},
     {"a deleted middle bone replaced by a new skelegon between the same points",
      {{0, 1, "0000", "-1 1 0 0"},
-      {1, 2, "0001", "0 2 0 0"},
-      {2, 3, "0002", "1 0 7 0"},
+      {1, 2, "0001", "0 2 0 0", "0000"},
+      {2, 3, "0002", "1 0 7 0", "0001 0000"},
       {1, 2, nullptr, nullptr}},
      {1},
-     {{"-1 2 0 0"}, {"2 0 7 0"}, {"0 1 0 0"}},
+     {{"-1 0 0 0"}, {"0 0 7 0", "0000"}, {"0 1 0 0", "0000"}},
      ""},
-    {"a geometry link that would close a loop is not made",
-     {{0, 1, "0000", "1 0 0 0"},  // its tip is bone 1's head, its parent bone 1
-      {1, 2, "0001", "2 0 0 0"},  // its parent is deleted: geometry would give bone 0
+    {"an inherited link that would close a loop is not made",
+     {{0, 1, "0000", "1 0 0 0", "0001"},  // its parent is bone 1
+      {1, 2, "0001", "2 0 0 0", "0002 0000"},  // hand-made: deleted bone 2 hung from bone 0
       {5, 6, "0002", "-1 0 7 0"}},
      {2},
-     {{"1 0 0 0"}, {"-1 0 0 0"}},
+     {{"1 0 0 0", "0001"}, {"-1 0 0 0"}},
      "1 bone: s1"},
     {"a never-numbered layer keeps its references to bone 0",
      {{0, 1, nullptr, "-1 0 0 0"},
       {2, 3, nullptr, "0 0 5 0"},
-      {4, 5, nullptr, "0 0 2 0", "2 0 2 3 0.500000", "0000 0001"},
+      {4, 5, nullptr, "0 0 2 0", nullptr, "2 0 2 3 0.500000", "0000 0001"},
       {6, 7, nullptr, "2 0 6 2"}},
      {},
-     {{"-1 0 7 0"}, {"0 0 7 0"}, {"0 0 2 0", "2 0 2 3 0.500000", "0000 0001"}, {"2 0 6 2"}},
+     {{"-1 0 7 0"},
+      {"0 0 7 0", "0000"},
+      {"0 0 2 0", "0000", "2 0 2 3 0.500000", "0000 0001"},
+      {"2 0 6 2", "0002 0000"}},
      ""},
 };
 
@@ -177,6 +228,7 @@ TEST_P(BoneRefine, SmallSkeletons) {
                 b.Skel(b.Labelled(bone.head), b.Labelled(bone.tip), "s" + std::to_string(i)));
             if (bone.pmdx) b.SetTag(s.back(), kTagPMDX, bone.pmdx);
             if (bone.pmdb) b.SetTag(s.back(), kTagPMDB, bone.pmdb);
+            if (bone.pmdp) b.SetTag(s.back(), pmd::kTagPMDP, bone.pmdp);
             if (bone.pmdk) b.SetTag(s.back(), kTagPMDK, bone.pmdk);
             if (bone.pmdi) b.SetTag(s.back(), kTagPMDI, bone.pmdi);
         }
@@ -194,6 +246,7 @@ TEST_P(BoneRefine, SmallSkeletons) {
             SCOPED_TRACE("skelegon " + std::to_string(i));
             EXPECT_EQ(b.Tag(survivors[i], kTagPMDX), Hex(static_cast<int>(i)));
             EXPECT_EQ(b.Tag(survivors[i], kTagPMDB), c.after[i].pmdb);
+            EXPECT_EQ(b.Tag(survivors[i], pmd::kTagPMDP), c.after[i].pmdp ? c.after[i].pmdp : kNone);
             EXPECT_EQ(b.Tag(survivors[i], kTagPMDK), c.after[i].pmdk ? c.after[i].pmdk : kNone);
             EXPECT_EQ(b.Tag(survivors[i], kTagPMDI), c.after[i].pmdi ? c.after[i].pmdi : kNone);
         }
@@ -401,6 +454,27 @@ TEST_P(BoneRefine, FurtherIkRecordsAreRenumberedToo) {
     EXPECT_EQ(b.Snapshot(), once);
 }
 
+// An IK record is renumbered and cleared whatever the type of the bone that
+// carries it (files have controllers of other types).
+TEST_P(BoneRefine, IkRecordsOnAnyBoneTypeAreRenumbered) {
+    for (const char *type : {"0", "1", "4", "7", "9"}) {
+        SCOPED_TRACE(std::string("type ") + type);
+        BoneHost b(GetParam());
+        auto s = Numbered(b, 6, false);
+        b.SetTag(s[5], kTagPMDB, std::string("-1 0 ") + type + " 0");
+        b.SetTag(s[5], kTagPMDK, "5 4 3 10 0.500000");
+        b.SetTag(s[5], kTagPMDI, "0003 0001 0002");
+        b.object().RemovePolygon(s[1]);
+        ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+        EXPECT_EQ(b.Tag(s[5], kTagPMDB), std::string("-1 0 ") + type + " 0");
+        EXPECT_EQ(b.Tag(s[5], kTagPMDK), "4 3 2 10 0.500000");
+        EXPECT_EQ(b.Tag(s[5], kTagPMDI), "0002 0001");
+        const auto once = b.Snapshot();
+        ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
+        EXPECT_EQ(b.Snapshot(), once);
+    }
+}
+
 TEST_P(BoneRefine, AChainOfRemovedBonesBecomesEmpty) {
     BoneHost b(GetParam());
     auto s = Numbered(b, 5, false);
@@ -423,14 +497,14 @@ TEST_P(BoneRefine, UntaggedAndHandEditedSkelegons) {
     b.SetTag(s[0], kTagPMDB, "-1 0 5 1");
     b.SetTag(s[1], kTagPMDX, "7FFFFFFF");  // far beyond any bone index: new
     b.SetTag(s[2], kTagPMDB, "0 0 0 0");
-    b.SetTag(s[2], kTagPMDK, "2 1 0 0 0.000000");  // not a controller: left alone
+    b.SetTag(s[2], kTagPMDK, "2 1 0 0 0.000000");  // not of type 2, renumbered all the same
     b.SetTag(s[2], kTagPMDI, "0001");
     ASSERT_EQ(b.Run("PMD_Bn_Refine"), 0);
     EXPECT_EQ(b.Tag(s[1], kTagPMDB), "-1 0 7 0");  // had none
     EXPECT_EQ(b.Tag(s[1], kTagPMDX), "0001");
     EXPECT_EQ(b.Tag(s[1], kTagPMDK), kNone);
-    EXPECT_EQ(b.Tag(s[2], kTagPMDK), "2 1 0 0 0.000000");
-    EXPECT_EQ(b.Tag(s[2], kTagPMDI), kNone);
+    EXPECT_EQ(b.Tag(s[2], kTagPMDK), "2 0 0 0 0.000000");
+    EXPECT_EQ(b.Tag(s[2], kTagPMDI), "0001");  // a chain length of 0 ignores it, as for type 2
     // Old index 1 has no skelegon any more: the reference is cleared.
     EXPECT_EQ(b.Tag(s[0], kTagPMDB), "-1 0 5 0");
 }
@@ -447,8 +521,9 @@ TEST_P(BoneRefine, AHighOldIndexIsFollowed) {
 }
 
 TEST_P(BoneRefine, ManyLoopsAreNamedInOneBox) {
-    // Twenty pairs, each a bone whose deleted parent the geometry would
-    // replace by its own child: one box, the names cut where they no longer fit.
+    // Twenty pairs, each a bone whose deleted parent hung (by a hand-made
+    // "PMDP") from the bone's own child: one box, the names cut where they
+    // no longer fit.
     BoneHost b(GetParam());
     std::vector<hostsim::Polygon *> gone;
     int index = 0;
@@ -461,6 +536,7 @@ TEST_P(BoneRefine, ManyLoopsAreNamedInOneBox) {
         b.SetTag(child, kTagPMDB, std::to_string(index + 1) + " 0 0 0");
         b.SetTag(bone, kTagPMDX, Hex(index + 1));
         b.SetTag(bone, kTagPMDB, std::to_string(index + 2) + " 0 0 0");
+        b.SetTag(bone, pmd::kTagPMDP, Hex(index + 2) + " " + Hex(index));
         b.SetTag(old, kTagPMDX, Hex(index + 2));
         gone.push_back(old);
         index += 3;

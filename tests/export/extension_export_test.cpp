@@ -240,7 +240,8 @@ TEST_F(LoadedExtension, ComesBackWholeAlsoThroughLwo2) {
 }
 
 // Deleting bones and renumbering them keeps every rigid body on its bone,
-// found by name; one whose bone is gone goes unattached, and says so.
+// found by name; one whose bone and every bone above it are gone goes
+// unattached, and says so.
 TEST_F(LoadedExtension, RigidBodiesFollowTheirBonesByName) {
     for (bool lwo2 : {false, true}) {
         SCOPED_TRACE(lwo2 ? "through an LWO2 file" : "in the session");
@@ -271,6 +272,60 @@ TEST_F(LoadedExtension, RigidBodiesFollowTheirBonesByName) {
         EXPECT_STREQ(b.englishBoneNames[0].name, "two");
         EXPECT_STREQ(b.englishBoneNames[2].name, "tip");
         ASSERT_EQ(b.jointCount, 3u);
+    }
+}
+
+// A rigid body whose bone is deleted goes to the nearest bone above it that
+// is left, or to none (as readers take it: on bone 0), and stays where it was.
+TEST_F(LoadedExtension, RigidBodiesOfDeletedBonesKeepTheirPlace) {
+    struct Case {
+        const char *what;
+        std::vector<int> deleted;  // skelegons b0 b1 b2 b3 先
+        std::vector<std::string> bones;  // of the four bodies after
+        const char *done;
+    };
+    const std::string tip = testsupport::Sjis(u8"先");
+    const Case cases[] = {
+        {"a middle bone", {1}, {"b0", "b3", tip, "(none)"},
+         "Done. 1 rigid body moved to the nearest bone above (its bone is gone)."},
+        {"three in a row", {1, 2, 3}, {"b0", "b0", tip, "(none)"},
+         "Done. 2 rigid bodies moved to the nearest bone above (their bones are gone)."},
+        {"the chain end and its parent", {3, 4}, {"b1", "b2", "b2", "(none)"},
+         "Done. 2 rigid bodies moved to the nearest bone above (their bones are gone)."},
+        {"the root and the bone on it", {0, 1}, {"(none)", "b3", tip, "(none)"},
+         "Done. 1 rigid body written unattached (its bone is gone)."},
+    };
+    auto world = [](const pmd::PmdModel &m, const pmd::PmdRigidBody &body, int k) {
+        const uint16_t bone = testsupport::Value(body.bone);
+        const float head = testsupport::Value(m.bones[bone < m.boneCount ? bone : 0].head[k]);
+        return static_cast<double>(head) + testsupport::Value(body.position[k]);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.scene().objects.clear();
+        host.scene().current = -1;
+        ASSERT_EQ(host.ImportObject(source).result, LWOBJIM_OK);
+        object = host.scene().Current();
+        host.scene().foreground = {2};
+        const auto skelegons = Skelegons();
+        for (int d : c.deleted) object->RemovePolygon(skelegons[d]);
+        ASSERT_EQ(host.RunCommand("PMD_Bn_Refine"), 0);
+        host.ClearMessages();
+        ASSERT_TRUE(Export());
+        const pmd::PmdModel &a = original->model, &b = M();
+        ASSERT_EQ(b.rigidBodyCount, 4u);
+        for (uint32_t r = 0; r < 4; ++r) {
+            SCOPED_TRACE("body " + std::to_string(r));
+            EXPECT_EQ(BoneName(b, testsupport::Value(b.rigidBodies[r].bone)), c.bones[r]);
+            // The body that was on no bone in the file keeps its numbers.
+            if (testsupport::Value(a.rigidBodies[r].bone) == 0xFFFF) {
+                EXPECT_EQ(std::memcmp(a.rigidBodies[r].position, b.rigidBodies[r].position, 12), 0);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(world(b, b.rigidBodies[r], k), world(a, a.rigidBodies[r], k)) << k;
+        }
+        EXPECT_EQ(Done(), c.done);
     }
 }
 
@@ -355,16 +410,25 @@ protected:
 
 // Bones deleted and renumbered, with and without an LWO2 file between:
 // every rigid body stays on the bone of its name, the ones on deleted bones
-// go unattached, joints keep their bodies, English names their bones.
+// go to the nearest bone above that is left, every body stays where it was
+// in the model; joints keep their bodies, English names their bones.
 TEST_F(RealModelPhysics, DeletedAndRenumberedBonesKeepTheirRigidBodies) {
     const pmd::PmdModel &a = original.model;
     ASSERT_EQ(a.rigidBodyCount, 87u);
-    // Bones with and without rigid bodies, from the middle and the end.
+    // Bones with and without rigid bodies, from the middle and the end, and
+    // a bone with a body together with its parent.
     std::set<int> gone = {5, 60, a.boneCount - 1};
     gone.insert(a.rigidBodies[10].bone);
     gone.insert(a.rigidBodies[40].bone);
+    gone.insert(a.bones[a.rigidBodies[40].bone].parent);
     std::set<std::string> goneNames;
     for (int g : gone) goneNames.insert(NameOf(a.bones[g].name));
+    // Where a body is in the model: readers take one on no bone as on bone 0.
+    auto world = [](const pmd::PmdModel &m, const pmd::PmdRigidBody &body, int k) {
+        const uint16_t bone = testsupport::Value(body.bone);
+        const float head = testsupport::Value(m.bones[bone < m.boneCount ? bone : 0].head[k]);
+        return static_cast<double>(head) + testsupport::Value(body.position[k]);
+    };
     for (bool lwo2 : {false, true}) {
         SCOPED_TRACE(lwo2 ? "through an LWO2 file" : "in the session");
         ASSERT_EQ(host.ImportObject(path).result, LWOBJIM_OK);
@@ -389,24 +453,39 @@ TEST_F(RealModelPhysics, DeletedAndRenumberedBonesKeepTheirRigidBodies) {
         const pmd::PmdModel &b = exported.model;
         ASSERT_EQ(b.boneCount, a.boneCount - gone.size());
         ASSERT_EQ(b.rigidBodyCount, a.rigidBodyCount);
-        int unattached = 0;
+        int followed = 0, unattached = 0;
         for (uint32_t r = 0; r < a.rigidBodyCount; ++r) {
-            const std::string bone = NameOf(a.bones[a.rigidBodies[r].bone].name);
+            SCOPED_TRACE("rigid body " + std::to_string(r));
+            int on = a.rigidBodies[r].bone;
+            const bool moved = goneNames.count(NameOf(a.bones[on].name)) != 0;
+            for (int steps = 0; on >= 0 && goneNames.count(NameOf(a.bones[on].name)) && steps < a.boneCount;
+                 ++steps)
+                on = a.bones[on].parent;
             const uint16_t now = testsupport::Value(b.rigidBodies[r].bone);
-            EXPECT_EQ(std::memcmp(&a.rigidBodies[r], &b.rigidBodies[r], 20), 0) << r;
-            if (goneNames.count(bone)) {
-                EXPECT_EQ(now, 0xFFFF) << r;
+            EXPECT_EQ(std::memcmp(&a.rigidBodies[r], &b.rigidBodies[r], 20), 0);
+            if (on < 0) {
+                EXPECT_EQ(now, 0xFFFF);
                 ++unattached;
-                continue;
+            } else {
+                ASSERT_LT(now, b.boneCount);
+                EXPECT_EQ(NameOf(b.bones[now].name), NameOf(a.bones[on].name));
+                followed += moved;
             }
-            ASSERT_LT(now, b.boneCount) << r;
-            EXPECT_EQ(NameOf(b.bones[now].name), bone) << r;
-            // Everything but the bone as it was.
-            EXPECT_EQ(std::memcmp(reinterpret_cast<const char *>(&a.rigidBodies[r]) + 22,
-                                  reinterpret_cast<const char *>(&b.rigidBodies[r]) + 22, 83 - 22), 0)
-                << r;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(world(b, b.rigidBodies[r], k), world(a, a.rigidBodies[r], k), 1e-4) << k;
+            // Everything but the bone and the position as it was.
+            const pmd::PmdRigidBody &was = a.rigidBodies[r], &is = b.rigidBodies[r];
+            EXPECT_EQ(testsupport::Value(is.group), testsupport::Value(was.group));
+            EXPECT_EQ(testsupport::Value(is.mask), testsupport::Value(was.mask));
+            EXPECT_EQ(testsupport::Value(is.shape), testsupport::Value(was.shape));
+            EXPECT_EQ(testsupport::Value(is.mode), testsupport::Value(was.mode));
+            EXPECT_EQ(std::memcmp(is.size, was.size, sizeof was.size), 0);
+            EXPECT_EQ(std::memcmp(is.rotation, was.rotation, sizeof was.rotation), 0);
+            EXPECT_EQ(std::memcmp(&is.mass, &was.mass, offsetof(pmd::PmdRigidBody, mode) -
+                                                           offsetof(pmd::PmdRigidBody, mass)), 0);
         }
-        EXPECT_GE(unattached, 2);
+        EXPECT_GE(followed, 2);
+        EXPECT_EQ(unattached, 0);
         ASSERT_EQ(b.jointCount, a.jointCount);
         EXPECT_EQ(std::memcmp(a.joints, b.joints, sizeof(pmd::PmdJoint) * a.jointCount), 0);
         // English names by bone name.
@@ -418,8 +497,8 @@ TEST_F(RealModelPhysics, DeletedAndRenumberedBonesKeepTheirRigidBodies) {
         bool noted = false;
         for (const hostsim::Message &m : host.Messages())
             noted |= m.text == "PMD Exporter" &&
-                     m.second == "Done. " + std::to_string(unattached) +
-                                     " rigid bodies written unattached (their bones are gone).";
+                     m.second == "Done. " + std::to_string(followed) +
+                                     " rigid bodies moved to the nearest bone above (their bones are gone).";
         EXPECT_TRUE(noted);
     }
 }

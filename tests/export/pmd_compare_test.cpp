@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "tools/pmdlab/pmd_check.h"
 #include "tools/pmdlab/pmd_diff.h"
 
@@ -173,11 +175,6 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
         {"edge flag value", [](Model &m) { m.vertices[2].edgeFlag = 2; },
          [](Model &m) { m.vertices[2].edgeFlag = 1; }},
         {"group line feed", [](Model &m) { SetName(m.groups[0].name, 50, "Arms"); }, none},
-        {"skins sorted by map name", [](Model &m) {
-             std::swap(m.skins[1], m.skins[2]);
-             std::swap(m.skinPoints[1], m.skinPoints[2]);
-             m.skinDisplay = {2, 1};
-         }, none},
         {"base rebuilt in vertex order", [](Model &m) {
              m.skinPoints[0] = {{3, {3, 0, 0}}, {1, {1, 0, 0}}, {2, {2, 0, 0}}};
              m.skinPoints[1] = {{0, {0, 1, 0}}};
@@ -220,14 +217,6 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
              m.bodies.clear();
              m.joints.clear();
          }},
-        {"English skin names with their morphs", [](Model &m) {
-             m.Extensions();
-             std::swap(m.skins[1], m.skins[2]);
-             std::swap(m.skinPoints[1], m.skinPoints[2]);
-             std::swap(m.englishSkins[0], m.englishSkins[1]);
-             m.skinDisplay = {2, 1};
-         },
-         [](Model &m) { m.Extensions(); }},
         {"English fill bytes", [](Model &m) {
              m.Extensions();
              SetName(m.englishBones[1].name, 20, "E1", 0);
@@ -294,6 +283,11 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         {"texture cut", [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sp"); },
          "surfaces[0].textureName",
          [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sph"); }},
+        {"morphs in another order", [](Model &m) {
+             std::swap(m.skins[1], m.skins[2]);
+             std::swap(m.skinPoints[1], m.skinPoints[2]);
+             m.skinDisplay = {2, 1};
+         }, "skins[1].name"},
         {"skin type 7 as 4", [](Model &m) { m.skins[2].head.type = 4; }, "skins[2].type",
          [](Model &m) { m.skins[2].head.type = 7; }},
         {"display entry of a type-0 skin lost", [](Model &m) { m.skinDisplay = {2}; }, "skinDisplay.count",
@@ -379,35 +373,134 @@ TEST(PmdCheck, FindsWhatWouldBreakAViewer) {
     };
     const Case cases[] = {
         {"a sound model", [](Model &) {}, {}},
-        {"vertex index", [](Model &m) { m.indices[2] = 4; }, {"indices[2]: vertex 4 of 4"}},
+        {"vertex index", [](Model &m) { m.indices[2] = 4; }, {"bad-reference: indices[2]: vertex 4 of 4"}},
         {"face counts", [](Model &m) { m.surfaces[0].faceVertexCount = 3; },
-         {"surfaces: faceVertexCount adds up to 3, the indices are 6"}},
-        {"own parent", [](Model &m) { m.bones[1].parent = 1; }, {"bones[1]: is its own parent"}},
+         {"bad-count: surfaces: faceVertexCount adds up to 3, the indices are 6"}},
+        {"own parent", [](Model &m) { m.bones[1].parent = 1; }, {"bone-cycle: bones[1] \"tip\": is its own parent"}},
         {"cycle", [](Model &m) { m.bones[0].parent = 1; },
-         {"bones[0]: is its own ancestor", "bones[1]: is its own ancestor"}},
-        {"parent out of range", [](Model &m) { m.bones[1].parent = 2; }, {"bones[1]: parent 2 of 2"}},
+         {"bone-cycle: bones[0] \"root\": is its own ancestor", "bone-cycle: bones[1] \"tip\": is its own ancestor"}},
+        {"parent out of range", [](Model &m) { m.bones[1].parent = 2; }, {"bad-reference: bones[1] \"tip\": parent 2 of 2"}},
         {"refer of a following bone", [](Model &m) { m.bones[1].type = 5, m.bones[1].refer = 2; },
-         {"bones[1]: refer 2 of 2"}},
+         {"bad-reference: bones[1] \"tip\": refer 2 of 2"}},
         {"type 9 keeps a ratio in refer", [](Model &m) { m.bones[1].type = 9, m.bones[1].refer = 65526; },
          {}},
         {"weight bone", [](Model &m) { m.vertices[0].boneWeight = 50, m.vertices[0].boneIndex[1] = 9; },
-         {"vertices[0]: boneIndex[1] 9 of 2"}},
+         {"weight-on-no-bone: vertices[0]: boneIndex[1] 9 of 2"}},
         {"base skin vertex", [](Model &m) { m.skinPoints[0][1].index = 4; },
-         {"skins[0]: points[1] vertex 4 of 4"}},
+         {"bad-reference: skins[0] \"base\": points[1] vertex 4 of 4"}},
         {"skin point", [](Model &m) { m.skinPoints[2][0].index = 2; },
-         {"skins[2]: points[0] base entry 2 of 2"}},
-        {"display skin", [](Model &m) { m.skinDisplay = {3}; }, {"skinDisplay[0]: skin 3 of 3"}},
-        {"display group", [](Model &m) { m.boneDisplay[0].group = 0; }, {"boneDisplay[0]: group 0 of 1"}},
+         {"bad-reference: skins[2] \"angry\": points[0] base entry 2 of 2"}},
+        {"display skin", [](Model &m) { m.skinDisplay = {3}; }, {"bad-reference: skinDisplay[0]: skin 3 of 3"}},
+        {"display group", [](Model &m) { m.boneDisplay[0].group = 0; }, {"bad-reference: boneDisplay[0] \"tip\": group 0 of 1"}},
         {"ik chain", [](Model &m) {
              m.iks.push_back(PmdIkChain{{0, 1, 2, 0, 0.0f}, nullptr});
              m.chains.push_back({1, 5});
-         }, {"ikChains[0]: chain[1] 5 of 2"}},
+         }, {"bad-reference: ikChains[0] \"root\": chain[1] 5 of 2"}},
+        {"weight on a deleted bone", [](Model &m) { m.vertices[3].boneIndex[0] = 7; },
+         {"weight-on-no-bone: vertices[3]: boneIndex[0] 7 of 2"}},
+        {"equal bone names", [](Model &m) { SetName(m.bones[1].name, 20, "root"); },
+         {"duplicate-name: bones[1] \"root\": has the name of bones[0]"}},
+        {"equal morph names", [](Model &m) { SetName(m.skins[2].head.name, 20, "smile"); },
+         {"duplicate-name: skins[2] \"smile\": has the name of skins[1]"}},
+        {"the base skin is no morph", [](Model &m) { SetName(m.skins[0].head.name, 20, "smile"); }, {}},
+        {"a name that fills its field", [](Model &m) { SetName(m.bones[0].name, 20, std::string(20, 'A')); },
+         {"long-name: bones[0] \"AAAAAAAAAAAAAAAAAAAA\": the name fills all 20 bytes of its field with no end"}},
+        {"19 bytes and an end", [](Model &m) { SetName(m.bones[0].name, 20, std::string(19, 'A')); }, {}},
+        {"a name cut inside a character", [](Model &m) { SetName(m.skins[1].head.name, 20, "ab\x83"); },
+         {"long-name: skins[1] \"ab\\x83\": the name ends inside a character"}},
+        {"a whole double-byte character last", [](Model &m) { SetName(m.skins[1].head.name, 20, "ab\x83\x40"); }, {}},
+        {"a texture name that fills its field", [](Model &m) { SetName(m.surfaces[0].textureName, 20, std::string(16, 't') + ".bmp"); },
+         {"long-name: surfaces[0] \"tttttttttttttttt.bmp\": the texture name fills all 20 bytes of its field with no end"}},
+        {"a material with no faces", [](Model &m) {
+             PmdSurface unused{};
+             SetName(unused.textureName, 20, "u.bmp");
+             m.surfaces.push_back(unused);
+         }, {"unused-material: surfaces[1] \"u.bmp\": has no faces"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Model m;
         c.change(m);
         EXPECT_EQ(Check(m), c.problems);
+    }
+}
+
+// The sections after the bone display list: rigid bodies on bones that are
+// not there, joints naming bodies that are not there, groups, shapes and
+// modes outside what viewers know; sections a file does not have are not
+// looked at.
+TEST(PmdCheck, FindsWhatWouldBreakThePhysics) {
+    struct Case {
+        const char *what;
+        void (*change)(Model &);
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"sound physics", [](Model &) {}, {}},
+        {"body on bone 500 of 2", [](Model &m) { m.bodies[1].bone = 500; },
+         {"bad-reference: rigidBodies[1] \"free\": bone 500 of 2"}},
+        {"body on the last bone", [](Model &m) { m.bodies[1].bone = 1; }, {}},
+        {"joint naming body 1000", [](Model &m) { m.joints[0].bodyB = 1000; },
+         {"bad-reference: joints[0] \"j\": bodyB 1000 of 2"}},
+        {"joint naming body 2 of 2", [](Model &m) { m.joints[0].bodyA = 2; },
+         {"bad-reference: joints[0] \"j\": bodyA 2 of 2"}},
+        {"group 16", [](Model &m) { m.bodies[0].group = 16; },
+         {"out-of-range: rigidBodies[0] \"on root\": group 16 (groups are 0 to 15)"}},
+        {"group 15", [](Model &m) { m.bodies[0].group = 15; }, {}},
+        {"shape 3", [](Model &m) { m.bodies[0].shape = 3; },
+         {"out-of-range: rigidBodies[0] \"on root\": shape 3 (0 sphere, 1 box, 2 capsule)"}},
+        {"mode 3", [](Model &m) { m.bodies[1].mode = 3; },
+         {"out-of-range: rigidBodies[1] \"free\": mode 3 (0 follows its bone, 1 physics, 2 physics at its bone)"}},
+        {"a body name that fills its field", [](Model &m) { SetName(m.bodies[0].name, 20, std::string(20, 'r')); },
+         {"long-name: rigidBodies[0] \"rrrrrrrrrrrrrrrrrrrr\": the name fills all 20 bytes of its field with no end"}},
+        {"no joint section", [](Model &m) { m.sections = kPmdRigidBodies, m.joints[0].bodyA = 99; }, {}},
+        {"no rigid-body section", [](Model &m) {
+             m.sections = kPmdToons, m.bodies[0].bone = 99, m.joints[0].bodyA = 99;
+         }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m;
+        m.Extensions();
+        c.change(m);
+        EXPECT_EQ(Check(m), c.problems);
+    }
+}
+
+// Texture and sphere files are looked for beside the model and in the
+// images folder, as the loader looks for them.
+TEST(PmdCheck, FindsMissingTextureFiles) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/", images = dir.File("images") + "/";
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("here.bmp"), {'B', 'M'}));
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("images")));
+    ASSERT_TRUE(testsupport::WriteFileBytes(images + "there.sph", {'B', 'M'}));
+    struct Case {
+        const char *field;
+        bool withImages;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"here.bmp", false, {}},
+        {"", false, {}},
+        {"gone.bmp", false, {"missing-file: surfaces[0] \"gone.bmp\": the texture gone.bmp is not beside the model"}},
+        {"here.bmp*there.sph", true, {}},
+        {"here.bmp*there.sph", false,
+         {"missing-file: surfaces[0] \"here.bmp*there.sph\": the sphere map there.sph is not beside the model"}},
+        {"gone.bmp*gone.spa", true,
+         {"missing-file: surfaces[0] \"gone.bmp*gone.spa\": the texture gone.bmp is not beside the model nor in the images folder",
+          "missing-file: surfaces[0] \"gone.bmp*gone.spa\": the sphere map gone.spa is not beside the model nor in the images folder"}},
+        {"images", false, {"missing-file: surfaces[0] \"images\": the texture images is not beside the model"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        Model m;
+        SetName(m.surfaces[0].textureName, 20, c.field);
+        PmdModel view = m.View();
+        std::vector<std::string> found;
+        for (const pmdlab::PmdProblem &p : pmdlab::CheckPmdFiles(view, folder, c.withImages ? images : ""))
+            found.push_back(pmdlab::FormatProblem(p));
+        EXPECT_EQ(found, c.problems);
     }
 }
 

@@ -233,7 +233,7 @@ TEST_F(ScriptLines, LoadFindsTheTextureBesideTheFile) {
 }
 
 // An object whose bone a rigid body hung on was deleted before it was
-// saved: the conversion writes the body on no bone and says so.
+// saved: the conversion puts the body on the bone above and says so.
 TEST_F(ScriptLines, ConversionNotesWhatTheExportCouldNotKeep) {
     const std::string lwo = Native(dir_.File("edited.lwo")), back = Native(dir_.File("back.pmd"));
     Run("load " + sample_ + "\nlayers 3\ndelete bone " + testsupport::Sjis(u8"左腕") +
@@ -244,14 +244,25 @@ TEST_F(ScriptLines, ConversionNotesWhatTheExportCouldNotKeep) {
     ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
     std::string notes;
     ASSERT_TRUE(pmdlab::ConvertLwoToPmd(host, lwo, back, &error, &notes)) << error;
-    EXPECT_EQ(notes, "1 rigid body written unattached (its bone is gone).");
+    EXPECT_EQ(notes, "1 rigid body moved to the nearest bone above (its bone is gone).");
     testsupport::PmdDocument a, b;
     ASSERT_TRUE(a.Read(sample_) && b.Read(back));
     ASSERT_EQ(b.model.rigidBodyCount, a.model.rigidBodyCount);
-    int unattached = 0;
-    for (uint32_t r = 0; r < b.model.rigidBodyCount; ++r)
-        unattached += testsupport::Value(b.model.rigidBodies[r].bone) == 0xFFFF;
-    EXPECT_EQ(unattached, 1);
+    // The body that hung on the deleted arm now hangs on the bone above it.
+    auto boneName = [](const pmd::PmdModel &m, const pmd::PmdRigidBody &body) {
+        const uint16_t bone = testsupport::Value(body.bone);
+        return bone < m.boneCount ? std::string(m.bones[bone].name, strnlen(m.bones[bone].name, 20)) : "";
+    };
+    int moved = 0;
+    for (uint32_t r = 0; r < b.model.rigidBodyCount; ++r) {
+        if (boneName(a.model, a.model.rigidBodies[r]) != testsupport::Sjis(u8"左腕")) {
+            EXPECT_EQ(boneName(b.model, b.model.rigidBodies[r]), boneName(a.model, a.model.rigidBodies[r]));
+            continue;
+        }
+        ++moved;
+        EXPECT_EQ(boneName(b.model, b.model.rigidBodies[r]), testsupport::Sjis(u8"上半身"));
+    }
+    EXPECT_EQ(moved, 1);
     // The unedited object converts without a note.
     ASSERT_TRUE(Convert(ConvertDirection::PmdToLwo, 9, sample_, lwo, &error)) << error;
     hostsim::Host again;

@@ -1,9 +1,10 @@
 # One row of cli_cases.txt: prepares a fresh folder, runs pmdlab (through
-# the emulator in the cross build) and checks the exit status and the first
-# line of stderr.
+# the emulator in the cross build) and checks the exit status, the first
+# line of stderr and, when given, a text stdout must hold. With --json among
+# the arguments stdout must be one JSON document.
 #   -DPMDLAB=exe [-DEMULATOR=wine] -DDIR=folder -DSETUP=a,b -DARGS=x|y
-#   -DCODE=n -DFIRST=text -DSCRIPTS=folder [-DSETPRIV=exe] [-DUNSHARE=exe]
-# @D@ in ARGS, FIRST and scripts stands for the folder. Setups:
+#   -DCODE=n -DFIRST=text [-DHOLDS=text] -DSCRIPTS=folder [-DSETPRIV=exe] [-DUNSHARE=exe]
+# @D@ in ARGS, FIRST, HOLDS and scripts stands for the folder. Setups:
 #   sample      DIR/s.pmd, the bundled sample (and its texture)
 #   lwo         DIR/s.lwo, the sample as an object file
 #   x           DIR/m.x, a small DirectX text file
@@ -16,6 +17,7 @@
 #   full        DIR/full, a small file system filled up (skipped where none
 #               can be mounted)
 #   cut         DIR/cut.pmd, the sample's first 300 bytes (it ends in the vertices)
+#   bare        DIR/s.pmd, the sample without its texture file beside it
 #   script=NAME DIR/script.txt from SCRIPTS/NAME.txt
 #   native      nothing; the case needs the build machine's own files (/dev/zero)
 # A case that cannot run here prints "SKIP: why" and ends; ctest counts it
@@ -34,7 +36,7 @@ endfunction()
 
 set(prefix "")
 foreach(setup IN LISTS setups)
-  if(setup MATCHES "^(sample|readonly|unreadable|link|cut)$")
+  if(setup MATCHES "^(sample|readonly|unreadable|link|cut|bare)$")
     if(NOT EXISTS "${DIR}/s.pmd")
       lab(sample "${DIR}/s.pmd")
     endif()
@@ -91,6 +93,8 @@ foreach(setup IN LISTS setups)
     file(READ "${SCRIPTS}/${CMAKE_MATCH_1}.txt" text)
     string(REPLACE "@D@" "${DIR}" text "${text}")
     file(WRITE "${DIR}/script.txt" "${text}")
+  elseif(setup STREQUAL "bare")
+    file(REMOVE "${DIR}/sample_face.bmp")
   elseif(setup STREQUAL "cut")
     execute_process(COMMAND head -c 300 "${DIR}/s.pmd" OUTPUT_FILE "${DIR}/cut.pmd")
   elseif(setup STREQUAL "nulscript")
@@ -116,4 +120,17 @@ string(FIND "${err}" "\n" end)
 string(SUBSTRING "${err}" 0 ${end} line)
 if(NOT code STREQUAL "${CODE}" OR NOT line STREQUAL "${first}")
   message(FATAL_ERROR "pmdlab ${args}\n  exit ${code}, expected ${CODE}\n  stderr starts: ${line}\n  expected:      ${first}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(NOT HOLDS STREQUAL "")
+  string(REPLACE "@D@" "${DIR}" holds "${HOLDS}")
+  string(FIND "${out}" "${holds}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "pmdlab ${args}\n  stdout lacks: ${holds}\nstdout:\n${out}")
+  endif()
+endif()
+if("--json" IN_LIST args)
+  string(JSON kind ERROR_VARIABLE bad TYPE "${out}")
+  if(bad)
+    message(FATAL_ERROR "pmdlab ${args}\n  stdout is no JSON document: ${bad}\nstdout:\n${out}")
+  endif()
 endif()

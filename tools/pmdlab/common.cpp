@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "host/lwobjimp.h"
 #include "platform/sjis.h"
@@ -13,11 +15,106 @@
 
 namespace pmdlab {
 
+namespace {
+
+Said g_said;
+
+}  // namespace
+
 void Fail(int exitCode) { throw CLI::RuntimeError(exitCode); }
 
-void Complain(const std::string &text) { std::cerr << "pmdlab: " << text << std::endl; }
+void Complain(const std::string &text) {
+    g_said.errors.push_back(text);
+    std::cerr << "pmdlab: " << text << std::endl;
+}
 
-void Note(const std::string &text) { std::cerr << "pmdlab: note: " << text << std::endl; }
+void Note(const std::string &text) {
+    g_said.notes.push_back(text);
+    std::cerr << "pmdlab: note: " << text << std::endl;
+}
+
+Said TakeSaid() {
+    Said said = std::move(g_said);
+    g_said = Said();
+    return said;
+}
+
+void Wrote(const std::string &path, const std::string &detail) {
+    g_said.written.push_back(path);
+    Note("wrote " + path + detail);
+}
+
+namespace {
+
+// Runs a report, a Fail inside it giving its status.
+int Status(const std::function<int()> &report) {
+    try {
+        return report();
+    } catch (const CLI::RuntimeError &e) {
+        return e.get_exit_code();
+    }
+}
+
+void AddSaid(int status, nlohmann::ordered_json *document) {
+    const Said said = TakeSaid();
+    (*document)["status"] = status;
+    (*document)["errors"] = said.errors;
+    (*document)["notes"] = said.notes;
+    (*document)["written"] = said.written;
+}
+
+}  // namespace
+
+void ReportOnce(CLI::App *verb, Report report) {
+    auto json = std::make_shared<bool>(false);
+    verb->add_flag("--json", *json, "Print what the verb did as one JSON document: its data, status, errors, notes and the files written");
+    verb->callback([json, report] {
+        TakeSaid();
+        nlohmann::ordered_json document = nlohmann::ordered_json::object();
+        const int status = Status([&] { return report(*json, &document); });
+        if (*json) {
+            AddSaid(status, &document);
+            PrintJson(document);
+        }
+        if (status != kExitOk) Fail(status);
+    });
+}
+
+void PrintJson(const nlohmann::ordered_json &document) {
+    // Names are UTF-8 already; bytes that are not stay visible as escapes.
+    std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
+
+void ReportEachToStream(const std::vector<std::string> &files, bool json,
+                        const std::function<int(const std::string &, std::ostream &)> &report) {
+    ReportEach(files, json, [&](const std::string &file, nlohmann::ordered_json *document) {
+        if (!json) return report(file, std::cout);
+        std::ostringstream out;
+        const int status = report(file, out);
+        const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(out.str(), nullptr, false);
+        if (parsed.is_object()) document->update(parsed);
+        return status;
+    });
+}
+
+void ReportEach(const std::vector<std::string> &files, bool json,
+                const std::function<int(const std::string &, nlohmann::ordered_json *)> &report) {
+    int worst = kExitOk;
+    nlohmann::ordered_json documents = nlohmann::ordered_json::array();
+    for (const std::string &file : files) {
+        if (!json && files.size() > 1) std::cout << (&file == &files.front() ? "" : "\n") << "==> " << file << " <==\n";
+        TakeSaid();
+        nlohmann::ordered_json document = nlohmann::ordered_json::object();
+        document["file"] = file;
+        const int status = Status([&] { return report(file, &document); });
+        worst = std::max(worst, status);
+        if (!json) continue;
+        AddSaid(status, &document);
+        documents.push_back(std::move(document));
+    }
+    if (json) PrintJson(files.size() == 1 ? documents[0] : documents);
+    if (worst != kExitOk) Fail(worst);
+}
 
 void RequireReadable(const std::string &path) {
     const std::string problem = ReadProblem(path);

@@ -3,7 +3,10 @@
 #ifndef TOOLS_PMDLAB_COMMON_H
 #define TOOLS_PMDLAB_COMMON_H
 
+#include <CLI/CLI.hpp>
 #include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,46 @@ void Complain(const std::string &text);
 // Prints "pmdlab: note: <text>" on stderr: what a user should know about a
 // verb that did its work.
 void Note(const std::string &text);
+
+// What Complain and Note printed since the last call, for a verb's JSON
+// document: its errors and its notes, without the "pmdlab: " prefixes.
+struct Said {
+    std::vector<std::string> errors, notes;
+    std::vector<std::string> written;  // files Wrote announced
+};
+Said TakeSaid();
+
+// Announces a file the verb wrote: the note "wrote PATH" and detail after it.
+void Wrote(const std::string &path, const std::string &detail = std::string());
+
+// What a verb reports: its status (0, or 1 for differences or problems
+// found; a Fail inside ends it with its status), with json its data in the
+// document.
+using Report = std::function<int(bool json, nlohmann::ordered_json *document)>;
+
+// Gives a verb --json and runs report as its callback. With --json the verb
+// prints one document at the end: its data, "status", "errors", "notes" and
+// "written" (the files it wrote). Fails with the status when it is not 0.
+void ReportOnce(CLI::App *verb, Report report);
+
+// A verb's reading of several files, each reported on its own. report
+// reads one file and returns its status (0, or 1 for differences or
+// problems found); a Fail inside it ends that file's report with its
+// status. With json, report fills the file's document and each gets the
+// file's name, errors and notes; the documents are printed at the end, one
+// for one file, an array of them for several. Without it, several files
+// each get a "==> FILE <==" line before their report. Fails with the worst
+// status when any is not 0.
+void ReportEach(const std::vector<std::string> &files, bool json,
+                const std::function<int(const std::string &, nlohmann::ordered_json *)> &report);
+
+// The same for a verb that writes its report to a stream, a JSON document
+// with json: each file's document is read back and gathered.
+void ReportEachToStream(const std::vector<std::string> &files, bool json,
+                        const std::function<int(const std::string &, std::ostream &)> &report);
+
+// Prints a verb's JSON document on stdout.
+void PrintJson(const nlohmann::ordered_json &document);
 
 // Complains that path cannot be read, saying why, and fails with exit
 // status 2, unless it opens.

@@ -20,7 +20,8 @@ struct ConvertOptions {
     bool force = false;
 };
 
-void Run(const ConvertOptions &options) {
+void Run(const ConvertOptions &options, nlohmann::ordered_json *document) {
+    (*document)["input"] = options.input;
     const ConvertDirection direction = DirectionOf(options.input, options.output);
     if (direction == ConvertDirection::Unknown) {
         Complain("convert: cannot tell the direction from " + options.input + " and " +
@@ -47,7 +48,7 @@ void Run(const ConvertOptions &options) {
             Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
         }
     }
-    Note("wrote " + options.output);
+    Wrote(options.output);
     if (!notes.empty()) Note(notes);
 }
 
@@ -61,11 +62,14 @@ void AddConvertVerb(CLI::App &app) {
         "(an LWO2 load, then PMD_Exporter)");
     verb->add_option("IN", options->input, "File to read: .pmd or .lwo")->required();
     verb->add_option("OUT", options->output, "File to write: .lwo or .pmd")->required();
-    verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
+    verb->add_option("--host-version", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
     verb->add_flag("--force", options->force, "Write OUT even when it is IN");
-    verb->callback([options] { Run(*options); });
+    ReportOnce(verb, [options](bool, nlohmann::ordered_json *document) {
+        Run(*options, document);
+        return kExitOk;
+    });
 }
 
 }  // namespace pmdlab

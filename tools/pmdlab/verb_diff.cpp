@@ -66,7 +66,9 @@ void AddDiffVerb(CLI::App &app) {
         "as the ones an export writes (no English names, toon01.bmp ... toon10.bmp, no rigid "
         "bodies, no joints); English morph names go with their morphs; a rigid body whose bone "
         "index names no bone counts as on none, and joints that name no rigid body as left out.");
-    verb->callback([options] {
+    ReportOnce(verb, [options](bool json, nlohmann::ordered_json *document) {
+        (*document)["a"] = options->a;
+        (*document)["b"] = options->b;
         LoadedModel a, b;
         ReadOrFail(a, options->a);
         ReadOrFail(b, options->b);
@@ -80,21 +82,27 @@ void AddDiffVerb(CLI::App &app) {
                                               std::to_string(FileSize(options->a)) + " bytes",
                                               std::to_string(FileSize(options->b)) + " bytes"});
         }
+        const std::size_t shown =
+            options->limit > 0 ? std::min(found.size(), static_cast<std::size_t>(options->limit)) : found.size();
+        if (json) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (std::size_t i = 0; i < shown; ++i)
+                list.push_back({{"section", found[i].section}, {"index", found[i].index}, {"field", found[i].field},
+                                {"a", found[i].a}, {"b", found[i].b}});
+            (*document)["differences"] = found.size();
+            (*document)["shown"] = std::move(list);
+            return found.empty() ? kExitOk : kExitFailed;
+        }
         if (!found.empty())
             std::cout << "A = " << options->a << ", B = " << options->b << "; each line: field: A | B\n";
-        std::size_t shown = 0;
-        for (const PmdDifference &d : found) {
-            if (options->limit > 0 && shown == static_cast<std::size_t>(options->limit)) break;
-            std::cout << FormatDifference(d) << "\n";
-            ++shown;
-        }
+        for (std::size_t i = 0; i < shown; ++i) std::cout << FormatDifference(found[i]) << "\n";
         if (found.empty()) {
             std::cout << "no differences\n";
-            return;
+            return kExitOk;
         }
         if (shown < found.size()) std::cout << "... " << found.size() - shown << " more\n";
         std::cout << found.size() << " differences\n";
-        Fail(kExitFailed);
+        return kExitFailed;
     });
 }
 

@@ -51,17 +51,18 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
 
 void AddImportVerb(CLI::App &app) {
     struct Options {
-        std::string file;
+        std::vector<std::string> files;
         bool json = false;
     };
     auto options = std::make_shared<Options>();
     CLI::App *verb =
         app.add_subcommand("import", "Load a PMD file with the module's loader and show the object");
-    verb->add_option("FILE", options->file, "PMD file to import")->required();
+    verb->add_option("FILE", options->files, "PMD files to import, each reported on its own")->required();
     verb->add_flag("--json", options->json, "Print the object as JSON");
     verb->callback([options] {
-        const int code = RunImport(options->file, options->json, std::cout, std::cerr);
-        if (code != kExitOk) Fail(code);
+        ReportEachToStream(options->files, options->json, [&](const std::string &file, std::ostream &out) {
+            return RunImport(file, options->json, out, std::cerr);
+        });
     });
 }
 

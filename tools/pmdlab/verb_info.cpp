@@ -11,7 +11,7 @@ namespace pmdlab {
 namespace {
 
 struct InfoOptions {
-    std::string file;
+    std::vector<std::string> files;
     bool json = false;
     bool names = false;
 };
@@ -87,9 +87,8 @@ nlohmann::ordered_json Names(const pmd::PmdModel &m) {
     return names;
 }
 
-void PrintJson(const InfoOptions &options, const LoadedModel &loaded) {
-    nlohmann::ordered_json out;
-    out["file"] = options.file;
+void FillJson(const InfoOptions &options, const LoadedModel &loaded, nlohmann::ordered_json *document) {
+    nlohmann::ordered_json &out = *document;
     out["modelName"] = FieldText(loaded.header.modelName);
     out["comment"] = FieldText(loaded.header.comment);
     out["counts"] = Counts(loaded.model);
@@ -99,9 +98,6 @@ void PrintJson(const InfoOptions &options, const LoadedModel &loaded) {
         out["englishComment"] = FieldText(loaded.model.english.comment);
     }
     if (options.names) out["names"] = Names(loaded.model);
-    // Names come from the file: a byte that is no character is replaced
-    // rather than stopping the output.
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 void PrintList(const char *title, const nlohmann::ordered_json &names) {
@@ -141,9 +137,9 @@ void PrintExtensions(const pmd::PmdModel &m) {
     std::cout << "\n";
 }
 
-void PrintText(const InfoOptions &options, const LoadedModel &loaded) {
+void PrintText(const std::string &file, const InfoOptions &options, const LoadedModel &loaded) {
     const pmd::PmdModel &m = loaded.model;
-    std::cout << "file: " << options.file << "\n";
+    std::cout << "file: " << file << "\n";
     std::cout << "model name: " << FieldText(loaded.header.modelName) << "\n";
     std::cout << "comment:\n";
     const std::string comment = FieldText(loaded.header.comment);
@@ -187,19 +183,22 @@ void PrintText(const InfoOptions &options, const LoadedModel &loaded) {
 void AddInfoVerb(CLI::App &app) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App *verb = app.add_subcommand(
-        "info", "Show the header and section counts of a PMD file, the extension sections included");
-    verb->add_option("FILE", options->file, "PMD file to read")->required();
+        "info", "Show the header and section counts of PMD files, the extension sections included");
+    verb->add_option("FILE", options->files, "PMD files to read, each reported on its own")->required();
     verb->add_flag("--json", options->json, "Print the information as JSON");
     verb->add_flag("--names", options->names,
                    "Also list texture, bone, skin and bone group names, and those of the extension "
                    "sections (English names, toon textures, rigid bodies, joints)");
     verb->callback([options] {
-        LoadedModel loaded;
-        ReadOrFail(loaded, options->file);
-        if (options->json)
-            PrintJson(*options, loaded);
-        else
-            PrintText(*options, loaded);
+        ReportEach(options->files, options->json, [&](const std::string &file, nlohmann::ordered_json *document) {
+            LoadedModel loaded;
+            ReadOrFail(loaded, file);
+            if (options->json)
+                FillJson(*options, loaded, document);
+            else
+                PrintText(file, *options, loaded);
+            return kExitOk;
+        });
     });
 }
 

@@ -45,6 +45,12 @@ private:
 };
 
 void Run(const PanelsOptions &options) {
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(options.folder, folderError)) {
+        const bool there = std::filesystem::exists(options.folder, folderError);
+        Complain("cannot write into " + options.folder + ": " + (there ? "it is not a folder" : "no such folder"));
+        Fail(kExitFileError);
+    }
     hostsim::Host host;
     LoadModuleOrFail(host);
     std::string error;
@@ -71,7 +77,7 @@ void Run(const PanelsOptions &options) {
             Complain(error);
             Fail(kExitFileError);
         }
-        Note("wrote " + file);
+        Wrote(file);
     }
 }
 
@@ -84,9 +90,11 @@ void AddPanelsVerb(CLI::App &app) {
         "Draw every panel of the module, as it builds them in the simulated Modeler, as one SVG "
         "file each (named after the command that shows it)");
     verb->add_option("OUTDIR", options->folder, "Folder to write the pictures into (it must exist)")
-        ->required()
-        ->check(CLI::ExistingDirectory);
-    verb->callback([options] { Run(*options); });
+        ->required();
+    ReportOnce(verb, [options](bool, nlohmann::ordered_json *) {
+        Run(*options);
+        return kExitOk;
+    });
 }
 
 }  // namespace pmdlab

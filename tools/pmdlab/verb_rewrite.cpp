@@ -27,11 +27,14 @@ void AddRewriteVerb(CLI::App &app) {
     verb->add_option("OUT", options->output, "PMD file to write (replaced only when complete)")
         ->required();
     verb->add_flag("--force", options->force, "Write OUT even when it is IN");
-    verb->callback([options] {
+    ReportOnce(verb, [options](bool, nlohmann::ordered_json *document) {
+        (*document)["input"] = options->input;
         LoadedModel loaded;
         ReadOrFail(loaded, options->input);
         RequireWritable(options->output, {options->input}, options->force);
         if (!WriteModel(options->output, loaded.header, loaded.model)) Fail(kExitFileError);
+        Wrote(options->output);
+        return kExitOk;
     });
 }
 

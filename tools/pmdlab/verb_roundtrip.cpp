@@ -53,7 +53,8 @@ void NoteExtensions(const LoadedModel &in, uint64_t inputSize) {
     for (const std::string &note : ExtensionLosses(in.model, inputSize)) Note(note);
 }
 
-void Run(const RoundtripOptions &options) {
+void Run(const RoundtripOptions &options, nlohmann::ordered_json *document) {
+    (*document)["input"] = options.input;
     LoadedModel before;
     ReadOrFail(before, options.input);
     const uint64_t inputSize = FileSize(options.input);
@@ -72,7 +73,7 @@ void Run(const RoundtripOptions &options) {
         Complain(ExportFailure(report, options.output, inputSize));
         Fail(report.writeFailed ? kExitFileError : kExitFailed);
     }
-    Note("wrote " + options.output);
+    Wrote(options.output);
     if (!report.notes.empty()) Note(report.notes);
     NoteTextures(options, before);
     NoteExtensions(before, inputSize);
@@ -88,11 +89,14 @@ void AddRoundtripVerb(CLI::App &app) {
         "the trip could not keep");
     verb->add_option("IN", options->input, "PMD file to load")->required();
     verb->add_option("OUT", options->output, "PMD file the exporter writes")->required();
-    verb->add_option("--major", options->major, "Host major version (8: normals computed here)")
+    verb->add_option("--host-version", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
     verb->add_flag("--force", options->force, "Write OUT even when it is IN");
-    verb->callback([options] { Run(*options); });
+    ReportOnce(verb, [options](bool, nlohmann::ordered_json *document) {
+        Run(*options, document);
+        return kExitOk;
+    });
 }
 
 }  // namespace pmdlab

@@ -41,6 +41,7 @@
 #include <fstream>
 #include <memory>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "tools/pmdlab/common.h"
@@ -57,7 +58,8 @@ struct RunOptions {
     bool force = false;
 };
 
-void RunVerb(const RunOptions &options) {
+int RunVerb(const RunOptions &options, bool json, nlohmann::ordered_json *document) {
+    (*document)["script"] = options.script;
     // A directory or a device (/dev/zero never ends) is no script.
     RequireReadable(options.script);
     std::ifstream in(options.script, std::ios::binary);
@@ -72,7 +74,15 @@ void RunVerb(const RunOptions &options) {
     runner.AddInput(options.script);
     runner.SetForce(options.force);
     std::cout.flush();
-    if (!runner.Run(in, std::cout, std::cerr)) Fail(kExitFailed);
+    if (!json) return runner.Run(in, std::cout, std::cerr) ? kExitOk : kExitFailed;
+    // The session's report becomes the document's; what went wrong still
+    // goes to stderr as well.
+    std::ostringstream out, err;
+    const bool ok = runner.Run(in, out, err);
+    std::cerr << err.str();
+    (*document)["output"] = out.str();
+    (*document)["failure"] = err.str();
+    return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -86,7 +96,9 @@ void AddRunVerb(CLI::App &app) {
         ->check(CLI::Range(1, 15));
     verb->add_flag("--force", options->force,
                    "Let save and export lines replace the script or a file the script loaded");
-    verb->callback([options] { RunVerb(*options); });
+    ReportOnce(verb, [options](bool json, nlohmann::ordered_json *document) {
+        return RunVerb(*options, json, document);
+    });
 }
 
 }  // namespace pmdlab

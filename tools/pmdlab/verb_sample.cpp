@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/sample_model.h"
 #include "tools/pmdlab/verbs.h"
@@ -13,13 +14,17 @@ void AddSampleVerb(CLI::App &app) {
     CLI::App *verb = app.add_subcommand(
         "sample", "Write the bundled sample model (and its texture image beside it)");
     verb->add_option("OUT", *output, "PMD file to write")->required();
-    verb->callback([output] {
+    ReportOnce(verb, [output](bool, nlohmann::ordered_json *) {
         RequireWritable(*output, {}, false);
         std::string error;
         if (!WriteSampleModel(*output, &error)) {
             Complain(error);
             Fail(kExitFileError);
         }
+        Wrote(*output);
+        Wrote(output->substr(0, platform::DirectoryPartLength(output->c_str())) + kSampleTextureName,
+              " (the texture the model names)");
+        return kExitOk;
     });
 }
 

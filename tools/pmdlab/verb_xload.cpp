@@ -194,9 +194,10 @@ int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) 
 void AddXLoadVerb(CLI::App &app) {
     auto request = std::make_shared<XLoadRequest>();
     auto flags = std::make_shared<std::array<bool, 4>>();
+    auto files = std::make_shared<std::vector<std::string>>();
     CLI::App *verb = app.add_subcommand(
         "xload", "Run the X loader on a DirectX .x text file and show the object it makes");
-    verb->add_option("FILE", request->file, "DirectX .x text file")->required();
+    verb->add_option("FILE", *files, "DirectX .x text files, each reported on its own")->required();
     CLI::Option *flip = verb->add_flag("--flip-v", (*flags)[0], "Turn \"Flip V(uv)\" on (the default)");
     CLI::Option *noFlip = verb->add_flag("--no-flip-v", (*flags)[1], "Turn \"Flip V(uv)\" off");
     CLI::Option *vcol = verb->add_flag("--vcol", (*flags)[2], "Turn \"use VCol\" on (the default)");
@@ -207,14 +208,17 @@ void AddXLoadVerb(CLI::App &app) {
     CLI::Option *vc = verb->add_option("--vcol-map", request->vcolMap,
                                        "Name of the vertex-colour map (default VertexColor)");
     verb->add_flag("--json", request->json, "Print the object as JSON");
-    verb->callback([request, flags, uv, vc] {
+    verb->callback([request, flags, files, uv, vc] {
         const std::array<bool, 4> &f = *flags;
         request->flipV = f[0] ? 1 : f[1] ? 0 : -1;
         request->vertexColors = f[2] ? 1 : f[3] ? 0 : -1;
         request->uvMapSet = uv->count() > 0;
         request->vcolMapSet = vc->count() > 0;
-        const int code = RunXLoad(*request, std::cout, std::cerr);
-        if (code != kExitOk) Fail(code);
+        ReportEachToStream(*files, request->json, [&](const std::string &file, std::ostream &out) {
+            XLoadRequest one = *request;
+            one.file = file;
+            return RunXLoad(one, out, std::cerr);
+        });
     });
 }
 
