@@ -188,6 +188,41 @@ TEST(Services, EveryNameAnsweredRemovableAndRecorded) {
     EXPECT_TRUE(host.AskedServices().empty());
 }
 
+// A 9.6 host answers the 9.6 names of three tables with the table it gives
+// under the older name; a host 8 knows the older names only. Removing the
+// service takes every name, removing a name only that one.
+TEST(Services, NinePointSixNamesInAHost9Only) {
+    const std::pair<const char *, const char *> names[] = {
+        {"Scene Objects 6", "Scene Objects 4"},
+        {"Surface Functions 4", "Surface Functions 2"},
+        {"LW Image List 6", "LW Image List 3"},
+    };
+    for (const auto &[newer, older] : names) {
+        SCOPED_TRACE(newer);
+        Host host;
+        host.SetHostVersion(9, 0);
+        void *table = Host::Global()(older, 0);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(Host::Global()(newer, 0), table);
+        host.SetHostVersion(8, 0);
+        EXPECT_EQ(Host::Global()(newer, 0), nullptr);
+        EXPECT_EQ(Host::Global()(older, 0), table);
+        host.SetHostVersion(9, 0);
+        host.RemoveServiceName(newer);
+        EXPECT_EQ(Host::Global()(newer, 0), nullptr);
+        EXPECT_EQ(Host::Global()(older, 0), table);
+        host.RestoreService(newer);
+        host.RemoveService(older);
+        EXPECT_EQ(Host::Global()(newer, 0), nullptr);
+        EXPECT_EQ(Host::Global()(older, 0), nullptr);
+        host.RestoreService(older);
+        host.RemoveService(newer);
+        EXPECT_EQ(Host::Global()(older, 0), nullptr);
+        host.RestoreService(newer);
+        EXPECT_EQ(Host::Global()(older, 0), table);
+    }
+}
+
 TEST(Services, SystemIdAndProductInfoAreValues) {
     Host host;
     auto value = [](const char *name) {
