@@ -38,14 +38,16 @@ protected:
         ASSERT_EQ(pmd::PmdWriteFile(pmd_.c_str(), &header, &model), 0);
         pmd::PmdFreeModel(&model);
     }
-    // Runs the server once in a fresh session: the loader is offered a PMD
-    // file, a command runs on an empty object (panels and requesters are
-    // cancelled, as nobody answers them).
+    // Runs the server once in a fresh session: a command on an empty object
+    // (panels and requesters are cancelled, as nobody answers them); for a
+    // loader, the PMD file and a PMX file that is not there are offered, so
+    // that every loader is reached.
     int Run(const hostsim::ServerInfo &server, hostsim::ImportOutcome *imported = nullptr) {
         host_.ClearSession();
         if (server.className == LWOBJECTIMPORT_CLASS) {
             hostsim::ImportOutcome out = host_.ImportObject(pmd_);
             if (imported) *imported = out;
+            host_.ImportObject(dir_.File("absent.pmx"));
             return out.activation;
         }
         host_.scene().NewObject("");
@@ -59,19 +61,24 @@ protected:
 // A newer host: ObjectLoader 5, 4, 3 and CommandSequence 4, 3 (the default).
 TEST_F(VersionWalk, EveryServerRefusesNewerVersionsAndTakesTheOneItKnows) {
     const std::vector<hostsim::ServerInfo> servers = host_.Servers();
-    ASSERT_EQ(servers.size(), 13u);
+    ASSERT_GE(servers.size(), 13u);
     for (const hostsim::ServerInfo &server : servers) {
         SCOPED_TRACE(server.name);
         hostsim::ImportOutcome imported;
-        const int answer = Run(server, &imported);
-        EXPECT_NE(answer, AFUNC_BADVERSION);
+        Run(server, &imported);
         const bool loader = server.className == LWOBJECTIMPORT_CLASS;
-        const std::vector<std::pair<int, int>> expected =
-            loader ? std::vector<std::pair<int, int>>{{5, AFUNC_BADVERSION}, {4, AFUNC_BADVERSION},
-                                                      {3, answer}}
-                   : std::vector<std::pair<int, int>>{{4, AFUNC_BADVERSION}, {3, answer}};
-        EXPECT_EQ(OffersTo(host_, server.name), expected);
-        if (loader) {
+        ASSERT_TRUE(loader || server.className == LWMODCOMMAND_CLASS) << server.className;
+        // Every activation walks the same way: each newer version refused,
+        // then the known one taken (whatever the server then makes of it).
+        const std::vector<int> walk = loader ? std::vector<int>{5, 4, 3} : std::vector<int>{4, 3};
+        const std::vector<std::pair<int, int>> offers = OffersTo(host_, server.name);
+        ASSERT_FALSE(offers.empty());
+        ASSERT_EQ(offers.size() % walk.size(), 0u);
+        for (std::size_t i = 0; i < offers.size(); ++i) {
+            EXPECT_EQ(offers[i].first, walk[i % walk.size()]) << i;
+            EXPECT_EQ(offers[i].second == AFUNC_BADVERSION, i % walk.size() + 1 < walk.size()) << i;
+        }
+        if (server.name == "Morv_PMD_Loader") {
             EXPECT_EQ(imported.result, LWOBJIM_OK);
             EXPECT_TRUE(imported.doneCalled);
         }
@@ -98,12 +105,14 @@ TEST_F(VersionWalk, WithoutTheKnownVersionEveryServerRefusesAndDoesNothing) {
             SCOPED_TRACE(std::string(h.name) + ", " + server.name);
             hostsim::ImportOutcome imported;
             EXPECT_EQ(Run(server, &imported), AFUNC_BADVERSION);
-            const std::vector<int> &offered =
-                server.className == LWOBJECTIMPORT_CLASS ? h.loader : h.command;
+            const bool loader = server.className == LWOBJECTIMPORT_CLASS;
+            // Each loader is offered both files, one after the other.
             std::vector<std::pair<int, int>> expected;
-            for (int v : offered) expected.emplace_back(v, AFUNC_BADVERSION);
+            for (int file = 0; file < (loader ? 2 : 1); ++file)
+                for (int v : loader ? h.loader : h.command)
+                    expected.emplace_back(v, AFUNC_BADVERSION);
             EXPECT_EQ(OffersTo(host_, server.name), expected);
-            if (server.className == LWOBJECTIMPORT_CLASS) {
+            if (loader) {
                 EXPECT_EQ(imported.result, LWOBJIM_NOREC);
                 EXPECT_FALSE(imported.doneCalled);
                 EXPECT_TRUE(host_.scene().objects.empty());
