@@ -131,7 +131,7 @@ bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
     // Up to two weight shares per vertex; a count past that is no file read.
-    if (m.vertexCount > SIZE_MAX / 2) return false;
+    if (static_cast<std::uint64_t>(m.vertexCount) > SIZE_MAX / 2) return false;
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
