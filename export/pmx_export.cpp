@@ -289,13 +289,17 @@ private:
     // name those bones, the kept deform type while it holds them.
     void Weights(std::vector<std::pair<int32_t, float>> list, const std::vector<float> *deform,
                  const std::vector<float> *slots, pmx::Vertex *out) const {
-        SortShares(&list);
         if (list.size() > 4) {
+            // The four heaviest, their shares renormalised.
+            std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {
+                return a.second != b.second ? a.second > b.second : a.first < b.first;
+            });
             list.resize(4);
             float sum = 0;
             for (const auto &s : list) sum += s.second;
             for (auto &s : list) s.second /= sum;
         }
+        SortShares(&list);
         const int n = static_cast<int>(list.size());
         uint8_t type = n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4;
         if (deform && !deform->empty()) {

@@ -142,9 +142,8 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links) {
 }
 
 void SortShares(std::vector<BoneShare> *shares) {
-    std::sort(shares->begin(), shares->end(), [](const BoneShare &a, const BoneShare &b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
+    std::sort(shares->begin(), shares->end(),
+              [](const BoneShare &a, const BoneShare &b) { return a.first < b.first; });
 }
 
 int SlotCount(uint8_t deform) {

@@ -52,7 +52,7 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links);
 
 // The weight rule. A vertex's bones and weights as the exporter sets them
 // when the object keeps no slot order: the weighted bones (each once,
-// weight above 0) heaviest first, ties lower bone first, the empty slots on
+// weight above 0) in bone order, as PMD_Exporter takes them, the empty slots on
 // fallbackBone with weight 0; BDEF1 weighs 1, BDEF2 and SDEF give the second
 // bone what the first leaves. The loader keeps the file's slot order only
 // where this would not give it back.
