@@ -2,6 +2,7 @@
 // the real model after its import in both host generations.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -63,22 +64,6 @@ void BM_PointNormals30000(benchmark::State &state) {
 }
 BENCHMARK(BM_PointNormals30000)->Unit(benchmark::kMillisecond);
 
-// The import of the model into a fresh scene, in seconds (the best of a few).
-double ImportSeconds(hostsim::Host &host, const std::string &model) {
-    double best = 0;
-    for (int k = 0; k < 5; ++k) {
-        const auto start = std::chrono::steady_clock::now();
-        host.ImportObject(model);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (k == 0 || seconds < best) best = seconds;
-        host.scene().objects.clear();
-        host.scene().images.clear();
-        host.scene().current = -1;
-    }
-    return best;
-}
-
 // What the host's answers cannot undercut: one call through a function
 // table per question, to a function that answers at once.
 extern "C" int NoValue(LWMeshInfo *, LWPntID point, float *, void *) { return point == nullptr; }
@@ -87,24 +72,37 @@ double BareCallSeconds(uint64_t questions) {
     LWMeshInfo table{};
     table.pntVIDGet = NoValue;
     LWMeshInfo *volatile mesh = &table;  // asked afresh per call, as through the module's pointer
-    double best = 0;
-    for (int k = 0; k < 5; ++k) {
-        int found = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (uint64_t q = 0; q < questions; ++q) {
-            LWMeshInfo *m = mesh;
-            found += m->pntVIDGet(m, reinterpret_cast<LWPntID>(q + 1), nullptr, nullptr);
-        }
-        benchmark::DoNotOptimize(found);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (k == 0 || seconds < best) best = seconds;
+    int found = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t q = 0; q < questions; ++q) {
+        LWMeshInfo *m = mesh;
+        found += m->pntVIDGet(m, reinterpret_cast<LWPntID>(q + 1), nullptr, nullptr);
     }
-    return best;
+    benchmark::DoNotOptimize(found);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Import once per run, then export repeatedly; the import alone for scale
-// (each import into a scene of its own, as the export's was).
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void ClearScene(hostsim::Host &host) {
+    host.scene().objects.clear();
+    host.scene().images.clear();
+    host.scene().current = -1;
+    host.ClearMessages();
+}
+
+// Each iteration imports the model into a fresh scene and exports it, both
+// timed, so that a busy machine slows the two alike; the figures are the
+// medians of the iterations' ratios. The time shown is the export's.
 void BM_RealModel(benchmark::State &state, bool exportToo) {
     const std::string model = testsupport::SharedFixture("gene/Gene_light.pmd");
     if (model.empty()) {
@@ -119,43 +117,42 @@ void BM_RealModel(benchmark::State &state, bool exportToo) {
         return;
     }
     host.SetHostVersion(static_cast<int>(state.range(0)), 0);
-    const double importSeconds = exportToo ? ImportSeconds(host, model) : 0;
-    if (exportToo && host.ImportObject(model).result != 0) {
-        state.SkipWithError("the loader did not take the model");
-        return;
-    }
-    double exportSeconds = 0;
-    const uint64_t questionsBefore = host.VertexMapQuestions();
+    std::vector<double> ratios, bareRatios;
+    uint64_t questions = 0;
     for (auto _ : state) {
-        if (exportToo) {
-            host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("out.pmd")});
-            const auto start = std::chrono::steady_clock::now();
-            host.RunCommand("PMD_Exporter");
-            exportSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        } else {
-            host.ImportObject(model);
-            state.PauseTiming();
-            host.scene().objects.clear();
-            host.scene().images.clear();
-            host.scene().current = -1;
-            state.ResumeTiming();
+        ClearScene(host);
+        auto start = std::chrono::steady_clock::now();
+        const bool imported = host.ImportObject(model).result == 0;
+        const double importSeconds = Seconds(start);
+        if (!imported) {
+            state.SkipWithError("the loader did not take the model");
+            break;
         }
-        host.ClearMessages();
+        if (!exportToo) {
+            state.SetIterationTime(importSeconds);
+            continue;
+        }
+        const uint64_t questionsBefore = host.VertexMapQuestions();
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("out.pmd")});
+        start = std::chrono::steady_clock::now();
+        host.RunCommand("PMD_Exporter");
+        const double exportSeconds = Seconds(start);
+        state.SetIterationTime(exportSeconds);
+        questions = host.VertexMapQuestions() - questionsBefore;
+        ratios.push_back(exportSeconds / importSeconds);
+        bareRatios.push_back(BareCallSeconds(questions) / importSeconds);
     }
-    if (exportToo && state.iterations() > 0 && importSeconds > 0) {
-        const double runs = static_cast<double>(state.iterations());
-        state.counters["times_import"] = exportSeconds / runs / importSeconds;
-        // The vertex-map questions the collection steps ask, and what they
-        // would cost against a host answering each at once.
-        const uint64_t questions =
-            (host.VertexMapQuestions() - questionsBefore) / static_cast<uint64_t>(state.iterations());
+    if (!ratios.empty()) {
+        state.counters["times_import"] = Median(ratios);
+        // The vertex-map questions one export asks, and what they would cost
+        // against a host answering each at once.
         state.counters["host_questions"] = static_cast<double>(questions);
-        state.counters["bare_calls_times_import"] = BareCallSeconds(questions) / importSeconds;
+        state.counters["bare_calls_times_import"] = Median(bareRatios);
     }
 }
-BENCHMARK_CAPTURE(BM_RealModel, Export, true)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RealModel, Import, false)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealModel, Export, true)
+    ->Arg(8)->Arg(9)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealModel, Import, false)->Arg(8)->Arg(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,7 +40,8 @@ struct ExportContext {
     Table<PointEntry> pointList;      // layer 1 points in scan order, one spare entry
     Table<FaceEntry> faceList;        // layer 1 polygons sorted by surface, one spare entry
     Table<MapRef> boneWeightMaps;     // one per bone and one spare
-    Table<MapRef> morphMaps;          // accepted morph maps, sorted by name
+    Table<MapRef> morphMaps;          // accepted morph maps, in the file's order
+    OwnedText morphRecord;            // layer 0's "PMDM", its names NUL-ended
     int objectIndex;
     int layerCount;
     uint32_t faceCount;
@@ -98,6 +99,11 @@ inline void HostNormal(LWMeshInfo *mesh, LWPntID point, void *out) {
     if (!mesh->pntBaseNormal(mesh, nullptr, point, v)) v[0] = v[1] = v[2] = 0;
     std::memcpy(out, v, sizeof v);
 }
+
+// The first of points[from] ... points[end - 1] that has a value in the
+// mesh's selected map (left in values), or end.
+std::size_t NextWithValue(LWMeshInfo *mesh, const PointEntry *points, std::size_t from,
+                          std::size_t end, float *values);
 
 // The layer mesh of the current object, released by its own destroy.
 class LayerMesh {

@@ -1,10 +1,12 @@
 // Faces, surfaces and vertices of layer 1.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "export/export_context.h"
+#include "export/point_index.h"
 #include "export/point_normals.h"
 #include "module/services.h"
 #include "objconv/texture_fields.h"
@@ -182,26 +184,48 @@ uint8_t RoundPercent(float weight) {
 struct BoneMap {
     uint16_t bone;
     void *map;
+    uint32_t nextUser;  // the next entry with the same map; kNoUser: none
 };
+constexpr uint32_t kNoUser = UINT32_MAX;
 
+// The two lowest bones offered so far, lowest first.
 struct PointWeights {
     float value[2];
+    uint16_t bone[2];
     uint8_t found;
+
+    void Offer(uint16_t b, float v) {
+        if (found == 2 && b >= bone[1]) return;
+        int at = found < 2 ? found++ : 1;
+        for (; at > 0 && bone[at - 1] > b; --at) {
+            bone[at] = bone[at - 1];
+            value[at] = value[at - 1];
+        }
+        bone[at] = b;
+        value[at] = v;
+    }
 };
 
-// The entry of id in a list sorted by ID, or null. The comparisons steer no
-// branch: corners come in no order a branch predictor could follow.
-const PointEntry *FindPoint(const PointEntry *sorted, std::size_t count, LWPntID id) {
-    if (count == 0) return nullptr;
-    const uintptr_t key = reinterpret_cast<uintptr_t>(id);
-    const PointEntry *base = sorted;
-    for (std::size_t length = count; length > 1;) {
-        const std::size_t half = length / 2;
-        base += reinterpret_cast<uintptr_t>(base[half].id) < key ? half : 0;
-        length -= half;
+// Links the entries that share a map (two bones may name one), so that each
+// map is asked once per point; the first entry of a map keeps the chain.
+// Returns false when out of memory; leaders[k] is then undefined.
+bool LinkSharedMaps(BoneMap *maps, std::size_t count, Table<uint8_t> *leaders) {
+    Table<uint32_t> order(count);
+    if (!leaders->Allocate(count) || (count > 0 && order.empty())) return false;
+    for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<uint32_t>(k);
+    std::sort(order.begin(), order.end(), [maps](uint32_t a, uint32_t b) {
+        const uintptr_t ma = reinterpret_cast<uintptr_t>(maps[a].map);
+        const uintptr_t mb = reinterpret_cast<uintptr_t>(maps[b].map);
+        return ma != mb ? ma < mb : a < b;
+    });
+    for (std::size_t j = 0; j < count; ++j) {
+        const uint32_t k = order[j];
+        const bool first = j == 0 || maps[order[j - 1]].map != maps[k].map;
+        (*leaders)[k] = first ? 1 : 0;
+        const bool more = j + 1 < count && maps[order[j + 1]].map == maps[k].map;
+        maps[k].nextUser = more ? order[j + 1] : kNoUser;
     }
-    if (reinterpret_cast<uintptr_t>(base->id) < key) ++base;
-    return base < sorted + count && reinterpret_cast<uintptr_t>(base->id) == key ? base : nullptr;
+    return true;
 }
 
 // Faces by surface name, stable: faces of one surface keep their scan
@@ -327,31 +351,33 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             }
     }
 
+    // The normal map first: only the points without a value there need the
+    // host's normal or one from the faces (an imported model has none such).
+    Table<uint32_t> unset(count);
+    if (count > 0 && unset.empty()) return kExportNoMemory;
+    std::size_t unsetCount = 0;
+    const bool normalMap = SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (normalMap && m->pntVGet(m, points[i].id, values))
+            std::memcpy(vertices[i].normal, values, sizeof vertices[i].normal);
+        else
+            unset[unsetCount++] = static_cast<uint32_t>(i);
+    }
     // Without the host's normals (or its query), the faces give them.
-    const bool fromHost = ctx->hostNormals && m->pntBaseNormal;
-    if (!fromHost && count > 0) {
-        Table<LWPntID> ids(count);
+    if (ctx->hostNormals && m->pntBaseNormal) {
+        for (std::size_t k = 0; k < unsetCount; ++k)
+            HostNormal(m, points[unset[k]].id, vertices[unset[k]].normal);
+    } else if (unsetCount > 0) {
+        Table<LWPntID> ids(unsetCount);
         if (ids.empty()) return kExportNoMemory;
-        for (std::size_t i = 0; i < count; ++i) ids[i] = points[i].id;
-        float *normals = ComputePointNormals(m, ids.data(), static_cast<int>(count));
+        for (std::size_t k = 0; k < unsetCount; ++k) ids[k] = points[unset[k]].id;
+        float *normals = ComputePointNormals(m, ids.data(), static_cast<int>(unsetCount));
         if (!normals) return kExportNoMemory;
-        for (std::size_t i = 0; i < count; ++i)
-            std::memcpy(vertices[i].normal, normals + 3 * i, sizeof vertices[i].normal);
+        for (std::size_t k = 0; k < unsetCount; ++k)
+            std::memcpy(vertices[unset[k]].normal, normals + 3 * k, sizeof vertices[unset[k]].normal);
         Release(normals);
-    } else if (fromHost) {
-        for (std::size_t i = 0; i < count; ++i)
-            HostNormal(m, points[i].id, vertices[i].normal);
     }
-    if (SelectMap(m, m->pntVLookup(m, LWVMAP_NORM, kMapNormal), 3)) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (m->pntVGet(m, points[i].id, values))
-                std::memcpy(vertices[i].normal, values, sizeof vertices[i].normal);
-    }
-
-    if (SelectMap(m, m->pntVLookup(m, LWVMAP_WGHT, kMapEdgeLine), 1)) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (m->pntVGet(m, points[i].id, values)) vertices[i].edgeFlag = values[0] == 0.0f ? 0 : 1;
-    }
+    unset.Reset();
 
     // The bones that have a usable weight map, in index order.
     Table<BoneMap> boneMaps;
@@ -360,32 +386,85 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
         if (!boneMaps.Allocate(model->boneCount)) return kExportNoMemory;
         for (uint16_t b = 0; b < model->boneCount && b < ctx->boneWeightMaps.size(); ++b) {
             void *const map = ctx->boneWeightMaps[b].id;
-            if (SelectMap(m, map, 1)) boneMaps[boneMapCount++] = BoneMap{b, map};
+            if (SelectMap(m, map, 1)) boneMaps[boneMapCount++] = BoneMap{b, map, kNoUser};
         }
     }
+    Table<uint8_t> leaders;
+    if (!LinkSharedMaps(boneMaps.data(), boneMapCount, &leaders)) return kExportNoMemory;
+
+    // The edge map's answers are kept when a bone's map is the same map.
+    void *const edgeMap = m->pntVLookup(m, LWVMAP_WGHT, kMapEdgeLine);
+    bool edgeIsBoneMap = false;
+    for (std::size_t k = 0; k < boneMapCount && edgeMap; ++k) edgeIsBoneMap |= boneMaps[k].map == edgeMap;
+    Table<float> edgeValue;
+    Table<uint8_t> edgeFound;
+    if (edgeIsBoneMap && (!edgeValue.Allocate(count) || !edgeFound.Allocate(count)))
+        return kExportNoMemory;
+    if (SelectMap(m, edgeMap, 1)) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (m->pntVGet(m, points[i].id, values)) {
+                vertices[i].edgeFlag = values[0] == 0.0f ? 0 : 1;
+                if (edgeIsBoneMap) {
+                    edgeValue[i] = values[0];
+                    edgeFound[i] = 1;
+                }
+            }
+    }
+
     // Each point takes the first two bones, in index order, whose maps hold
-    // a value for it. Asking map by map (rather than point by point) asks
-    // the same questions but keeps one map's values at hand at a time; the
-    // points still short of two bones are kept in a list that shrinks as
-    // they fill up, so a pass costs no more than its questions.
+    // a value for it. Asking map by map (rather than point by point) keeps
+    // one map's values at hand at a time; the points that cannot take a
+    // lower bone from the maps still to come leave the list, so a pass
+    // costs no more than its questions.
     Table<PointWeights> weights(count);
-    Table<uint32_t> open(count);
+    Table<PointEntry> open(count);
     if (count > 0 && boneMapCount > 0 && (weights.empty() || open.empty())) return kExportNoMemory;
     std::size_t openCount = boneMapCount > 0 ? count : 0;
-    for (std::size_t i = 0; i < openCount; ++i) open[i] = static_cast<uint32_t>(i);
+    if (openCount > 0) std::memcpy(open.data(), points, count * sizeof(PointEntry));
+    bool shared = false;
+    for (std::size_t k = 0; k < boneMapCount; ++k) shared |= !leaders[k];
     for (std::size_t k = 0; k < boneMapCount && openCount > 0; ++k) {
-        std::size_t kept = 0;
-        for (std::size_t j = 0; j < openCount; ++j) {
-            const uint32_t i = open[j];
-            PointWeights &w = weights[i];
-            if (m->pntVIDGet(m, points[i].id, values, boneMaps[k].map)) {
-                vertices[i].boneIndex[w.found] = boneMaps[k].bone;
-                w.value[w.found++] = values[0];
-                if (w.found == 2) continue;
+        if (!leaders[k]) continue;
+        std::size_t next = k + 1;
+        while (next < boneMapCount && !leaders[next]) ++next;
+        const uint32_t lowestToCome = next < boneMapCount ? boneMaps[next].bone : UINT32_MAX;
+        const bool fromEdge = boneMaps[k].map == edgeMap && edgeIsBoneMap;
+        if (!fromEdge) m->pntVSelect(m, boneMaps[k].map);
+        // Offers the map's value to the point's bones; true when the point
+        // is done: no map to come can give it a lower bone.
+        auto take = [&](const PointEntry &o, bool found) {
+            PointWeights &w = weights[o.vertexIndex];
+            if (found)
+                for (uint32_t u = static_cast<uint32_t>(k); u != kNoUser; u = boneMaps[u].nextUser)
+                    w.Offer(boneMaps[u].bone, values[0]);
+            return w.found == 2 && w.bone[1] < lowestToCome;
+        };
+        if (fromEdge || shared) {
+            // Point by point: with shared maps a point can be done without
+            // a value here.
+            std::size_t kept = 0;
+            for (std::size_t j = 0; j < openCount; ++j) {
+                const PointEntry o = open[j];
+                bool found;
+                if (fromEdge) {
+                    found = edgeFound[o.vertexIndex] != 0;
+                    values[0] = edgeValue[o.vertexIndex];
+                } else {
+                    found = m->pntVGet(m, o.id, values) != 0;
+                }
+                if (!take(o, found)) open[kept++] = o;
             }
-            open[kept++] = i;
+            openCount = kept;
+        } else {
+            // Run by run: only a value can make a point done, and a done
+            // point's place goes to the last point, not asked yet.
+            for (std::size_t j = 0; (j = NextWithValue(m, open.data(), j, openCount, values)) < openCount;) {
+                if (take(open[j], true))
+                    open[j] = open[--openCount];
+                else
+                    ++j;
+            }
         }
-        openCount = kept;
     }
     for (std::size_t i = 0; i < count && boneMapCount > 0; ++i) {
         const PointWeights &w = weights[i];
@@ -394,26 +473,24 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             const float sum = w.value[0] + w.value[1];
             w0 = sum != 0.0f ? w.value[0] / sum : 0.0f;
         }
+        for (int k = 0; k < w.found; ++k) vertices[i].boneIndex[k] = w.bone[k];
         if (w.found > 0) vertices[i].boneWeight = RoundPercent(w0);
     }
 
-    // Face corners to vertex indices: one sort, then a bisection per corner.
+    // Face corners to vertex indices through a hash index of the points.
     const std::size_t indexCount = model->indexCount;
-    Table<PointEntry> byId(count);
+    PointIndex byId;
     Table<uint16_t> indices(indexCount);
-    if ((count > 0 && byId.empty()) || (indexCount > 0 && indices.empty())) return kExportNoMemory;
-    if (count > 0) std::memcpy(byId.data(), points, count * sizeof(PointEntry));
-    auto idLess = [](const PointEntry &a, const PointEntry &b) {
-        return reinterpret_cast<uintptr_t>(a.id) < reinterpret_cast<uintptr_t>(b.id);
-    };
-    std::sort(byId.begin(), byId.end(), idLess);
+    if (!byId.Build(points, count, [](const PointEntry &p) { return p.id; }) ||
+        (indexCount > 0 && indices.empty()))
+        return kExportNoMemory;
     std::size_t written = 0;
     for (std::size_t f = 0; f < ctx->faceCount && written + 3 <= indexCount; ++f) {
         for (int c = 0; c < 3; ++c) {
             const LWPntID id = m->polVertex(m, ctx->faceList[f].id, c);
             if (!id) continue;
-            const PointEntry *at = FindPoint(byId.data(), count, id);
-            if (at) indices[written++] = static_cast<uint16_t>(at->vertexIndex);
+            const int32_t at = byId.Lookup(id);
+            if (at >= 0) indices[written++] = static_cast<uint16_t>(points[at].vertexIndex);
         }
     }
 

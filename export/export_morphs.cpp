@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "export/export_context.h"
+#include "objconv/morph_record.h"
 
 namespace pmd {
 namespace {
@@ -64,15 +65,87 @@ const char *LayerNameAt(const ExportContext *ctx, int layer) {
     return ctx->objects->layerName(ctx->objectIndex, layer);
 }
 
+size_t StopAtMorphRecord(void *data, LWPolID polygon) {
+    auto *found = static_cast<std::pair<LWMeshInfo *, const char *> *>(data);
+    found->second = found->first->polTag(found->first, polygon, kTagPMDM);
+    return found->second ? 1 : 0;
+}
+
+// The morphs of the file the object came from, in its order, their names
+// NUL-ended in a copy the context keeps. False when out of memory.
+bool ReadMorphRecord(ExportContext *ctx, Table<MorphRecordEntry> *entries) {
+    LayerMesh mesh(ctx, kLayerHeader);
+    if (!mesh) return true;
+    std::pair<LWMeshInfo *, const char *> found{mesh.get(), nullptr};
+    mesh->scanPolys(mesh.get(), StopAtMorphRecord, &found);
+    if (!found.second) return true;
+    ctx->morphRecord.Reset(CopyText(found.second));
+    if (!ctx->morphRecord) return false;
+    std::size_t lines = 1;
+    for (const char *c = ctx->morphRecord.get(); *c; ++c) lines += *c == '\n';
+    if (!entries->Allocate(lines)) return false;
+    const char *at = ctx->morphRecord.get();
+    std::size_t count = 0;
+    while (count < lines && NextMorphRecord(&at, &(*entries)[count])) ++count;
+    entries->Resize(count);
+    char *text = ctx->morphRecord.get();
+    for (const MorphRecordEntry &entry : *entries) text[entry.name - text + entry.length] = '\0';
+    return true;
+}
+
+// Morphs in the order of the file the object came from; those made since
+// after them, by name. A morph of the file that moves no point has no map
+// once the object went through a file: it comes back from the record.
+bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, std::size_t *accepted) {
+    const std::size_t found = *accepted;
+    Table<std::size_t> rank(found);
+    if (found > 0 && rank.empty()) return false;
+    Table<uint8_t> present(record.size());
+    if (record.size() > 0 && present.empty()) return false;
+    for (std::size_t i = 0; i < found; ++i) {
+        rank[i] = SIZE_MAX;
+        for (std::size_t r = 0; r < record.size() && rank[i] == SIZE_MAX; ++r)
+            if (std::strcmp(record[r].name, ctx->morphMaps[i].name) == 0) {
+                rank[i] = r;
+                present[r] = 1;
+            }
+    }
+    Table<std::size_t> order(found + record.size());
+    if (order.empty() && found + record.size() > 0) return false;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < found; ++i) order[n++] = i;
+    // A record entry stands for itself: found + its position.
+    for (std::size_t r = 0; r < record.size() && *accepted < kMaxMorphs; ++r)
+        if (record[r].empty && !present[r] && HasMorphPrefix(record[r].name)) {
+            order[n++] = found + r;
+            present[r] = 1;
+            ++*accepted;
+        }
+    auto rankOf = [&](std::size_t k) { return k < found ? rank[k] : k - found; };
+    auto nameOf = [&](std::size_t k) { return k < found ? ctx->morphMaps[k].name : record[k - found].name; };
+    std::sort(order.begin(), order.begin() + n, [&](std::size_t x, std::size_t y) {
+        if (rankOf(x) != rankOf(y)) return rankOf(x) < rankOf(y);
+        return std::strcmp(nameOf(x), nameOf(y)) < 0;
+    });
+    Table<MapRef> sorted(n);
+    if (n > 0 && sorted.empty()) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        sorted[k] = order[k] < found ? ctx->morphMaps[order[k]] : MapRef{record[order[k] - found].name, nullptr};
+    for (std::size_t k = 0; k < n; ++k) ctx->morphMaps[k] = sorted[k];
+    return true;
+}
+
 }  // namespace
 
 ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     LayerMesh mesh(ctx, kLayerMesh);
     if (!mesh) return kExportStop;
     LWMeshInfo *m = mesh.get();
-    const int maps = ctx->objects->numVMaps(LWVMAP_MORF);
-    if (maps <= 0) return kExportOk;
-    if (!ctx->morphMaps.Allocate(static_cast<std::size_t>(maps) + 1)) return kExportNoMemory;
+    Table<MorphRecordEntry> record;
+    if (!ReadMorphRecord(ctx, &record)) return kExportNoMemory;
+    const int maps = std::max(ctx->objects->numVMaps(LWVMAP_MORF), 0);
+    if (maps == 0 && record.empty()) return kExportOk;
+    if (!ctx->morphMaps.Allocate(static_cast<std::size_t>(maps) + record.size() + 1)) return kExportNoMemory;
 
     const PointEntry *points = ctx->pointList.data();
     const std::size_t vertexCount = model->vertexCount;
@@ -94,20 +167,18 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         if (dim < 1 || dim > kMaxMapDim) continue;
         float values[kMaxMapDim];
         const std::size_t firstMove = moveCount;
-        for (std::size_t p = 0; p < vertexCount; ++p) {
-            if (!m->pntVGet(m, points[p].id, values)) continue;
+        for (std::size_t p = 0; (p = NextWithValue(m, points, p, vertexCount, values)) < vertexCount; ++p) {
             if (moveCount == moves.size() && !moves.Resize(GrownSize(moveCount))) return kExportNoMemory;
             MorphMove &move = moves[moveCount++];
             move.vertex = static_cast<uint32_t>(p);
             for (int c = 0; c < 3; ++c) move.offset[c] = c < dim ? values[c] : 0.0f;
             basePosition[p] = 1;
         }
-        if (moveCount > firstMove)
-            ctx->morphMaps[accepted++] = MapRef{name, map, moveCount - firstMove, firstMove};
+        // A morph that moves no point is a morph all the same.
+        ctx->morphMaps[accepted++] = MapRef{name, map, moveCount - firstMove, firstMove};
     }
+    if (!OrderMorphMaps(ctx, record, &accepted)) return kExportNoMemory;
     if (accepted == 0) return kExportOk;
-    std::sort(ctx->morphMaps.begin(), ctx->morphMaps.begin() + accepted,
-              [](const MapRef &a, const MapRef &b) { return std::strcmp(a.name, b.name) < 0; });
 
     Table<uint32_t> base(vertexCount);
     if (vertexCount > 0 && base.empty()) return kExportNoMemory;
@@ -134,7 +205,8 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         if (basePoints.empty()) return kExportNoMemory;
         for (std::size_t k = 0; k < baseCount; ++k) {
             basePoints[k].index = base[k];
-            BasePosition(m, points[base[k]].id, basePoints[k].offset);
+            // The host's answer, as the vertex step kept it.
+            std::memcpy(basePoints[k].offset, model->vertices[base[k]].position, sizeof basePoints[k].offset);
         }
         skins[0].points = basePoints.Detach();
         skins[0].head.pointCount = static_cast<uint32_t>(baseCount);
@@ -148,6 +220,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         const char *name = nullptr;
         MorphPrefix(map.name, &skin.head.type, &name);
         CopyFixedName(skin.head.name, sizeof skin.head.name, name);
+        if (map.points == 0) continue;
         Table<PmdSkinPoint> skinPoints(map.points);
         if (skinPoints.empty()) return kExportNoMemory;
         for (std::size_t j = 0; j < map.points; ++j) {

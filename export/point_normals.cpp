@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "export/point_index.h"
 #include "module/alloc.h"
 
 namespace pmd {
@@ -21,44 +22,6 @@ void StoreUnit(float out[3], double x, double y, double z) {
     out[1] = static_cast<float>(y * scale);
     out[2] = static_cast<float>(z * scale);
 }
-
-// Open-addressing index from point ID to its first position in the input.
-class PointIndex {
-public:
-    bool Build(const LWPntID *points, int count) {
-        std::size_t capacity = 16;
-        while (capacity < static_cast<std::size_t>(count) * 2) capacity <<= 1;
-        if (!slots_.Allocate(capacity)) return false;
-        mask_ = capacity - 1;
-        for (auto &slot : slots_) slot.position = -1;
-        for (int i = 0; i < count; ++i) {
-            Slot &slot = Find(points[i]);
-            if (slot.position < 0) {  // later duplicates keep the first position
-                slot.id = points[i];
-                slot.position = i;
-            }
-        }
-        return true;
-    }
-    int Lookup(LWPntID id) const { return const_cast<PointIndex *>(this)->Find(id).position; }
-
-private:
-    struct Slot {
-        LWPntID id;
-        int32_t position;  // -1: empty
-    };
-    Slot &Find(LWPntID id) {
-        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id));
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
-        std::size_t i = static_cast<std::size_t>(h) & mask_;
-        while (slots_[i].position >= 0 && slots_[i].id != id) i = (i + 1) & mask_;
-        return slots_[i];
-    }
-    Table<Slot> slots_;
-    std::size_t mask_ = 0;
-};
 
 struct PolygonList {
     Table<LWPolID> ids;
@@ -95,7 +58,8 @@ float *ComputePointNormals(LWMeshInfo *mesh, const LWPntID *points, int count) {
     Table<double> sums(static_cast<std::size_t>(count) * 3);
     const int polygonCount = mesh->numPolygons(mesh);
     PolygonList polygons;
-    if (!index.Build(points, count) || sums.empty() ||
+    if (!index.Build(points, static_cast<std::size_t>(count), [](LWPntID id) { return id; }) ||
+        sums.empty() ||
         !polygons.ids.Allocate(static_cast<std::size_t>(polygonCount > 0 ? polygonCount : 0) + 1))
         return nullptr;
     mesh->scanPolys(mesh, CollectPolygon, &polygons);

@@ -20,6 +20,17 @@ struct ImportContext {
     Table<NameText> boneNames;  // NUL-ended bone names, by bone index
     Table<LWPntID> points;      // host point of each vertex
     Table<uint8_t> boneUsed;    // a vertex writes a weight into the bone's map
+    // The weights grouped by map: per bone the bone standing for its map,
+    // the maps in the order vertices name them, where each map's shares
+    // start, and the shares (up to two per vertex).
+    struct WeightShare {
+        uint32_t vertex;
+        int32_t percent;
+    };
+    Table<uint16_t> weightMapOf;
+    Table<uint16_t> weightOrder;
+    Table<uint32_t> weightStart;
+    Table<WeightShare> weightShares;
     Table<LWPolID> faces;       // host polygon of each triangle; null when skipped
     Table<LWPntID> heads;       // head point of each bone
     Table<LWPolID> skelegons;   // skelegon of each bone
@@ -28,6 +39,7 @@ struct ImportContext {
     Table<uint16_t> ikNext;     // next record on the same controller, + 1; 0: none
     Table<char> ikList;         // room for the "PMDL" text of any one controller
     Table<char> textureRecord;  // the "PMDF" text
+    Table<char> morphRecord;    // the "PMDM" text
     Table<LWImageID> textures;  // image loaded for each surface; null when none
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;

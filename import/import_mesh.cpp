@@ -1,19 +1,16 @@
 // Layer 1 (points, their maps, bone weights, triangles and their surfaces)
 // and the closing layer 0.
+#include <algorithm>
+#include <cstring>
+
 #include "import/import_context.h"
 #include "import/single_float.h"
+#include "objconv/morph_record.h"
 #include "objconv/texture_fields.h"
 
 namespace pmd {
 
 namespace {
-
-void SetWeight(const ImportContext &ctx, LWPntID point, uint16_t bone, int percent) {
-    LWObjectImport *req = ctx.request;
-    req->vmap(req->data, LWVMAP_WGHT, 1, ctx.boneNames[bone].text);
-    const float weight = Single(percent * 0.01);
-    req->vmapVal(req->data, point, &weight);
-}
 
 void AddVertices(ImportContext &ctx) {
     LWObjectImport *req = ctx.request;
@@ -39,23 +36,71 @@ void AddVertices(ImportContext &ctx) {
     }
 }
 
+// The weight map each bone writes to; bones of one name share one.
+const char *WeightMapName(const ImportContext &ctx, uint16_t bone) { return ctx.boneNames[bone].text; }
+
+// Every bone's share of its vertices, each map selected once: a map is
+// taken when a vertex first names it and then given all its values in
+// vertex order, so the object is the one writing vertex by vertex would
+// make, with a fraction of the selections.
 void AddBoneWeights(ImportContext &ctx) {
     const PmdModel &model = *ctx.model;
-    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+    const uint16_t bones = model.boneCount;
+    // The first bone of each name stands for the map of that name.
+    Table<uint16_t> &mapOf = ctx.weightMapOf;
+    for (uint16_t b = 0; b < bones; ++b) mapOf[b] = b;
+    {
+        Table<uint16_t> &byName = ctx.weightOrder;  // scratch here
+        for (uint16_t b = 0; b < bones; ++b) byName[b] = b;
+        std::sort(byName.begin(), byName.begin() + bones, [&ctx](uint16_t x, uint16_t y) {
+            const int c = std::strcmp(WeightMapName(ctx, x), WeightMapName(ctx, y));
+            return c != 0 ? c < 0 : x < y;
+        });
+        for (uint16_t k = 1; k < bones; ++k)
+            if (std::strcmp(WeightMapName(ctx, byName[k]), WeightMapName(ctx, byName[k - 1])) == 0)
+                mapOf[byName[k]] = mapOf[byName[k - 1]];
+    }
+
+    // The shares, vertex by vertex as a PMD viewer reads them.
+    auto shares = [&](uint32_t i, auto &&take) {
         const PmdVertex &v = model.vertices[i];
         uint16_t first = v.boneIndex[0], second = v.boneIndex[1];
-        if (first >= model.boneCount) first = 0;
-        if (second >= model.boneCount) second = 0;
-        ctx.boneUsed[first] = 1;
+        if (first >= bones) first = 0;
+        if (second >= bones) second = 0;
         // Both shares of one bone are all of the vertex's weight.
-        if (first == second) {
-            SetWeight(ctx, ctx.points[i], first, 100);
-            continue;
-        }
-        SetWeight(ctx, ctx.points[i], first, v.boneWeight);
-        if (v.boneWeight != 100) {
-            ctx.boneUsed[second] = 1;
-            SetWeight(ctx, ctx.points[i], second, 100 - v.boneWeight);
+        if (first == second) return take(first, 100);
+        take(first, v.boneWeight);
+        if (v.boneWeight != 100) take(second, 100 - v.boneWeight);
+    };
+    // Maps in the order vertices first name them; values counted per map.
+    Table<uint32_t> &start = ctx.weightStart;  // by map, then where its next share goes
+    Table<uint16_t> &order = ctx.weightOrder;
+    uint16_t maps = 0;
+    for (uint32_t i = 0; i < model.vertexCount; ++i)
+        shares(i, [&](uint16_t bone, int) {
+            ctx.boneUsed[bone] = 1;
+            const uint16_t map = mapOf[bone];
+            if (start[map]++ == 0) order[maps++] = map;
+        });
+    uint32_t at = 0;
+    for (uint16_t k = 0; k < maps; ++k) {
+        const uint32_t count = start[order[k]];
+        start[order[k]] = at;
+        at += count;
+    }
+    Table<ImportContext::WeightShare> &placed = ctx.weightShares;
+    for (uint32_t i = 0; i < model.vertexCount; ++i)
+        shares(i, [&](uint16_t bone, int percent) {
+            placed[start[mapOf[bone]]++] = ImportContext::WeightShare{i, percent};
+        });
+
+    LWObjectImport *req = ctx.request;
+    uint32_t next = 0;
+    for (uint16_t k = 0; k < maps; ++k) {
+        req->vmap(req->data, LWVMAP_WGHT, 1, WeightMapName(ctx, order[k]));
+        for (const uint32_t end = start[order[k]]; next < end; ++next) {
+            const float weight = Single(placed[next].percent * 0.01);
+            req->vmapVal(req->data, ctx.points[placed[next].vertex], &weight);
         }
     }
 }
@@ -110,6 +155,7 @@ void BuildHeaderLayer(const ImportContext &ctx) {
     ctx.Tag(polygon, LWPTAG_PART, comment);
     if (!ctx.textureRecord.empty() && ctx.textureRecord[0])
         ctx.Tag(polygon, kTagPMDF, ctx.textureRecord.data());
+    if (!ctx.morphRecord.empty()) ctx.Tag(polygon, kTagPMDM, ctx.morphRecord.data());
 }
 
 }  // namespace pmd

@@ -1,6 +1,7 @@
 // Morph maps on the mesh points, and the marker layers that carry the skin
 // display list and the bone groups.
 #include "import/import_context.h"
+#include "objconv/morph_record.h"
 
 namespace pmd {
 
@@ -15,17 +16,24 @@ void BuildMorphMaps(ImportContext &ctx) {
         if (vertex < model.vertexCount) ctx.baseSkin[j] = ctx.points[vertex];
     }
     char name[kSkinNameSize];
+    // The maps in the file's order for layer 0's "PMDM"; those that move no
+    // point are marked, as an object file keeps no map of theirs.
+    char *const record = ctx.morphRecord.data();
+    char *at = record;
     for (uint16_t s = 1; s < model.skinCount; ++s) {
         const PmdSkin &skin = model.skins[s];
         FormatSkinName(name, skin.head);
         req->vmap(req->data, LWVMAP_MORF, 3, name);
+        bool moves = false;
         const uint32_t count = skin.points ? skin.head.pointCount : 0;
         for (uint32_t k = 0; k < count; ++k) {
             const PmdSkinPoint &p = skin.points[k];
             if (p.index >= ctx.baseSkin.size() || !ctx.baseSkin[p.index]) continue;
             const float offset[3] = {p.offset[0], p.offset[1], p.offset[2]};
             req->vmapVal(req->data, ctx.baseSkin[p.index], offset);
+            moves = true;
         }
+        if (record) at += AppendMorphRecord(at, at == record, !moves, name);
     }
 }
 

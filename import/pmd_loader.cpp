@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/import_context.h"
+#include "objconv/morph_record.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
 #include "module/services.h"
@@ -99,10 +100,16 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
 bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
+    // Up to two weight shares per vertex; a count past that is no file read.
+    if (m.vertexCount > SIZE_MAX / 2) return false;
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
-        !baseSkin.Allocate(baseEntries) || !AllocateIkTables() || !AllocateTextureRecord())
+        !baseSkin.Allocate(baseEntries) || !weightMapOf.Allocate(m.boneCount) ||
+        !weightOrder.Allocate(m.boneCount) || !weightStart.Allocate(m.boneCount) ||
+        !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
+        !AllocateIkTables() || !AllocateTextureRecord() ||
+        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0))
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return true;

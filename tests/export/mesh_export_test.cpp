@@ -1,6 +1,8 @@
 // Faces, surfaces and vertices of layer 1.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "tests/export/export_fixture.h"
 #include "tests/support/host_normal.h"
@@ -265,6 +267,86 @@ TEST_F(ExportTest, VersionNineWritesTheHostsPointNormals) {
         ASSERT_TRUE(Export());
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(testsupport::Value(M().vertices[0].normal[k]), expected[k], 1e-6) << k;
+    }
+}
+
+// The host (or the faces) are asked only for the points the normal map has
+// no value for; those points get the normal they would have had anyway.
+TEST_F(ExportTest, NormalsAreAskedOnlyForPointsWithoutAMapValue) {
+    hostsim::Point *o = P(1, 0, 0, 0), *x = P(1, 1, 0, 0), *y = P(1, 0, 1, 0), *z = P(1, 0, 0, 1);
+    const std::vector<hostsim::Point *> points = {o, x, y, z};
+    Face({o, x, y}, "s");
+    Face({o, z, x}, "s");
+    const float r = static_cast<float>(1.0 / std::sqrt(2.0));
+    const std::vector<std::vector<float>> fromFaces = {{0, r, r}, {0, r, r}, {0, 0, 1}, {0, 1, 0}};
+    const std::vector<std::vector<int>> cases = {{}, {0, 2}, {1}, {0, 1, 2, 3}};
+    for (const std::vector<int> &set : cases) {
+        hostsim::VMap *normals = object->GetVMap(LWVMAP_NORM, "PMDNormal", 3);
+        normals->values.clear();
+        for (int i : set) normals->values[points[i]] = {-1.0f, 0.0f, float(i)};
+        for (int major : {8, 9}) {
+            SCOPED_TRACE(testing::Message() << major << " host, " << set.size() << " set");
+            host.SetHostVersion(major, 2000);
+            host.KeepCallLog(true);
+            host.ClearCallLog();
+            ASSERT_TRUE(Export());
+            std::size_t asked = 0;
+            for (const hostsim::Host::Call &call : host.CallLog()) asked += call.what == "mesh.pntBaseNormal";
+            EXPECT_EQ(asked, major >= 9 ? points.size() - set.size() : 0u);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const bool inMap = std::find(set.begin(), set.end(), int(i)) != set.end();
+                std::vector<float> expected = fromFaces[i];
+                if (inMap) expected = {-1.0f, 0.0f, float(i)};
+                else if (major >= 9) expected = testsupport::HostPointNormal(0, 1, points[i]);
+                ASSERT_EQ(expected.size(), 3u);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_FLOAT_EQ(testsupport::Value(M().vertices[i].normal[k]), expected[k]) << i << " " << k;
+            }
+        }
+    }
+}
+
+// Bones may share a weight map, with each other or with the edge map: each
+// bone still counts, and no map is asked about a point twice in the whole
+// export (asking bone by bone takes 41 questions here).
+TEST_F(ExportTest, SharedMapsCountForEachBoneAndAreAskedOncePerPoint) {
+    const char *const mapOf[] = {"w", "x", "PMDEdgeLine", "w", "y"};
+    for (int b = 0; b < 5; ++b) Skelegon("b" + std::to_string(b))->tags[pmd::kTagBNWT] = mapOf[b];
+    std::vector<hostsim::Point *> p;
+    for (int i = 0; i < 5; ++i) p.push_back(P(1, float(i), float(i * i), 0));
+    Face({p[0], p[1], p[2]}, "surf000");
+    Face({p[2], p[3], p[4]}, "surf000");
+    hostsim::VMap *w = object->GetVMap(LWVMAP_WGHT, "w", 1);
+    hostsim::VMap *edge = object->GetVMap(LWVMAP_WGHT, "PMDEdgeLine", 1);
+    w->values[p[0]] = {0.6f};
+    w->values[p[1]] = {0.3f};
+    object->GetVMap(LWVMAP_WGHT, "x", 1)->values[p[1]] = {0.1f};
+    edge->values[p[2]] = {0.25f};
+    object->GetVMap(LWVMAP_WGHT, "y", 1)->values[p[2]] = {1.0f};
+    edge->values[p[3]] = {0.0f};
+    object->GetVMap(LWVMAP_TXUV, "Texture", 2)->values[p[1]] = {0.5f, 0.5f};
+    object->GetVMap(LWVMAP_MORF, "1_m", 3)->values[p[1]] = {0.0f, 1.0f, 0.0f};
+    object->GetVMap(LWVMAP_MORF, "2_n", 3)->values[p[4]] = {1.0f, 0.0f, 0.0f};
+    const struct { int bone0, bone1, weight, edge; } expected[] = {
+        {0, 3, 50, 0}, {0, 1, 75, 0}, {2, 4, 20, 1}, {2, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        host.SetHostVersion(major, 2000);
+        const uint64_t before = host.VertexMapQuestions();
+        ASSERT_TRUE(Export());
+        ASSERT_EQ(M().vertexCount, 5u);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const pmd::PmdVertex &v = M().vertices[i];
+            EXPECT_EQ(testsupport::Value(v.boneIndex[0]), expected[i].bone0);
+            EXPECT_EQ(testsupport::Value(v.boneIndex[1]), expected[i].bone1);
+            EXPECT_EQ(testsupport::Value(v.boneWeight), expected[i].weight);
+            EXPECT_EQ(testsupport::Value(v.edgeFlag), expected[i].edge);
+        }
+        ASSERT_EQ(M().skinCount, 3);
+        // Eight maps (Texture, PMDNormal, PMDEdgeLine, w, x, y, 1_m, 2_n),
+        // each asked at most once about each of the five points.
+        EXPECT_LE(host.VertexMapQuestions() - before, 8u * 5u);
     }
 }
 

@@ -20,6 +20,7 @@ protected:
     hostsim::Polygon *t = nullptr, *u = nullptr;
 };
 
+// Maps made in Modeler (no record of a file's order) come out by map name.
 TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
     Morph("2_a", t->points[1], 0.5f);
     Morph("1_b", u->points[0], 0.25f);
@@ -33,9 +34,9 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
     Morph("a", t->points[0], 1.0f);
     Morph("3_" + std::string(25, 'm'), t->points[0], 1.0f);
     hostsim::Point *elsewhere = P(2, 0, 0, 0);
-    Morph("4_notHere", elsewhere, 1.0f);  // no point of layer 1
+    Morph("4_notHere", elsewhere, 1.0f);  // no point of layer 1: a morph that moves none
     ASSERT_TRUE(Export());
-    ASSERT_EQ(M().skinCount, 7u);
+    ASSERT_EQ(M().skinCount, 8u);
     const pmd::PmdSkin *s = M().skins;
     EXPECT_EQ(SkinName(0), FilledName("base", 20));
     EXPECT_EQ(testsupport::Value(s[0].head.type), 0);
@@ -57,9 +58,10 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
         {"b", 1, {{1, 0.125f}, {3, 0.25f}}},
         {"a", 2, {{1, 0.5f}}},
         {std::string(19, 'm'), 3, {{0, 1.0f}}},
+        {"notHere", 4, {}},
         {"seven", 7, {{2, 1.0f}}},
     };
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i + 1);
         const pmd::PmdSkin &skin = s[i + 1];
         EXPECT_EQ(SkinName(i + 1), FilledName(expected[i].name, 20));
@@ -74,10 +76,23 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
 
 TEST_F(MorphTest, NoAcceptedMapMeansNoSkinsAtAll) {
     Morph("x_y", t->points[0], 1.0f);
-    Morph("5_far", P(2, 0, 0, 0), 1.0f);
     ASSERT_TRUE(Export());
     EXPECT_EQ(M().skinCount, 0u);
     EXPECT_EQ(M().skinDisplayCount, 0u);
+}
+
+// A morph that moves no point of the mesh is kept, on an empty base.
+TEST_F(MorphTest, AMorphThatMovesNothingIsKept) {
+    Morph("5_far", P(2, 0, 0, 0), 1.0f);
+    NamedLayer(4, "5_far");
+    ASSERT_TRUE(Export());
+    ASSERT_EQ(M().skinCount, 2u);
+    EXPECT_EQ(testsupport::Value(M().skins[0].head.pointCount), 0u);
+    EXPECT_EQ(SkinName(1), FilledName("far", 20));
+    EXPECT_EQ(testsupport::Value(M().skins[1].head.type), 5);
+    EXPECT_EQ(testsupport::Value(M().skins[1].head.pointCount), 0u);
+    ASSERT_EQ(M().skinDisplayCount, 1u);
+    EXPECT_EQ(M().skinDisplay[0], 1);
 }
 
 TEST_F(MorphTest, DisplayLayersNameSkinsByTypeAndName) {

@@ -175,11 +175,6 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
         {"edge flag value", [](Model &m) { m.vertices[2].edgeFlag = 2; },
          [](Model &m) { m.vertices[2].edgeFlag = 1; }},
         {"group line feed", [](Model &m) { SetName(m.groups[0].name, 50, "Arms"); }, none},
-        {"skins sorted by map name", [](Model &m) {
-             std::swap(m.skins[1], m.skins[2]);
-             std::swap(m.skinPoints[1], m.skinPoints[2]);
-             m.skinDisplay = {2, 1};
-         }, none},
         {"base rebuilt in vertex order", [](Model &m) {
              m.skinPoints[0] = {{3, {3, 0, 0}}, {1, {1, 0, 0}}, {2, {2, 0, 0}}};
              m.skinPoints[1] = {{0, {0, 1, 0}}};
@@ -222,14 +217,6 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
              m.bodies.clear();
              m.joints.clear();
          }},
-        {"English skin names with their morphs", [](Model &m) {
-             m.Extensions();
-             std::swap(m.skins[1], m.skins[2]);
-             std::swap(m.skinPoints[1], m.skinPoints[2]);
-             std::swap(m.englishSkins[0], m.englishSkins[1]);
-             m.skinDisplay = {2, 1};
-         },
-         [](Model &m) { m.Extensions(); }},
         {"English fill bytes", [](Model &m) {
              m.Extensions();
              SetName(m.englishBones[1].name, 20, "E1", 0);
@@ -296,6 +283,11 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         {"texture cut", [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sp"); },
          "surfaces[0].textureName",
          [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sph"); }},
+        {"morphs in another order", [](Model &m) {
+             std::swap(m.skins[1], m.skins[2]);
+             std::swap(m.skinPoints[1], m.skinPoints[2]);
+             m.skinDisplay = {2, 1};
+         }, "skins[1].name"},
         {"skin type 7 as 4", [](Model &m) { m.skins[2].head.type = 4; }, "skins[2].type",
          [](Model &m) { m.skins[2].head.type = 7; }},
         {"display entry of a type-0 skin lost", [](Model &m) { m.skinDisplay = {2}; }, "skinDisplay.count",

@@ -155,6 +155,50 @@ TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     EXPECT_EQ(TagOf(bones[2], pmd::kTagBNWT), "(none)");
 }
 
+// Each weight map is selected once, when a vertex first names it, and then
+// takes all its values in vertex order; bones of one name share one map, in
+// which a vertex's later share wins, as when written vertex by vertex.
+TEST_F(LoaderTest, EachWeightMapIsSelectedOnce) {
+    Model m;
+    m.bones = {Bone("root", -1, 0, 0, 0, 0, 0), Bone("arm", 0, 0, 0, 0, 1, 0),
+               Bone("arm", 1, 0, 0, 0, 2, 0), Bone("leg", 0, 0, 0, 0, 3, 0)};
+    m.vertices = {Vertex(0, 0, 0, 3, 0, 100), Vertex(1, 0, 0, 1, 2, 30), Vertex(2, 0, 0, 0, 3, 40),
+                  Vertex(3, 0, 0, 2, 1, 80), Vertex(4, 0, 0, 1, 0, 50)};
+    host_.KeepCallLog(true);
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    std::map<std::string, int> selected;
+    for (const hostsim::Host::Call &call : host_.CallLog())
+        if (call.what == "import.vmap" && call.detail.rfind("WGHT ", 0) == 0) ++selected[call.detail.substr(5)];
+    EXPECT_EQ(selected, (std::map<std::string, int>{{"PMDEdgeLine", 1}, {"leg", 1}, {"arm", 1}, {"root", 1}}));
+
+    std::vector<std::string> order;
+    for (const hostsim::VMap *map : Imported()->vmapsByType[LWVMAP_WGHT]) order.push_back(map->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"PMDEdgeLine", "leg", "arm", "root"}));
+
+    const hostsim::Layer &mesh = LayerOf(1);
+    ASSERT_EQ(mesh.points.size(), 5u);
+    struct Weight {
+        int point;
+        const char *map;
+        std::vector<float> value;
+    };
+    const Weight weights[] = {
+        {0, "leg", {1.0f}}, {0, "root", {}},
+        {1, "arm", {Percent(70)}}, {1, "root", {}},
+        {2, "root", {Percent(40)}}, {2, "leg", {Percent(60)}},
+        {3, "arm", {Percent(20)}},
+        {4, "arm", {Percent(50)}}, {4, "root", {Percent(50)}},
+    };
+    for (const Weight &w : weights)
+        EXPECT_EQ(ValueOf(LWVMAP_WGHT, w.map, mesh.points[w.point]), w.value) << w.point << " " << w.map;
+    // Values in vertex order within each map.
+    const hostsim::VMap *arm = Imported()->FindVMap(LWVMAP_WGHT, "arm");
+    ASSERT_TRUE(arm);
+    std::vector<const hostsim::Point *> armPoints;
+    for (const auto &entry : arm->values) armPoints.push_back(entry.first);
+    EXPECT_EQ(armPoints, (std::vector<const hostsim::Point *>{mesh.points[1], mesh.points[3], mesh.points[4]}));
+}
+
 TEST_F(LoaderTest, TrianglesAndTheirSurfaces) {
     Model m;
     for (int k = 0; k < 4; ++k) m.vertices.push_back(Vertex(k, 0, 0));

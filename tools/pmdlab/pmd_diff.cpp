@@ -252,8 +252,7 @@ private:
     };
 
     // The morphs a model's skins make in the object and bring back in an
-    // export, ordered by their map names: a model and its export give the
-    // same list.
+    // export, in the file's order, those that move nothing included.
     std::vector<Morph> Morphs(const PmdModel &m, bool asLoaded, std::string *problem) const {
         std::vector<Morph> morphs;
         if (m.skinCount == 0) return morphs;
@@ -274,12 +273,8 @@ private:
                 const float *o = skin.points[k].offset;
                 morph.offsets[base.points[at].index] = std::vector<float>(o, o + 3);
             }
-            if (asLoaded && morph.offsets.empty()) continue;
             morphs.push_back(std::move(morph));
         }
-        if (asLoaded)
-            std::stable_sort(morphs.begin(), morphs.end(),
-                             [](const Morph &x, const Morph &y) { return x.key < y.key; });
         return morphs;
     }
 
@@ -292,8 +287,7 @@ private:
     }
 
     // The display list as the morphs it names (by category and cut name); an
-    // entry naming the base or a morph that moves nothing has no morph to
-    // name after the trip.
+    // entry naming the base has no morph to name after the trip.
     static std::vector<std::string> DisplayedMorphs(const PmdModel &m, const std::vector<Morph> &morphs) {
         std::vector<std::string> shown;
         for (uint8_t i = 0; i < m.skinDisplayCount; ++i) {

@@ -1,0 +1,42 @@
+#include "objconv/morph_record.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace pmd {
+
+std::size_t AppendMorphRecord(char *out, bool first, bool empty, const char *name) {
+    std::size_t length = std::strlen(name);
+    if (length >= kSkinNameSize) length = kSkinNameSize - 1;
+    char *at = out;
+    if (!first) *at++ = '\n';
+    at += std::snprintf(at, 8, "%c %u ", empty ? 'E' : 'M', static_cast<unsigned>(length));
+    std::memcpy(at, name, length);
+    at[length] = '\0';
+    return static_cast<std::size_t>(at + length - out);
+}
+
+bool NextMorphRecord(const char **text, MorphRecordEntry *entry) {
+    const char *at = *text;
+    if (!at || !*at) return false;
+    if (*at == '\n') ++at;
+    if ((at[0] != 'M' && at[0] != 'E') || at[1] != ' ') return false;
+    entry->empty = at[0] == 'E';
+    at += 2;
+    std::size_t length = 0;
+    int digits = 0;
+    while (*at >= '0' && *at <= '9' && digits < 3) {
+        length = 10 * length + static_cast<std::size_t>(*at++ - '0');
+        ++digits;
+    }
+    if (digits == 0 || *at != ' ' || length >= kSkinNameSize) return false;
+    ++at;
+    for (std::size_t k = 0; k < length; ++k)
+        if (at[k] == '\0') return false;
+    entry->name = at;
+    entry->length = length;
+    *text = at + length;
+    return true;
+}
+
+}  // namespace pmd
