@@ -354,6 +354,9 @@ void ApplyValues(PanelState *p, const PanelAnswer &answer) {
         used.insert(r.label);
         const ControlValue &v = it->second;
         bool refused = r.drawState == DR_GHOST || IsReadOnly(r);
+        // A number field takes no text, as Modeler's would not.
+        if (v.kind == ControlValue::Text && ValueKind(r) != LWT_STRING && ValueKind(r) != LWT_NULL)
+            refused = true;
         if (IsChoice(r) && !r.items.empty() &&
             (v.kind == ControlValue::Text || AsInt(v) < 0 ||
              AsInt(v) >= static_cast<int>(r.items.size())))

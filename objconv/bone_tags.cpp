@@ -219,9 +219,23 @@ void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik) {
 
 void FormatIkTag(char (&text)[kIkTagTextSize], const PmdIkChainHead *ik, uint32_t chainLength) {
     const PmdIkChainHead head = *ik;  // packed fields copied out before passing
-    std::snprintf(text, sizeof text, "%hu %hu %u %hu %f", head.root, head.tip,
-                  static_cast<unsigned>(chainLength), head.param1,
-                  static_cast<double>(head.param2));
+    const int at = std::snprintf(text, sizeof text, "%hu %hu %u %hu ", head.root, head.tip,
+                                 static_cast<unsigned>(chainLength), head.param1);
+    if (at <= 0 || static_cast<std::size_t>(at) >= sizeof text) return;
+    // Six decimals as ever where they give the value back; else the nine
+    // significant digits that do, still a number scanf's "%f" reads.
+    char *limit = text + at;
+    const std::size_t room = sizeof text - static_cast<std::size_t>(at);
+    std::snprintf(limit, room, "%f", static_cast<double>(head.param2));
+    const float back = std::strtof(limit, nullptr);
+    if (std::memcmp(&back, &head.param2, sizeof back) == 0) return;
+    std::snprintf(limit, room, "%.9g", static_cast<double>(head.param2));
+    // Two exponent digits, as the C library writes them on every platform.
+    if (char *e = std::strchr(limit, 'e')) {
+        char *digits = e + 2;
+        std::size_t n = std::strlen(digits);
+        while (n > 2 && digits[0] == '0') std::memmove(digits, digits + 1, n--);
+    }
 }
 
 void FormatChainTag(char *text, const uint16_t *values, std::size_t count) {

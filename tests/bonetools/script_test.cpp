@@ -67,7 +67,8 @@ TEST_F(Script, PanelAnswersAndMessages) {
                                 "print bone センター\n"
                                 "panels\n"
                                 "layers 1 3\n"
-                                "run PMD_Bn_Init\n");
+                                "run PMD_Bn_Init\n",
+                                false);
     EXPECT_NE(out.find("bone 0 \"センター\" PMDB=\"-1 1 3 0\""), std::string::npos) << out;
     EXPECT_NE(out.find("panel \"set Bone Type\" 180x80 ok"), std::string::npos) << out;
     EXPECT_NE(out.find("PopupControl \"Bone Type\" = 3"), std::string::npos) << out;
@@ -77,6 +78,35 @@ TEST_F(Script, PanelAnswersAndMessages) {
                        "must be chosen)\n"),
               std::string::npos)
         << out;
+    // A command that showed why it did nothing fails its line.
+    EXPECT_NE(err_.str().find("line 9: PMD_Bn_Init did nothing: Only for 1 Layer"), std::string::npos)
+        << err_.str();
+}
+
+// A number field takes no text, whatever the control: the line fails
+// naming it, and the command changes nothing.
+TEST_F(Script, NumberControlsRefuseText) {
+    struct Case {
+        const char *answer, *control;
+    };
+    const Case cases[] = {
+        {"\"IK Param1=abc\"", "IK Param1"},
+        {"\"IK Param2=0.5x\"", "IK Param2"},
+        {"\"Bone Type=通常\"", "Bone Type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        const bool ik = std::string(c.control).rfind("IK", 0) == 0;
+        const std::string out = Run("load " + sample_ + "\nlayers 3\nselect bone " +
+                                        (ik ? std::string("\"arm IK\"") : std::string("センター")) +
+                                        "\nanswer ok " + c.answer + "\nrun " +
+                                        (ik ? "PMD_IK_Param" : "PMD_Bn_Param") + "\nprint bone #0\n",
+                                    false);
+        EXPECT_NE(err_.str().find(std::string("line 5: the answer \"") + c.control + "\" was not taken"),
+                  std::string::npos)
+            << err_.str();
+        EXPECT_EQ(out.find("bone 0"), std::string::npos) << out;  // the script stopped there
+    }
 }
 
 // An answer that went nowhere is shown and fails the line; the script

@@ -1,6 +1,7 @@
 // The skelegon tag codec against a minimal mesh edit that only keeps tags.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -264,6 +265,39 @@ TEST_F(TagEdit, IkTagWithTheWholeChainLength) {
     EXPECT_EQ(std::string(text).substr(0, 32), "65535 65535 4294967295 65535 -34");
     pmd::FormatIkTag(text, &ik, 300);
     EXPECT_EQ(std::string(text).substr(0, 22), "65535 65535 300 65535 ");
+}
+
+// The IK limit keeps its bits: six decimals where they give the value
+// back, else nine significant digits; an old reader's "%f" reads both.
+TEST_F(TagEdit, IkLimitComesBackBitForBit) {
+    struct Case {
+        float value;
+        const char *text;  // the limit's part of the text
+    };
+    const Case cases[] = {
+        {0.5f, "0.500000"},
+        {0.50000018f, "0.500000179"},
+        {-0.0f, "-0.000000"},
+        {1e-7f, "1.00000001e-07"},
+        {1e-45f, "1.40129846e-45"},
+        {4.0f, "4.000000"},
+        {123456.789f, "123456.789062"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const pmd::PmdIkChainHead ik = {1, 2, 3, 15, c.value};
+        char text[pmd::kIkTagTextSize];
+        pmd::FormatIkTag(text, &ik);
+        EXPECT_EQ(std::string(text), std::string("1 2 3 15 ") + c.text);
+        pmd::PmdIkChainHead read{};
+        pmd::ParseIkTag(text, &read);
+        const float parsed = testsupport::Value(read.param2);
+        EXPECT_EQ(testsupport::FloatBits(parsed), testsupport::FloatBits(c.value));
+        unsigned root = 0, tip = 0, length = 0, param1 = 0;
+        float old = 0;
+        ASSERT_EQ(std::sscanf(text, "%u %u %u %u %f", &root, &tip, &length, &param1, &old), 5);
+        EXPECT_EQ(testsupport::FloatBits(old), testsupport::FloatBits(c.value));
+    }
 }
 
 TEST_F(TagEdit, BoneIndexTagWrittenAndReadBack) {

@@ -230,6 +230,9 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
         out << "  " << kind << ": " << MessageLine(m.text, m.hasSecond, m.second) << "\n";
         if (m.kind == hostsim::MessageKind::Error)
             failures.push_back(command + " showed an error: " + MessageLine(m.text, m.hasSecond, m.second));
+        // Every warning the module shows ends the command without its work.
+        if (m.kind == hostsim::MessageKind::Warning)
+            failures.push_back(command + " did nothing: " + MessageLine(m.text, m.hasSecond, m.second));
         if (IsExporterDone(m, nullptr))
             done = true;
         else
@@ -249,7 +252,7 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
         out << "  panel " << Quote(p.title) << (p.result ? " ok" : " cancel") << "\n";
         for (const std::string &label : p.ignoredAnswers) {
             out << "    answer " << Quote(label)
-                << " not taken: no such control, or it is ghosted, read-only or out of range\n";
+                << " not taken: no such control, or it is ghosted, read-only, out of range or not a number\n";
             failures.push_back("the answer " + Quote(label) + " was not taken by the panel " + Quote(p.title));
         }
     }
