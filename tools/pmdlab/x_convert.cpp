@@ -32,8 +32,8 @@ std::string Word(const std::string &text) {
 // The file's name without its folder and extension, as the model name; one
 // Shift-JIS cannot hold gives way to "model".
 std::string ModelName(const std::string &path) {
-    const std::size_t start = platform::DirectoryPartLength(path.c_str());
-    std::string name = path.substr(start);
+    const std::string host = HostPath(path);  // split as Modeler's paths split
+    std::string name = host.substr(platform::DirectoryPartLength(host.c_str()));
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     if (name.empty() || platform::Utf8ToSjis(name).empty()) return "model";
