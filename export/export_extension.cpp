@@ -3,9 +3,11 @@
 // standard ones: no English names, toon01.bmp ... toon10.bmp, no rigid
 // bodies, no joints.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "export/export_context.h"
+#include "module/services.h"
 #include "objconv/extension_layout.h"
 
 namespace pmd {
@@ -82,9 +84,9 @@ struct Keys {
     }
 
     // The bone a rigid body's "PMDA" text names, or none.
-    const NameKey *Bone(const char *text) const {
+    const NameKey *Bone(const char *text, FieldRange *range) const {
         uint32_t occurrence = 0;
-        const char *name = ParseNumberedName(text, &occurrence);
+        const char *name = ParseNumberedName(text, &occurrence, UINT32_MAX, "bone occurrence", range);
         if (!name) return nullptr;
         const ExportedName exported = AsExported(name);
         return FindNameKey(bones.data(), bones.size(), exported.field, exported.length, occurrence);
@@ -111,7 +113,11 @@ public:
             !joints_.Allocate(joints) || !byNumber_.Allocate(bodies))
             return kExportNoMemory;
         if (header && !EnglishHeader(header)) return kExportNoMemory;
-        for (std::size_t i = 0; i < polygons.count; ++i) Record(polygons.ids[i]);
+        for (std::size_t i = 0; i < polygons.count && !range_.field; ++i) Record(polygons.ids[i]);
+        if (range_.field) {
+            Refuse();
+            return kExportStop;
+        }
         ResolveJoints();
         m_->rigidBodyCount = static_cast<uint32_t>(bodyCount_);
         m_->rigidBodies = rigidBodies_.Detach();
@@ -122,6 +128,30 @@ public:
 
 private:
     const char *Tag(LWPolID polygon, LWID type) const { return mesh_->polTag(mesh_, polygon, type); }
+
+    // Which record the first value that does not fit is in, for the message.
+    void Blame(const char *kind, LWPolID polygon) {
+        if (!range_.field || record_[0]) return;
+        const char *name = polygon ? Tag(polygon, kTagPMDN) : nullptr;
+        if (name && *name)
+            std::snprintf(record_, sizeof record_, "%s \"%.100s\"", kind, name);
+        else
+            std::snprintf(record_, sizeof record_, "%s", kind);
+    }
+
+    // A value is never wrapped into its field: the export stops, saying
+    // which record and field hold it.
+    void Refuse() const {
+        char text[320];
+        if (range_.bits)
+            std::snprintf(text, sizeof text,
+                          "%s: %s %s has more than the 8 hexadecimal digits of a float; nothing was written.",
+                          record_, range_.field, range_.value);
+        else
+            std::snprintf(text, sizeof text, "%s: %s %s does not fit (0 to %u); nothing was written.",
+                          record_, range_.field, range_.value, static_cast<unsigned>(range_.max));
+        if (LWMessageFuncs *messages = GetMessageFuncs(ctx_->global)) messages->warning(text, nullptr);
+    }
 
     void Record(LWPolID polygon) {
         if (const char *text = Tag(polygon, kTagPMDR)) {
@@ -138,11 +168,14 @@ private:
     void RigidBody(LWPolID polygon, const char *text) {
         PmdRigidBody &body = rigidBodies_[bodyCount_];
         uint32_t number = 0;
-        ParseRigidBody(text, &body, &number);
+        ParseRigidBody(text, &body, &number, &range_);
+        Blame("rigid body", polygon);
         FillNameField(body.name, sizeof body.name, Tag(polygon, kTagPMDN));
         body.bone = kNoBone;
         if (const char *bone = Tag(polygon, kTagPMDA)) {
-            if (const NameKey *found = keys_.Bone(bone))
+            const NameKey *found = keys_.Bone(bone, &range_);
+            Blame("rigid body", polygon);
+            if (found)
                 body.bone = static_cast<uint16_t>(found->index);
             else
                 FollowAncestor(Tag(polygon, kTagPMDU), &body);  // its bone was deleted or renamed
@@ -188,7 +221,9 @@ private:
 
     void Joint(LWPolID polygon, const char *text) {
         PmdJoint &joint = joints_[jointCount_];
-        if (!ParseJoint(text, &joint)) {
+        const bool named = ParseJoint(text, &joint, &range_);
+        Blame("joint", polygon);
+        if (!named) {
             ++ctx_->droppedJoints;
             return;
         }
@@ -199,8 +234,9 @@ private:
     // The first record of a slot gives its name.
     void Toon(const char *text) {
         uint32_t slot = 0;
-        const char *name = ParseNumberedName(text, &slot);
-        if (!name || slot >= kPmdToonCount || toonSet_[slot]) return;
+        const char *name = ParseNumberedName(text, &slot, kPmdToonCount - 1, "slot", &range_);
+        Blame("toon texture record", nullptr);
+        if (!name || range_.field || toonSet_[slot]) return;
         toonSet_[slot] = true;
         FillNameField(m_->toonNames[slot].name, sizeof m_->toonNames[slot].name, name);
     }
@@ -208,9 +244,10 @@ private:
     // False when out of memory. A flag of 0 leaves the names out.
     bool EnglishHeader(LWPolID polygon) {
         uint32_t flag = 0;
-        const char *name = ParseNumberedName(Tag(polygon, kTagPMDH), &flag);
+        const char *name = ParseNumberedName(Tag(polygon, kTagPMDH), &flag, UINT8_MAX, "flag", &range_);
+        Blame("English header", nullptr);
         if (!name || flag == 0) return true;
-        m_->englishFlag = static_cast<uint8_t>(flag > 0xFF ? 1 : flag);
+        m_->englishFlag = static_cast<uint8_t>(flag);
         FillNameField(m_->english.modelName, sizeof m_->english.modelName, name);
         FillNameField(m_->english.comment, sizeof m_->english.comment, Tag(polygon, kTagPMDC));
         return EmptyNames(&m_->englishBoneNames, m_->boneCount) &&
@@ -230,8 +267,9 @@ private:
     void EnglishName(LWPolID polygon, const char *text) {
         char kind = 0;
         uint32_t occurrence = 0;
-        const char *english = ParseEnglishName(text, &kind, &occurrence);
-        if (!english) return;
+        const char *english = ParseEnglishName(text, &kind, &occurrence, &range_);
+        Blame("English name of", polygon);
+        if (!english || range_.field) return;
         const char *owner = Tag(polygon, kTagPMDN);
         if (!owner) owner = "";
         if (kind == kEnglishBone) {
@@ -291,6 +329,8 @@ private:
     Table<PmdJoint> joints_;
     std::size_t bodyCount_ = 0, jointCount_ = 0;
     bool toonSet_[kPmdToonCount] = {};
+    FieldRange range_;      // the first value that does not fit
+    char record_[128] = {};  // the record that holds it
 };
 
 }  // namespace

@@ -92,7 +92,8 @@ void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID 
 }
 
 // Specular and ambient from the first two layers of the colour texture;
-// the image of its last layer when it has three or more, or null.
+// the image of its last image layer, or null. (A PMD object has the image
+// third; an object made otherwise, as by the X import, may have it first.)
 LWImageID FillTextureLayers(const LWTextureFuncs *tex, LWTextureID texture, LWMicropol *sample,
                             PmdSurface *out) {
     LWTLayerID first = tex->firstLayer(texture);
@@ -101,7 +102,11 @@ LWImageID FillTextureLayers(const LWTextureFuncs *tex, LWTextureID texture, LWMi
     constexpr int kMaxLayers = 1 << 16;
     int layers = 1;
     LWTLayerID second = tex->nextLayer(texture, first);
-    for (LWTLayerID l = second; l && layers < kMaxLayers; l = tex->nextLayer(texture, l)) ++layers;
+    LWTLayerID lastImage = tex->layerType(first) == TLT_IMAGE ? first : nullptr;
+    for (LWTLayerID l = second; l && layers < kMaxLayers; l = tex->nextLayer(texture, l)) {
+        ++layers;
+        if (tex->layerType(l) == TLT_IMAGE) lastImage = l;
+    }
 
     double colour[3];
     if (tex->layerType(first) == TLT_PROC) {
@@ -115,10 +120,7 @@ LWImageID FillTextureLayers(const LWTextureFuncs *tex, LWTextureID texture, LWMi
         for (int k = 0; k < 3; ++k) out->ambient[k] = static_cast<float>(colour[k]);
     }
     LWImageID image = nullptr;
-    if (layers >= 3) {
-        LWTLayerID last = tex->lastLayer(texture);
-        if (last && tex->layerType(last) == TLT_IMAGE) tex->getParam(last, TXTAG_IMAGE, &image);
-    }
+    if (lastImage) tex->getParam(lastImage, TXTAG_IMAGE, &image);
     return image;
 }
 

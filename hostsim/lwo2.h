@@ -3,6 +3,7 @@
 #ifndef HOSTSIM_LWO2_H
 #define HOSTSIM_LWO2_H
 
+#include <cstdint>
 #include <string>
 
 #include "hostsim/scene.h"
@@ -18,9 +19,17 @@ namespace hostsim {
 bool SaveLwo2(const Scene &scene, const Object &object, const std::string &path,
               std::string *error);
 
+// What a file may decode to: kLwo2DecodedMultiple times its own size, and
+// kLwo2DecodedSlack bytes more. A tag text counts once per polygon that
+// carries it (it is held once), points and polygons at their size in memory.
+constexpr uint64_t kLwo2DecodedMultiple = 64;
+constexpr uint64_t kLwo2DecodedSlack = 1u << 20;
+
 // Reads a file into a new object of the scene, which becomes current with
 // its lowest layer in the foreground, as a loaded object does. Image names
-// relative to the file are taken from its folder. False with a reason; the
+// relative to the file are taken from its folder. Each text of the file's
+// tag list is held once, shared by the polygons that carry it. A file that
+// would decode to more than its share is refused. False with a reason; the
 // scene is then unchanged.
 bool LoadLwo2(Scene &scene, const std::string &path, std::string *error);
 

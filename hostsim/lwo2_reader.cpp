@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -150,6 +151,29 @@ void ReadImageBlock(Reader block, Surface *surface, std::vector<PendingImageBloc
     if (!image.channel.empty()) pending->push_back(image);
 }
 
+// What the object holds once decoded, against what the file may hold (see
+// LoadLwo2). Each record is charged before it is made, at about its size in
+// memory; a tag text as often as polygons carry it.
+class DecodeBudget {
+public:
+    explicit DecodeBudget(uint64_t fileSize)
+        : limit_(fileSize * kLwo2DecodedMultiple + kLwo2DecodedSlack) {}
+    bool Take(uint64_t bytes) {
+        used_ += bytes;
+        if (used_ > limit_) over_ = true;
+        return !over_;
+    }
+    bool over() const { return over_; }
+
+private:
+    uint64_t limit_;
+    uint64_t used_ = 0;
+    bool over_ = false;
+};
+
+// Charges, in bytes: a node of a standard map or list with its bookkeeping.
+constexpr uint64_t kNodeBytes = 64;
+
 }  // namespace
 
 namespace {
@@ -224,7 +248,9 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
     if (dot != std::string::npos && dot > 0) object->userName.resize(dot);
     object->refName = object->userName;
 
-    std::vector<std::string> tags;
+    // Each text once, whatever number of polygons name it.
+    std::vector<std::shared_ptr<const std::string>> tags;
+    DecodeBudget budget(bytes.size());
     std::map<uint32_t, std::string> clipPaths;
     std::vector<PendingImageBlock> imageBlocks;
     int layerIndex = 0;
@@ -232,7 +258,7 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
     std::vector<Point *> points;      // the layer's latest PNTS
     std::vector<Polygon *> polygons;  // the latest POLS
 
-    while (!form.done() && form.ok()) {
+    while (!form.done() && form.ok() && !budget.over()) {
         const uint32_t id = form.U4();
         const uint32_t size = form.U4();
         if (!form.ok() || size > form.left()) {
@@ -249,9 +275,14 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
         };
         switch (id) {
             case LWID_('T', 'A', 'G', 'S'):
-                while (!c.done() && c.ok()) tags.push_back(c.S0());
+                while (!c.done() && c.ok()) {
+                    auto text = std::make_shared<const std::string>(c.S0());
+                    if (!budget.Take(text->size() + sizeof(std::string) + kNodeBytes)) break;
+                    tags.push_back(std::move(text));
+                }
                 break;
             case LWID_('L', 'A', 'Y', 'R'): {
+                if (!budget.Take(sizeof(Layer) + kNodeBytes + size)) break;
                 layerSeen = true;
                 layerIndex = c.U2();
                 c.U2();
@@ -272,7 +303,7 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
             case LWID_('P', 'N', 'T', 'S'):
                 ensureLayer();
                 points.clear();
-                while (c.left() >= 12) {
+                while (c.left() >= 12 && budget.Take(sizeof(Point) + 2 * sizeof(Point *))) {
                     float pos[3] = {c.F4(), c.F4(), c.F4()};
                     points.push_back(object->AddPoint(layerIndex, pos));
                 }
@@ -283,10 +314,12 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                 const LWID type = c.U4();
                 const int dim = c.U2();
                 const std::string name = c.S0();
-                if (!c.ok() || dim > 16) break;
+                if (!c.ok() || dim > 16 || !budget.Take(sizeof(VMap) + 2 * kNodeBytes + name.size())) break;
                 VMap *map = object->GetVMap(type, name, dim);
                 if (map->dim != dim) break;  // another layer gave it another size
-                while (!c.done() && c.ok()) {
+                const uint64_t entryBytes = dim * sizeof(float) + sizeof(std::vector<float>) +
+                                            (perPolygon ? 2 * kNodeBytes : kNodeBytes);
+                while (!c.done() && c.ok() && budget.Take(entryBytes)) {
                     const uint32_t point = c.Vx();
                     const uint32_t poly = perPolygon ? c.Vx() : 0;
                     std::vector<float> values(dim);
@@ -313,6 +346,9 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                     const int count = type == LWID_('C', 'U', 'R', 'V')
                                           ? (head & 0x3FF) | ((head & 0xF000) >> 2)
                                           : head & 0x3FF;
+                    if (!budget.Take(sizeof(Polygon) + 2 * sizeof(Polygon *) +
+                                     (count > 4 ? count * sizeof(Point *) : 0)))
+                        break;
                     std::vector<Point *> corners;
                     bool valid = count > 0;
                     for (int k = 0; k < count; ++k) {
@@ -331,12 +367,16 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                 while (!c.done() && c.ok()) {
                     const uint32_t poly = c.Vx();
                     const uint16_t tag = c.U2();
-                    if (c.ok() && poly < polygons.size() && polygons[poly] && tag < tags.size())
-                        polygons[poly]->tags[type] = tags[tag];
+                    if (!c.ok() || poly >= polygons.size() || !polygons[poly] || tag >= tags.size()) continue;
+                    // Held once, but each polygon's text is read on its own by
+                    // whatever works on the object: charged per polygon.
+                    if (!budget.Take(sizeof(TagText) + kNodeBytes + tags[tag]->size())) break;
+                    polygons[poly]->tags[type] = TagText::Shared(tags[tag]);
                 }
                 break;
             }
             case LWID_('C', 'L', 'I', 'P'): {
+                if (!budget.Take(kNodeBytes + size)) break;
                 const uint32_t index = c.U4();
                 while (!c.done() && c.ok()) {
                     const uint32_t sid = c.U4();
@@ -349,6 +389,8 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                 break;
             }
             case LWID_('S', 'U', 'R', 'F'): {
+                // The chunk's bytes are copied once and parsed into values.
+                if (!budget.Take(sizeof(Surface) + 4 * uint64_t{size} + kNodeBytes)) break;
                 const std::string name = c.S0();
                 c.S0();  // source surface
                 if (!c.ok()) break;
@@ -365,6 +407,7 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
                     c.Skip(sn + ((sn & 1) && c.left() > sn ? 1 : 0));
                     if (sid == LWID_('B', 'L', 'O', 'K') && sn >= 4 &&
                         std::memcmp(data, "IMAP", 4) == 0) {
+                        if (!budget.Take(sizeof(TextureLayer) + sizeof(Image) + 4 * kNodeBytes + sn)) break;
                         ReadImageBlock(Reader(data, sn), surface, &imageBlocks);
                     } else if (sid == LWID_('V', 'C', 'O', 'L')) {
                         Reader vcol(data, sn);
@@ -381,6 +424,11 @@ bool LoadLwo2(Scene &scene, const std::string &path, std::string *error) {
             default:
                 break;  // BBOX, DESC, VMPA, ENVL, ...: nothing to keep
         }
+    }
+    if (budget.over()) {
+        *error = path + ": it would decode to more than " + std::to_string(kLwo2DecodedMultiple) +
+                 " times its own size";
+        return false;
     }
     if (!form.ok()) {
         *error = path + ": truncated";

@@ -44,7 +44,7 @@ struct Polygon {
 
     const std::string *Tag(LWID tagType) const {
         auto it = tags.find(tagType);
-        return it == tags.end() ? nullptr : &it->second;
+        return it == tags.end() ? nullptr : &it->second.str();
     }
 };
 

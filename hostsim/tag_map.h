@@ -6,6 +6,11 @@
 // iterating in type order, and with its guarantees for references: a tag's
 // text stays where it is until that tag is erased (the host hands out its
 // c_str()). The map for further tags is made only when one comes.
+//
+// A text read from an object file is shared by every polygon that names the
+// same entry of the file's tag list: a file names one text for any number
+// of polygons with two bytes each, and a copy per polygon would let a small
+// file take any amount of memory.
 #ifndef HOSTSIM_TAG_MAP_H
 #define HOSTSIM_TAG_MAP_H
 
@@ -13,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,13 +27,58 @@
 
 namespace hostsim {
 
+// A tag's text: the polygon's own, or one shared with others.
+class TagText {
+public:
+    TagText() = default;
+    TagText(std::string text) : own_(std::move(text)) {}
+    TagText(const char *text) : own_(text) {}
+    static TagText Shared(std::shared_ptr<const std::string> text) {
+        TagText t;
+        t.shared_ = std::move(text);
+        return t;
+    }
+    TagText &operator=(std::string text) {
+        own_ = std::move(text);
+        shared_.reset();
+        return *this;
+    }
+    TagText &operator=(const char *text) { return *this = std::string(text); }
+
+    const std::string &str() const { return shared_ ? *shared_ : own_; }
+    operator const std::string &() const { return str(); }
+    const char *c_str() const { return str().c_str(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+    // Whether the text is another's too (for tests of the sharing).
+    const std::string *shared() const { return shared_.get(); }
+
+    friend bool operator==(const TagText &a, const TagText &b) { return a.str() == b.str(); }
+    friend bool operator!=(const TagText &a, const TagText &b) { return !(a == b); }
+    friend bool operator==(const TagText &a, const std::string &b) { return a.str() == b; }
+    friend bool operator!=(const TagText &a, const std::string &b) { return a.str() != b; }
+    friend bool operator==(const std::string &a, const TagText &b) { return a == b.str(); }
+    friend bool operator!=(const std::string &a, const TagText &b) { return a != b.str(); }
+    friend bool operator==(const TagText &a, const char *b) { return a.str() == b; }
+    friend bool operator!=(const TagText &a, const char *b) { return a.str() != b; }
+    friend std::ostream &operator<<(std::ostream &out, const TagText &t) { return out << t.str(); }
+    friend std::string operator+(const std::string &a, const TagText &b) { return a + b.str(); }
+    friend std::string operator+(const TagText &a, const std::string &b) { return a.str() + b; }
+    friend std::string operator+(const char *a, const TagText &b) { return a + b.str(); }
+    friend std::string operator+(const TagText &a, const char *b) { return a.str() + b; }
+
+private:
+    std::string own_;
+    std::shared_ptr<const std::string> shared_;
+};
+
 class TagMap {
-    using Rest = std::map<LWID, std::string>;
+    using Rest = std::map<LWID, TagText>;
 
 public:
     using key_type = LWID;
-    using mapped_type = std::string;
-    using value_type = std::pair<const LWID, std::string>;
+    using mapped_type = TagText;
+    using value_type = std::pair<const LWID, TagText>;
 
     template <class Value, class Owner, class RestIt>
     class Iter {
@@ -85,13 +136,13 @@ public:
         rest_.reset();
     }
 
-    std::string &operator[](LWID type) {
+    TagText &operator[](LWID type) {
         if (first_ && first_->first == type) return first_->second;
         if (rest_) {
             auto it = rest_->find(type);
             if (it != rest_->end()) return it->second;
         }
-        if (!first_) return first_.emplace(type, std::string()).second;
+        if (!first_) return first_.emplace(type, TagText()).second;
         if (!rest_) rest_.reset(new Rest);
         return (*rest_)[type];
     }
@@ -109,12 +160,12 @@ public:
         return it == rest_->end() ? end() : const_iterator(this, it, !first_ || first_->first < type);
     }
     std::size_t count(LWID type) const { return find(type) == end() ? 0 : 1; }
-    std::string &at(LWID type) {
+    TagText &at(LWID type) {
         auto it = find(type);
         if (it == end()) throw std::out_of_range("no tag of this type");
         return it->second;
     }
-    const std::string &at(LWID type) const {
+    const TagText &at(LWID type) const {
         auto it = find(type);
         if (it == end()) throw std::out_of_range("no tag of this type");
         return it->second;
@@ -147,10 +198,11 @@ public:
     }
     friend bool operator==(const TagMap &a, const TagMap &b) { return a.SameAs(b); }
     friend bool operator!=(const TagMap &a, const TagMap &b) { return !a.SameAs(b); }
-    friend bool operator==(const TagMap &a, const Rest &b) { return a.SameAs(b); }
-    friend bool operator!=(const TagMap &a, const Rest &b) { return !a.SameAs(b); }
-    friend bool operator==(const Rest &a, const TagMap &b) { return b.SameAs(a); }
-    friend bool operator!=(const Rest &a, const TagMap &b) { return !b.SameAs(a); }
+    using Plain = std::map<LWID, std::string>;
+    friend bool operator==(const TagMap &a, const Plain &b) { return a.SameAs(b); }
+    friend bool operator!=(const TagMap &a, const Plain &b) { return !a.SameAs(b); }
+    friend bool operator==(const Plain &a, const TagMap &b) { return b.SameAs(a); }
+    friend bool operator!=(const Plain &a, const TagMap &b) { return !b.SameAs(a); }
 
 private:
     // Without further tags the map's part is empty: value-initialised

@@ -34,7 +34,7 @@ void TagSkelegon(const ImportContext &ctx, uint16_t i, LWPolID skelegon) {
     ctx.Tag(skelegon, LWPTAG_SURF, kSurfaceBone);
     ctx.Tag(skelegon, LWPTAG_PART, name);
     ctx.Tag(skelegon, pmd::kTagBONE, name);
-    if (ctx.boneUsed[i]) ctx.Tag(skelegon, pmd::kTagBNWT, name);
+    if (ctx.boneUsed[i]) ctx.Tag(skelegon, pmd::kTagBNWT, ctx.weightMaps[i].text);
     ctx.Tag(skelegon, pmd::kTagBNUP, kBoneUpText);
     if (ctx.colourTags) {
         if (bone.type == 5) ctx.Tag(skelegon, kTagCOLR, kColourWhite);

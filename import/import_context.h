@@ -18,6 +18,12 @@ struct ImportContext {
     bool colourTags = true;
 
     Table<NameText> boneNames;  // NUL-ended bone names, by bone index
+    // The weight map of each bone: its name, or one of its own where an
+    // earlier bone has that name (the skelegon's "BNWT" names it).
+    struct WeightMapName {
+        char text[kNameWidth + 1 + 7];  // "#" and a number of up to 6 digits
+    };
+    Table<WeightMapName> weightMaps;
     Table<LWPntID> points;      // host point of each vertex
     Table<uint8_t> boneUsed;    // a vertex writes a weight into the bone's map
     // The weights grouped by map: per bone the bone standing for its map,
@@ -61,6 +67,7 @@ struct ImportContext {
     // Takes every table at once, before anything is sent to the host, so
     // that running out of memory leaves no half-built object.
     bool AllocateTables();
+    bool NameWeightMaps();
     bool AllocateIkTables();
     bool AllocateTextureRecord();
     bool AllocateExtensionTables();

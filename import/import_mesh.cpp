@@ -1,14 +1,47 @@
 // Layer 1 (points, their maps, bone weights, triangles and their surfaces)
 // and the closing layer 0.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "import/import_context.h"
 #include "import/single_float.h"
+#include "objconv/extension_layout.h"
 #include "objconv/morph_record.h"
 #include "objconv/texture_fields.h"
 
 namespace pmd {
+
+// Bones of one name would share one map, and an export would then give
+// every vertex of either both bones: each later bone of a name (and a bone
+// named as the edge map) gets "<name>#<n>", with the first n from 2 that no
+// bone is named.
+bool ImportContext::NameWeightMaps() {
+    const std::size_t count = model->boneCount;
+    Table<NameKey> keys;
+    if (!weightMaps.Allocate(count) || !keys.Allocate(count)) return false;
+    for (std::size_t b = 0; b < count; ++b)
+        keys[b] = NameKey{boneNames[b].text, static_cast<uint32_t>(std::strlen(boneNames[b].text)), 0,
+                          static_cast<uint32_t>(b)};
+    RankNameKeys(keys.data(), count);
+    const std::size_t edgeLength = std::strlen(kMapEdgeLine);
+    unsigned next = 2;
+    for (std::size_t k = 0; k < count; ++k) {
+        const NameKey &key = keys[k];
+        char *out = weightMaps[key.index].text;
+        const char *name = boneNames[key.index].text;
+        if (key.occurrence == 0) next = 2;
+        const bool edge = key.length == edgeLength && std::memcmp(name, kMapEdgeLine, edgeLength) == 0;
+        if (key.occurrence == 0 && !edge) {
+            std::memcpy(out, name, key.length + 1);
+            continue;
+        }
+        do {
+            std::snprintf(out, sizeof weightMaps[0].text, "%s#%u", name, next++);
+        } while (FindNameKey(keys.data(), count, out, std::strlen(out), 0));
+    }
+    return true;
+}
 
 namespace {
 
@@ -36,8 +69,8 @@ void AddVertices(ImportContext &ctx) {
     }
 }
 
-// The weight map each bone writes to; bones of one name share one.
-const char *WeightMapName(const ImportContext &ctx, uint16_t bone) { return ctx.boneNames[bone].text; }
+// The weight map each bone writes to: one per bone (see NameWeightMaps).
+const char *WeightMapName(const ImportContext &ctx, uint16_t bone) { return ctx.weightMaps[bone].text; }
 
 // Every bone's share of its vertices, each map selected once: a map is
 // taken when a vertex first names it and then given all its values in

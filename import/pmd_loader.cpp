@@ -112,7 +112,7 @@ bool ImportContext::AllocateTables() {
         !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0))
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
-    return true;
+    return NameWeightMaps();
 }
 
 }  // namespace pmd

@@ -78,24 +78,46 @@ int HexValue(char c) {
 // every field reads as 0.
 class TextReader {
 public:
-    explicit TextReader(const char *text) : at_(text) {}
-    uint32_t Unsigned() {
+    explicit TextReader(const char *text, FieldRange *range = nullptr) : at_(text), range_(range) {}
+    // A value above max is read as 0, and the first such field is told.
+    uint32_t Unsigned(uint32_t max = UINT32_MAX, const char *field = "number") {
         if (!Start() || *at_ < '0' || *at_ > '9') return Missing();
-        uint32_t value = 0;
-        while (*at_ >= '0' && *at_ <= '9') value = value * 10 + static_cast<uint32_t>(*at_++ - '0');
-        return value;
+        const char *digits = at_;
+        uint64_t value = 0;
+        bool fits = true;
+        while (*at_ >= '0' && *at_ <= '9') {
+            value = value * 10 + static_cast<uint64_t>(*at_++ - '0');
+            if (value > max) {
+                fits = false;
+                value = 0;  // the digits go on; no product can overflow
+            }
+        }
+        if (!fits) {
+            Refuse(field, max, digits, static_cast<std::size_t>(at_ - digits));
+            return 0;
+        }
+        return static_cast<uint32_t>(value);
     }
-    void Bits(float *value) {
+    // More than eight digits do not fit a float's bits.
+    void Bits(float *value, const char *field) {
         uint32_t bits = 0;
         int digits = 0;
-        if (Start())
+        const char *start = at_;
+        if (Start()) {
+            start = at_;
             for (int d; digits < 8 && (d = HexValue(*at_)) >= 0; ++digits, ++at_)
                 bits = bits << 4 | static_cast<uint32_t>(d);
+        }
         if (digits == 0) bits = Missing();
+        if (digits == 8 && HexValue(*at_) >= 0) {
+            while (HexValue(*at_) >= 0) ++at_;
+            Refuse(field, 0, start, static_cast<std::size_t>(at_ - start), true);
+            bits = 0;
+        }
         std::memcpy(value, &bits, sizeof bits);
     }
-    void Floats(float *values, int count) {
-        for (int k = 0; k < count; ++k) Bits(values + k);
+    void Floats(float *values, int count, const char *field) {
+        for (int k = 0; k < count; ++k) Bits(values + k, field);
     }
     // length bytes as they are; null when the text is shorter.
     const char *Bytes(std::size_t length) {
@@ -129,7 +151,18 @@ private:
         present_ = false;
         return 0;
     }
+    void Refuse(const char *field, uint32_t max, const char *digits, std::size_t length,
+                bool bits = false) {
+        if (!range_ || range_->field) return;
+        range_->field = field;
+        range_->max = max;
+        range_->bits = bits;
+        const std::size_t kept = length > 20 ? 20 : length;
+        std::memcpy(range_->value, digits, kept);
+        std::memcpy(range_->value + kept, length > kept ? "..." : "", length > kept ? 4 : 1);
+    }
     const char *at_;
+    FieldRange *range_;
     bool started_ = false;
     bool present_ = true;
 };
@@ -148,9 +181,10 @@ void FormatNumberedName(char (&text)[kNumberedNameTextSize], uint32_t number, co
     TextWriter(text).Unsigned(number).Name(name, length);
 }
 
-const char *ParseNumberedName(const char *text, uint32_t *number) {
-    TextReader in(text);
-    *number = in.Unsigned();
+const char *ParseNumberedName(const char *text, uint32_t *number, uint32_t max, const char *field,
+                              FieldRange *range) {
+    TextReader in(text, range);
+    *number = in.Unsigned(max, field);
     return in.present() ? in.Rest() : nullptr;
 }
 
@@ -160,10 +194,11 @@ void FormatEnglishName(char (&text)[kEnglishNameTextSize], EnglishKind kind, uin
     TextWriter(text).Letter(kind).Unsigned(occurrence).Name(name, length);
 }
 
-const char *ParseEnglishName(const char *text, char *kind, uint32_t *occurrence) {
-    TextReader in(text);
+const char *ParseEnglishName(const char *text, char *kind, uint32_t *occurrence,
+                             FieldRange *range) {
+    TextReader in(text, range);
     *kind = in.Letter();
-    *occurrence = in.Unsigned();
+    *occurrence = in.Unsigned(UINT32_MAX, "occurrence");
     return in.present() ? in.Rest() : nullptr;
 }
 
@@ -175,21 +210,21 @@ void FormatRigidBody(char (&text)[kRigidBodyTextSize], const PmdRigidBody &body,
     out.Bits(&body.restitution).Bits(&body.friction).Unsigned(body.mode).End();
 }
 
-void ParseRigidBody(const char *text, PmdRigidBody *body, uint32_t *number) {
-    TextReader in(text);
-    *number = in.Unsigned();
-    body->group = static_cast<uint8_t>(in.Unsigned());
-    body->mask = static_cast<uint16_t>(in.Unsigned());
-    body->shape = static_cast<uint8_t>(in.Unsigned());
-    in.Floats(body->size, 3);
-    in.Floats(body->position, 3);
-    in.Floats(body->rotation, 3);
-    in.Bits(&body->mass);
-    in.Bits(&body->linearDamping);
-    in.Bits(&body->angularDamping);
-    in.Bits(&body->restitution);
-    in.Bits(&body->friction);
-    body->mode = static_cast<uint8_t>(in.Unsigned());
+void ParseRigidBody(const char *text, PmdRigidBody *body, uint32_t *number, FieldRange *range) {
+    TextReader in(text, range);
+    *number = in.Unsigned(UINT32_MAX, "number");
+    body->group = static_cast<uint8_t>(in.Unsigned(UINT8_MAX, "group"));
+    body->mask = static_cast<uint16_t>(in.Unsigned(UINT16_MAX, "mask"));
+    body->shape = static_cast<uint8_t>(in.Unsigned(UINT8_MAX, "shape"));
+    in.Floats(body->size, 3, "size");
+    in.Floats(body->position, 3, "position");
+    in.Floats(body->rotation, 3, "rotation");
+    in.Bits(&body->mass, "mass");
+    in.Bits(&body->linearDamping, "linear damping");
+    in.Bits(&body->angularDamping, "angular damping");
+    in.Bits(&body->restitution, "restitution");
+    in.Bits(&body->friction, "friction");
+    body->mode = static_cast<uint8_t>(in.Unsigned(UINT8_MAX, "mode"));
 }
 
 void FormatBodyBone(char (&text)[kBodyBoneTextSize], const float *head, const BodyAncestor *ancestors,
@@ -209,7 +244,7 @@ bool ParseBodyBone(const char *text, float *head, BodyAncestor (&ancestors)[kBod
     *count = 0;
     if (!text) return false;
     TextReader in(text);
-    in.Floats(head, 3);
+    in.Floats(head, 3, "head");
     if (!in.present()) return false;
     while (*count < kBodyAncestorsMax) {
         BodyAncestor &up = ancestors[*count];
@@ -233,19 +268,19 @@ void FormatJoint(char (&text)[kJointTextSize], const PmdJoint &joint) {
     out.Floats(joint.springLinear, 3).Floats(joint.springAngular, 3).End();
 }
 
-bool ParseJoint(const char *text, PmdJoint *joint) {
-    TextReader in(text);
-    joint->bodyA = in.Unsigned();
-    joint->bodyB = in.Unsigned();
+bool ParseJoint(const char *text, PmdJoint *joint, FieldRange *range) {
+    TextReader in(text, range);
+    joint->bodyA = in.Unsigned(UINT32_MAX, "rigid body A");
+    joint->bodyB = in.Unsigned(UINT32_MAX, "rigid body B");
     const bool named = in.present();
-    in.Floats(joint->position, 3);
-    in.Floats(joint->rotation, 3);
-    in.Floats(joint->linearMin, 3);
-    in.Floats(joint->linearMax, 3);
-    in.Floats(joint->angularMin, 3);
-    in.Floats(joint->angularMax, 3);
-    in.Floats(joint->springLinear, 3);
-    in.Floats(joint->springAngular, 3);
+    in.Floats(joint->position, 3, "position");
+    in.Floats(joint->rotation, 3, "rotation");
+    in.Floats(joint->linearMin, 3, "linear limit");
+    in.Floats(joint->linearMax, 3, "linear limit");
+    in.Floats(joint->angularMin, 3, "angular limit");
+    in.Floats(joint->angularMax, 3, "angular limit");
+    in.Floats(joint->springLinear, 3, "linear spring");
+    in.Floats(joint->springAngular, 3, "angular spring");
     return named;
 }
 

@@ -5,6 +5,7 @@
 #ifndef OBJCONV_EXTENSION_LAYOUT_H
 #define OBJCONV_EXTENSION_LAYOUT_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,16 @@ enum EnglishKind : char {
     kEnglishGroup = 'G',
 };
 
+// The first decimal field of a record's text whose value does not fit the
+// file's field: it is refused, never wrapped. field is null while every
+// field fits.
+struct FieldRange {
+    const char *field = nullptr;  // "group", "mask", "slot", ...
+    uint32_t max = 0;             // the largest value the field takes
+    bool bits = false;            // a float's eight hexadecimal digits, not a decimal
+    char value[24] = {0};         // the digits as the text has them ("..." after 20)
+};
+
 // Texts of the form "<number> <name>": "PMDH" (flag, English model name),
 // "PMDT" (slot 0-9, file name), "PMDA" (which of the bones of that name,
 // 0 for the first, and the bone's name).
@@ -48,15 +59,18 @@ constexpr std::size_t kNumberedNameTextSize = 12 + 100 + 1;
 void FormatNumberedName(char (&text)[kNumberedNameTextSize], uint32_t number, const char *name,
                         std::size_t length);
 // The name after the number and one blank (empty when there is none); null
-// when the text does not start with a number.
-const char *ParseNumberedName(const char *text, uint32_t *number);
+// when the text does not start with a number. A number above max (named
+// field) is read as 0 and told in range, when given.
+const char *ParseNumberedName(const char *text, uint32_t *number, uint32_t max = UINT32_MAX,
+                              const char *field = "number", FieldRange *range = nullptr);
 
 // "PMDE": "<kind> <occurrence> <English name>", occurrence counting the
 // earlier records of the same kind and name.
 constexpr std::size_t kEnglishNameTextSize = 2 + 12 + 50 + 1;
 void FormatEnglishName(char (&text)[kEnglishNameTextSize], EnglishKind kind, uint32_t occurrence,
                        const char *name, std::size_t length);
-const char *ParseEnglishName(const char *text, char *kind, uint32_t *occurrence);
+const char *ParseEnglishName(const char *text, char *kind, uint32_t *occurrence,
+                             FieldRange *range = nullptr);
 
 // "PMDR": the rigid body's number at loading (what joints name it by), then
 // group, mask, shape, size, position, rotation, mass, linear and angular
@@ -67,13 +81,15 @@ const char *ParseEnglishName(const char *text, char *kind, uint32_t *occurrence)
 constexpr std::size_t kRigidBodyTextSize = 160;
 constexpr std::size_t kJointTextSize = 240;
 void FormatRigidBody(char (&text)[kRigidBodyTextSize], const PmdRigidBody &body, uint32_t number);
-// Name and bone are not touched. Fields the text lacks read as 0.
-void ParseRigidBody(const char *text, PmdRigidBody *body, uint32_t *number);
+// Name and bone are not touched. Fields the text lacks read as 0; a field
+// whose value does not fit reads as 0 and the first one is told in range.
+void ParseRigidBody(const char *text, PmdRigidBody *body, uint32_t *number,
+                    FieldRange *range = nullptr);
 // bodyA and bodyB are written as given (the rigid bodies' numbers).
 void FormatJoint(char (&text)[kJointTextSize], const PmdJoint &joint);
 // False when the text does not name two rigid bodies. Other fields the text
-// lacks read as 0; the name is not touched.
-bool ParseJoint(const char *text, PmdJoint *joint);
+// lacks read as 0; the name is not touched. Ranges as ParseRigidBody.
+bool ParseJoint(const char *text, PmdJoint *joint, FieldRange *range = nullptr);
 
 // "PMDU": the head's three floats, then "<occurrence> <length> <name>" per
 // bone above, names being the bytes as they are.

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -36,13 +37,46 @@ std::size_t PathCharLength(const char *text) {
 bool NativePath(const char *path, char *native, std::size_t room) {
     if (!path || !native || room == 0) return false;
     const std::size_t length = std::strlen(path);
-    if (length >= room) return false;
+    if (length >= room) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     std::memcpy(native, path, length + 1);
 #if !defined(_WIN32)
     for (std::size_t i = 0; native[i]; i += PathCharLength(native + i))
         if (native[i] == '\\') native[i] = '/';
 #endif
     return true;
+}
+
+bool WriteTargetPath(const char *path, char *out, std::size_t room) {
+    if (!NativePath(path, out, room)) return false;
+#if !defined(_WIN32)
+    // As many hops as the system itself follows before it gives up.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info;
+        if (lstat(out, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char link[kMaxPath];
+        const ssize_t n = readlink(out, link, sizeof link);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        link[n] = 0;
+        // A relative link names a file beside itself.
+        const char *slash = std::strrchr(out, '/');
+        const std::size_t dir = link[0] == '/' || !slash ? 0 : static_cast<std::size_t>(slash - out) + 1;
+        if (dir + static_cast<std::size_t>(n) >= room) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(out + dir, link, static_cast<std::size_t>(n) + 1);
+    }
+    errno = ELOOP;
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::FILE *OpenFile(const char *path, const char *mode) {

@@ -21,6 +21,12 @@ std::FILE *OpenFile(const char *path, const char *mode);
 // it does not fit.
 bool NativePath(const char *path, char *native, std::size_t room);
 
+// The file a write to path really reaches, into room bytes: the native
+// path, then on POSIX its symbolic links followed to the end (a dangling one
+// too: the write makes the file it names). False when it does not fit
+// (errno ENAMETOOLONG) or the links loop (ELOOP).
+bool WriteTargetPath(const char *path, char *out, std::size_t room);
+
 // True for an open regular file: not a directory, a device or a pipe.
 bool IsRegularFile(std::FILE *file);
 // The same for a path, before opening it (opening a pipe waits for a

@@ -12,6 +12,7 @@
 #include <io.h>
 #else
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -82,27 +83,113 @@ uint32_t TemporaryNumber(unsigned attempt) {
 // but a deliberate flood of exactly these names leaves in the way.
 constexpr unsigned kAttempts = 64;
 
-// Copies the finished temporary into the target in place (its other links
-// see the new bytes). False when a read or write fails.
-bool CopyInto(const char *from, const char *to) {
-    std::FILE *in = std::fopen(from, "rb");
-    if (!in) return false;
-    std::FILE *out = std::fopen(to, "wb");  // truncates the file, keeps its links
-    if (!out) {
-        std::fclose(in);
-        return false;
+// The target while it is held open: its size, its number of links, and
+// reads and writes at an offset, one set of calls per system.
+#if defined(_WIN32)
+using Handle = HANDLE;
+const Handle kNoHandle = INVALID_HANDLE_VALUE;
+
+bool SizeOf(Handle h, uint64_t *size) {
+    LARGE_INTEGER n;
+    if (!GetFileSizeEx(h, &n)) return false;
+    *size = static_cast<uint64_t>(n.QuadPart);
+    return true;
+}
+
+bool At(Handle h, uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool ReadAt(Handle h, uint64_t offset, char *bytes, std::size_t n) {
+    DWORD got = 0;
+    return At(h, offset) && ReadFile(h, bytes, static_cast<DWORD>(n), &got, nullptr) && got == n;
+}
+
+bool WriteAt(Handle h, uint64_t offset, const char *bytes, std::size_t n) {
+    DWORD put = 0;
+    return At(h, offset) && WriteFile(h, bytes, static_cast<DWORD>(n), &put, nullptr) && put == n;
+}
+
+bool SetSize(Handle h, uint64_t size) { return At(h, size) && SetEndOfFile(h) != 0; }
+bool Settle(Handle h) { return FlushFileBuffers(h) != 0; }
+void CloseHandleOf(Handle h) { CloseHandle(h); }
+#else
+using Handle = int;
+const Handle kNoHandle = -1;
+
+bool SizeOf(Handle fd, uint64_t *size) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return false;
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool ReadAt(Handle fd, uint64_t offset, char *bytes, std::size_t n) {
+    while (n > 0) {
+        const ssize_t got = pread(fd, bytes, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<std::size_t>(got);
     }
+    return true;
+}
+
+bool WriteAt(Handle fd, uint64_t offset, const char *bytes, std::size_t n) {
+    while (n > 0) {
+        const ssize_t put = pwrite(fd, bytes, n, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        offset += static_cast<uint64_t>(put);
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool SetSize(Handle fd, uint64_t size) { return ftruncate(fd, static_cast<off_t>(size)) == 0; }
+// A file system that finds out late that the blocks are not there says so here.
+bool Settle(Handle fd) { return fdatasync(fd) == 0 || errno == EINVAL; }
+void CloseHandleOf(Handle fd) { close(fd); }
+#endif
+
+// Copies bytes [from, to) of the temporary to the same place in the target.
+bool CopyRange(Handle in, Handle out, uint64_t from, uint64_t to) {
     char block[1 << 15];
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(block, 1, sizeof block, in);
-        if (n > 0 && std::fwrite(block, 1, n, out) != n) ok = false;
-        if (!ok || n < sizeof block) break;
+    for (uint64_t at = from; at < to;) {
+        const std::size_t n = static_cast<std::size_t>(to - at < sizeof block ? to - at : sizeof block);
+        if (!ReadAt(in, at, block, n) || !WriteAt(out, at, block, n)) return false;
+        at += n;
     }
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    return ok;
+    return true;
+}
+
+// Puts the finished temporary's bytes into the held target in place, so its
+// other links see them. Nothing of the old bytes goes before the new ones
+// are sure to fit: room is taken first (and the part beyond the old end
+// written), and on a failure there the target is cut back to its old size,
+// unchanged. False with errno from the call that failed.
+bool CopyInto(Handle in, Handle out) {
+    uint64_t oldSize = 0, newSize = 0;
+    if (!SizeOf(out, &oldSize) || !SizeOf(in, &newSize)) return false;
+    const auto undo = [&] {
+        const int saved = errno;
+        SetSize(out, oldSize);
+        errno = saved;
+        return false;
+    };
+#if defined(__linux__)
+    if (newSize > 0 && fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(newSize)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return undo();
+#endif
+    if (newSize > oldSize && (!CopyRange(in, out, oldSize, newSize) || !Settle(out))) return undo();
+    if (!CopyRange(in, out, 0, newSize < oldSize ? newSize : oldSize)) return false;
+    if (newSize < oldSize && !SetSize(out, newSize)) return false;
+    return true;
 }
 
 }  // namespace
@@ -149,18 +236,22 @@ std::FILE *CreateNewFile(const char *path, bool *taken) {
 FileReplacement::~FileReplacement() { Discard(); }
 
 void FileReplacement::Discard() {
+    const int saved = errno;  // the failure that led here is the one to tell
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
     }
     if (temp_[0]) std::remove(temp_);
     temp_[0] = 0;
+    errno = saved;
 }
 
 ReplaceStatus FileReplacement::Begin(const char *target) {
     Discard();
-    haveTarget_ = inPlace_ = false;
-    if (!target || !*target || !NativePath(target, target_, sizeof target_))
+    haveTarget_ = false;
+    // A link, live or dangling, is followed: the file it names is the one
+    // replaced (or made), and the link stays.
+    if (!target || !*target || !WriteTargetPath(target, target_, sizeof target_))
         return ReplaceStatus::kCannotCreate;
 
 #if defined(_WIN32)
@@ -170,27 +261,14 @@ ReplaceStatus FileReplacement::Begin(const char *target) {
             return ReplaceStatus::kRefused;
         haveTarget_ = true;
         mode_ = attributes;
-        HANDLE h = CreateFileA(target_, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            BY_HANDLE_FILE_INFORMATION info;
-            if (GetFileInformationByHandle(h, &info)) inPlace_ = info.nNumberOfLinks > 1;
-            CloseHandle(h);
-        }
     }
 #else
     struct stat info;
-    if (lstat(target_, &info) == 0 && S_ISLNK(info.st_mode)) {
-        // The file the link names is the one to replace; the link stays.
-        char resolved[kMaxPath];
-        if (realpath(target_, resolved)) std::memcpy(target_, resolved, std::strlen(resolved) + 1);
-    }
     if (stat(target_, &info) == 0) {
         if (!S_ISREG(info.st_mode)) return ReplaceStatus::kRefused;
         // Marked read-only (no write bit for anyone) stays so, for root too.
         if ((info.st_mode & 0222) == 0 || access(target_, W_OK) != 0) return ReplaceStatus::kRefused;
         haveTarget_ = true;
-        inPlace_ = info.st_nlink > 1;
         mode_ = info.st_mode & 07777;
         owner_ = static_cast<long>(info.st_uid);
         group_ = static_cast<long>(info.st_gid);
@@ -203,7 +281,10 @@ ReplaceStatus FileReplacement::Begin(const char *target) {
     for (std::size_t i = 0; target_[i]; i += PathCharLength(target_ + i))
         if (target_[i] == '\\' || target_[i] == '/') dir = i + 1;
     static const char kPattern[] = "~00000000.tmp";
-    if (dir + sizeof kPattern > sizeof temp_) return ReplaceStatus::kCannotCreate;
+    if (dir + sizeof kPattern > sizeof temp_) {
+        errno = ENAMETOOLONG;
+        return ReplaceStatus::kCannotCreate;
+    }
     std::memcpy(temp_, target_, dir);
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
         std::snprintf(temp_ + dir, sizeof temp_ - dir, "~%08x.tmp",
@@ -217,11 +298,99 @@ ReplaceStatus FileReplacement::Begin(const char *target) {
     return ReplaceStatus::kCannotCreate;
 }
 
+ReplaceStatus FileReplacement::RenameTemp() {
+#if defined(_WIN32)
+    // The target's hidden, system and archive marks go over with the bytes.
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (haveTarget_ && (mode_ & kept)) SetFileAttributesA(temp_, static_cast<DWORD>(mode_ & kept));
+    const bool moved = MoveFileExA(temp_, target_, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    const bool moved = std::rename(temp_, target_) == 0;
+#endif
+    if (!moved) return ReplaceStatus::kCannotReplace;
+    temp_[0] = 0;
+    return ReplaceStatus::kOk;
+}
+
+ReplaceStatus FileReplacement::CopyTempInto(void *held) {
+    const Handle out = *static_cast<Handle *>(held);
+#if defined(_WIN32)
+    const Handle in = CreateFileA(temp_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    const Handle in = open(temp_, O_RDONLY | O_CLOEXEC);
+#endif
+    if (in == kNoHandle) return ReplaceStatus::kWriteFailed;
+    const bool copied = CopyInto(in, out);
+    const int saved = errno;
+    CloseHandleOf(in);
+    errno = saved;
+    return copied ? ReplaceStatus::kOk : ReplaceStatus::kWriteFailed;
+}
+
+#if defined(_WIN32)
+ReplaceStatus FileReplacement::PutInPlace() {
+    HANDLE h = CreateFileA(target_, GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Not there, or not to be opened now: the rename decides.
+    if (h == INVALID_HANDLE_VALUE) return RenameTemp();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) || info.nNumberOfLinks <= 1) {
+        CloseHandle(h);  // a rename needs the name free of our handle
+        return RenameTemp();
+    }
+    // Other writers of this file wait here; the copy is theirs after ours.
+    OVERLAPPED whole{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        CloseHandle(h);
+        return ReplaceStatus::kCannotReplace;
+    }
+    const ReplaceStatus status = CopyTempInto(&h);
+    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(h);
+    return status;
+}
+#else
+ReplaceStatus FileReplacement::PutInPlace() {
+    // A few rounds: another writer may put a new file under the name while
+    // this one waits for the old one.
+    for (int round = 0; round < 64; ++round) {
+        int fd = open(target_, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT) return RenameTemp();
+            return errno == EACCES || errno == EPERM || errno == EISDIR ? ReplaceStatus::kRefused
+                                                                         : ReplaceStatus::kCannotReplace;
+        }
+        // One writer at a time: a copy into the file and a rename over its
+        // name must not interleave with another writer's.
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat held, named;
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            return ReplaceStatus::kRefused;
+        }
+        if (held.st_nlink == 0 || stat(target_, &named) != 0 || named.st_dev != held.st_dev ||
+            named.st_ino != held.st_ino) {
+            close(fd);  // replaced while we waited: hold the new one
+            continue;
+        }
+        const ReplaceStatus status = held.st_nlink > 1 ? CopyTempInto(&fd) : RenameTemp();
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return status;
+    }
+    return ReplaceStatus::kCannotReplace;
+}
+#endif
+
 ReplaceStatus FileReplacement::Commit() {
     if (!file_) return ReplaceStatus::kCannotCreate;
     const bool written = !std::ferror(file_);
 #if !defined(_WIN32)
-    if (written && haveTarget_ && !inPlace_) {
+    if (written && haveTarget_) {
         // The target's owner and group where the system lets us (as root),
         // else its group; then its mode, without set-id bits for a file
         // that did not get the target's owner.
@@ -241,25 +410,9 @@ ReplaceStatus FileReplacement::Commit() {
         Discard();
         return ReplaceStatus::kWriteFailed;
     }
-    if (inPlace_) {
-        const bool copied = CopyInto(temp_, target_);
-        Discard();
-        return copied ? ReplaceStatus::kOk : ReplaceStatus::kWriteFailed;
-    }
-#if defined(_WIN32)
-    // The target's hidden, system and archive marks go over with the bytes.
-    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-    if (haveTarget_ && (mode_ & kept)) SetFileAttributesA(temp_, static_cast<DWORD>(mode_ & kept));
-    const bool moved = MoveFileExA(temp_, target_, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    const bool moved = std::rename(temp_, target_) == 0;
-#endif
-    if (!moved) {
-        Discard();
-        return ReplaceStatus::kCannotReplace;
-    }
-    temp_[0] = 0;
-    return ReplaceStatus::kOk;
+    const ReplaceStatus status = PutInPlace();
+    Discard();  // after a copy the temporary is left; after a rename it is gone
+    return status;
 }
 
 ReplaceStatus ReplaceFileWith(const char *path, const void *bytes, std::size_t size) {

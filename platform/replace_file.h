@@ -40,10 +40,13 @@ enum class ReplaceStatus {
 // exclusively, never through a link, with a short name of its own whatever
 // the target's length), which is then renamed over the target with the
 // target's permissions. A target with more than one link is rewritten in
-// place from the finished temporary, so its other names see the new bytes;
-// a symbolic link is followed. A read-only target, a directory or a device
-// is refused. Paths are taken the Windows way, as OpenFile takes them.
-// Needs no heap: running out of memory never looks like a full disk.
+// place from the finished temporary, so its other names see the new bytes:
+// only once room for all of them is taken, so a full disk leaves it as it
+// was, and one writer at a time (writers at once leave one whole output).
+// A symbolic link is followed, a dangling one too. A read-only target, a
+// directory or a device is refused. Paths are taken the Windows way, as
+// OpenFile takes them. Needs no heap: running out of memory never looks
+// like a full disk. A failure leaves errno as the failed call set it.
 class FileReplacement {
 public:
     FileReplacement() = default;
@@ -60,10 +63,12 @@ public:
 
 private:
     void Discard();
+    ReplaceStatus PutInPlace();
+    ReplaceStatus RenameTemp();
+    ReplaceStatus CopyTempInto(void *held);
 
     std::FILE *file_ = nullptr;
     bool haveTarget_ = false;  // the target exists: its mode and owner go over
-    bool inPlace_ = false;     // the target has other links: copy, do not rename
     unsigned long mode_ = 0;
     long owner_ = -1, group_ = -1;
     char target_[kMaxPath] = {0};  // native, links followed

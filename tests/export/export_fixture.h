@@ -27,6 +27,10 @@ protected:
         std::string error;
         ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
         host.SetHostVersion(9, 2000);
+        NewModelObject();
+    }
+    // A new current object with the layer names of a PMD object.
+    void NewModelObject() {
         object = host.scene().NewObject("model");
         object->LayerAt(0).name = "Model";
         object->LayerAt(0).hasName = true;

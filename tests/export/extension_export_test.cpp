@@ -130,6 +130,78 @@ TEST_F(ExtensionExport, RecordsOfTheLayerBecomeTheSections) {
     EXPECT_EQ(m.boneDisplayCount, 1u);
 }
 
+// A value that does not fit its field stops the export with a warning that
+// names the record and the field; the largest value that fits goes in as
+// it is.
+TEST_F(ExtensionExport, ValuesBeyondTheirFieldsAreRefusedNotWrapped) {
+    const std::string floats = BodyText(0, 1.0f).substr(std::string("0 1 65534 2").size());
+    const std::string joint = JointText(0, 0, 1.0f).substr(3);
+    using Check = void (*)(const pmd::PmdModel &);
+    struct Case {
+        const char *tag;
+        std::string text;
+        const char *warning;  // null: exported, and check holds
+        Check check;
+    } cases[] = {
+        {"PMDR", "1 300 0 0" + floats, "rigid body \"r\": group 300 does not fit (0 to 255)", nullptr},
+        {"PMDR", "1 255 99999 0" + floats, "rigid body \"r\": mask 99999 does not fit (0 to 65535)", nullptr},
+        {"PMDR", "1 0 0 256" + floats, "rigid body \"r\": shape 256 does not fit (0 to 255)", nullptr},
+        {"PMDR", "4294967296 0 0 0" + floats,
+         "rigid body \"r\": number 4294967296 does not fit (0 to 4294967295)", nullptr},
+        {"PMDR", "1 0 0 0" + floats.substr(0, floats.size() - 1) + "257",
+         "rigid body \"r\": mode 257 does not fit (0 to 255)", nullptr},
+        {"PMDR", "1 0 0 0 3F80000000" + floats.substr(9),
+         "rigid body \"r\": size 3F80000000 has more than the 8 hexadecimal digits of a float", nullptr},
+        {"PMDR", "4294967295 255 65535 255" + floats.substr(0, floats.size() - 1) + "255", nullptr,
+         [](const pmd::PmdModel &m) {
+             ASSERT_EQ(m.rigidBodyCount, 1u);
+             EXPECT_EQ(testsupport::Value(m.rigidBodies[0].group), 255);
+             EXPECT_EQ(testsupport::Value(m.rigidBodies[0].mask), 65535);
+             EXPECT_EQ(testsupport::Value(m.rigidBodies[0].shape), 255);
+             EXPECT_EQ(testsupport::Value(m.rigidBodies[0].mode), 255);
+         }},
+        {"PMDA", "4294967296 center",
+         "rigid body \"r\": bone occurrence 4294967296 does not fit (0 to 4294967295)", nullptr},
+        {"PMDJ", "4294967297 0" + joint,
+         "joint \"r\": rigid body A 4294967297 does not fit (0 to 4294967295)", nullptr},
+        {"PMDJ", "0 123456789012345678901234" + joint,
+         "joint \"r\": rigid body B 12345678901234567890... does not fit (0 to 4294967295)", nullptr},
+        {"PMDT", "4294967297 wrapped.bmp", "toon texture record: slot 4294967297 does not fit (0 to 9)", nullptr},
+        {"PMDT", "10 beyond.bmp", "toon texture record: slot 10 does not fit (0 to 9)", nullptr},
+        {"PMDT", "9 last.bmp", nullptr,
+         [](const pmd::PmdModel &m) { EXPECT_EQ(Field(m.toonNames[9].name, 100), FilledName("last.bmp", 100)); }},
+        {"PMDH", "256 English", "English header: flag 256 does not fit (0 to 255)", nullptr},
+        {"PMDH", "255 English", nullptr, [](const pmd::PmdModel &m) { EXPECT_EQ(m.englishFlag, 255); }},
+        {"PMDE", "B 4294967296 name",
+         "English name of \"r\": occurrence 4294967296 does not fit (0 to 4294967295)", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.text);
+        NewModelObject();
+        Skelegon("center");
+        NamedLayer(6, kLayerName);
+        if (std::strcmp(c.tag, "PMDE") == 0) Record(6, {{"PMDH", "1 E"}});
+        if (std::strcmp(c.tag, "PMDA") == 0)
+            Record(6, {{"PMDR", BodyText(2, 0.5f)}, {"PMDN", "r"}, {"PMDA", c.text}});
+        else
+            Record(6, {{c.tag, c.text}, {"PMDN", "r"}});
+        host.ClearMessages();
+        const std::string path = dir.File("range.pmd");
+        std::filesystem::remove(path);
+        const bool written = Export(path);
+        const std::vector<hostsim::Message> warnings = Messages(hostsim::MessageKind::Warning);
+        if (c.warning) {
+            EXPECT_FALSE(written);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].text, std::string(c.warning) + "; nothing was written.");
+        } else {
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(warnings.empty());
+            c.check(M());
+        }
+    }
+}
+
 TEST_F(ExtensionExport, EnglishNamesOnlyWithAHeaderThatSetsTheFlag) {
     for (const char *header : {"", "0 off"}) {
         SCOPED_TRACE(header);

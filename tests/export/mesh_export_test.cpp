@@ -81,11 +81,15 @@ TEST_F(ExportTest, TextureLayersGiveColoursAndTheTextureName) {
         std::string name;         // expected textureName, "" for none
     };
     const Case cases[] = {
-        {"one image layer", {TLT_IMAGE}, "/elsewhere/a.png", false, false, ""},
+        // The image layer wherever it is: the X import makes it the only one.
+        {"one image layer", {TLT_IMAGE}, "/elsewhere/a.png", false, false, "a.png"},
+        {"an image layer and a procedural one", {TLT_IMAGE, TLT_PROC}, "/elsewhere/c.png", false, true,
+         "c.png"},
         {"proc, proc, image", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "/elsewhere/face.bmp", true, true,
          "face.bmp"},
-        {"image must be last", {TLT_PROC, TLT_PROC, TLT_IMAGE, TLT_PROC}, "/elsewhere/a.png", true,
-         true, ""},
+        {"image before the last layer", {TLT_PROC, TLT_PROC, TLT_IMAGE, TLT_PROC}, "/elsewhere/a.png", true,
+         true, "a.png"},
+        {"no image layer", {TLT_PROC, TLT_PROC, TLT_PROC}, "/elsewhere/a.png", true, true, ""},
         {"four layers", {TLT_PROC, TLT_PROC, TLT_PROC, TLT_IMAGE}, "/elsewhere/b.png", true, true,
          "b.png"},
         {"20-byte name", {TLT_PROC, TLT_PROC, TLT_IMAGE}, "/elsewhere/" + std::string(16, 't') + ".png",

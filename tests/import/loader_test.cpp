@@ -155,9 +155,32 @@ TEST_F(LoaderTest, MeshPointsMapsAndWeights) {
     EXPECT_EQ(TagOf(bones[2], pmd::kTagBNWT), "(none)");
 }
 
+// Weight-map names: the bone's own, else the first free "name#n".
+TEST_F(LoaderTest, BonesOfOneNameGetWeightMapsOfTheirOwn) {
+    Model m;
+    const char *names[] = {"a", "a", "a#2", "a", "PMDEdgeLine", "a#2", "b"};
+    const char *maps[] = {"a", "a#3", "a#2", "a#4", "PMDEdgeLine#2", "a#2#2", "b"};
+    for (const char *name : names) {
+        m.bones.push_back(Bone(name, -1, 0, 0, 0, 0, 0));
+        const uint16_t b = static_cast<uint16_t>(m.bones.size() - 1);
+        m.vertices.push_back(Vertex(float(b), 0, 0, b, b, 100));
+    }
+    ASSERT_EQ(Import(m).result, LWOBJIM_OK);
+    const auto bones = Skelegons();
+    ASSERT_EQ(bones.size(), std::size(names));
+    const hostsim::Layer &mesh = LayerOf(1);
+    for (std::size_t b = 0; b < std::size(names); ++b) {
+        EXPECT_EQ(TagOf(bones[b], pmd::kTagBONE), names[b]) << b;
+        EXPECT_EQ(TagOf(bones[b], pmd::kTagBNWT), maps[b]) << b;
+        EXPECT_EQ(ValueOf(LWVMAP_WGHT, maps[b], mesh.points[b]), std::vector<float>({1.0f})) << b;
+    }
+    // The edge map stays the edge flags' alone.
+    EXPECT_EQ(ValueOf(LWVMAP_WGHT, "PMDEdgeLine", mesh.points[4]), std::vector<float>({0.0f}));
+}
+
 // Each weight map is selected once, when a vertex first names it, and then
-// takes all its values in vertex order; bones of one name share one map, in
-// which a vertex's later share wins, as when written vertex by vertex.
+// takes all its values in vertex order; the later bone of one name has a
+// map of its own, so both shares of a vertex between them are kept.
 TEST_F(LoaderTest, EachWeightMapIsSelectedOnce) {
     Model m;
     m.bones = {Bone("root", -1, 0, 0, 0, 0, 0), Bone("arm", 0, 0, 0, 0, 1, 0),
@@ -169,11 +192,12 @@ TEST_F(LoaderTest, EachWeightMapIsSelectedOnce) {
     std::map<std::string, int> selected;
     for (const hostsim::Host::Call &call : host_.CallLog())
         if (call.what == "import.vmap" && call.detail.rfind("WGHT ", 0) == 0) ++selected[call.detail.substr(5)];
-    EXPECT_EQ(selected, (std::map<std::string, int>{{"PMDEdgeLine", 1}, {"leg", 1}, {"arm", 1}, {"root", 1}}));
+    EXPECT_EQ(selected, (std::map<std::string, int>{
+                            {"PMDEdgeLine", 1}, {"leg", 1}, {"arm", 1}, {"arm#2", 1}, {"root", 1}}));
 
     std::vector<std::string> order;
     for (const hostsim::VMap *map : Imported()->vmapsByType[LWVMAP_WGHT]) order.push_back(map->name);
-    EXPECT_EQ(order, (std::vector<std::string>{"PMDEdgeLine", "leg", "arm", "root"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"PMDEdgeLine", "leg", "arm", "arm#2", "root"}));
 
     const hostsim::Layer &mesh = LayerOf(1);
     ASSERT_EQ(mesh.points.size(), 5u);
@@ -184,9 +208,9 @@ TEST_F(LoaderTest, EachWeightMapIsSelectedOnce) {
     };
     const Weight weights[] = {
         {0, "leg", {1.0f}}, {0, "root", {}},
-        {1, "arm", {Percent(70)}}, {1, "root", {}},
+        {1, "arm", {Percent(30)}}, {1, "arm#2", {Percent(70)}}, {1, "root", {}},
         {2, "root", {Percent(40)}}, {2, "leg", {Percent(60)}},
-        {3, "arm", {Percent(20)}},
+        {3, "arm", {Percent(20)}}, {3, "arm#2", {Percent(80)}},
         {4, "arm", {Percent(50)}}, {4, "root", {Percent(50)}},
     };
     for (const Weight &w : weights)

@@ -212,4 +212,49 @@ TEST_F(KeptFields, SmallerLossesAreMended) {
     }
 }
 
+// Bones of one name (a real model has two センター), one named as the map a
+// later bone of that name would get, and one named as the edge map: each
+// bone keeps the vertices it weights, none takes another's.
+TEST_F(KeptFields, BonesOfOneNameKeepTheirOwnWeights) {
+    const std::string center = Sjis(u8"センター");
+    Model m;
+    m.bones = {Bone("root", -1, 0, 0, 0, 0, 0),         Bone(center, 0, 0, 0, 0, 1, 0),
+               Bone(center, 0, 0, 0, 0, 2, 0),          Bone(center + "#2", 0, 0, 0, 0, 3, 0),
+               Bone(center, 0, 0, 0, 0, 4, 0),          Bone("PMDEdgeLine", 0, 0, 0, 0, 5, 0)};
+    struct Weighted {
+        uint16_t bone0, bone1;
+        uint8_t weight;
+    } weights[] = {{1, 1, 100}, {2, 2, 100}, {1, 2, 30}, {2, 4, 60}, {3, 2, 80}, {4, 0, 100},
+                   {5, 1, 50},  {0, 5, 10}};
+    m.surfaces.push_back(Surface(3 * std::size(weights)));
+    for (std::size_t i = 0; i < std::size(weights); ++i) {
+        const Weighted &w = weights[i];
+        for (int k = 0; k < 3; ++k) {
+            // Edge flags on some vertices: the edge map is no bone's.
+            pmd::PmdVertex v = Vertex(float(i), float(k), 0, w.bone0, w.bone1, w.weight);
+            v.edgeFlag = k == 1;
+            m.vertices.push_back(v);
+            m.indices.push_back(static_cast<uint16_t>(3 * i + k));
+        }
+    }
+    for (Trip trip : {Trip::OneSession, Trip::ThroughLwo2}) {
+        SCOPED_TRACE(Name(trip));
+        ASSERT_TRUE(Run(m, trip));
+        const std::vector<std::string> found = Differences();
+        EXPECT_TRUE(found.empty()) << found.size() << " differences, first " << found[0];
+        const pmd::PmdModel &b = After();
+        ASSERT_EQ(b.vertexCount, 3 * std::size(weights));
+        for (std::size_t i = 0; i < std::size(weights); ++i) {
+            const pmd::PmdVertex &v = b.vertices[3 * i];
+            const Weighted &w = weights[i];
+            // The lower bone first, as the export orders them.
+            const bool swap = w.bone0 > w.bone1 && w.weight != 100;
+            EXPECT_EQ(testsupport::Value(v.boneIndex[0]), swap ? w.bone1 : w.bone0) << i;
+            EXPECT_EQ(testsupport::Value(v.boneWeight), swap ? 100 - w.weight : w.weight) << i;
+            EXPECT_EQ(testsupport::Value(b.vertices[3 * i + 1].edgeFlag), 1) << i;
+            EXPECT_EQ(testsupport::Value(b.vertices[3 * i + 2].edgeFlag), 0) << i;
+        }
+    }
+}
+
 }  // namespace

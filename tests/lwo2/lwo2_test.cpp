@@ -550,4 +550,62 @@ TEST(Lwo2, ReadsWhatOtherWritersLayOut) {
     EXPECT_EQ(grey->textures.at("Bump")->layers.size(), 1u);
 }
 
+// One long tag text named by many one-point polygons: the reader holds the
+// text once, shared by them all; a file whose polygons would take the text
+// more often than its share allows is refused before the object is made.
+TEST(Lwo2, ATagTextIsHeldOnceAndAFileDecodesToItsShareAtMost) {
+    using B = FileBuilder;
+    const std::string longTag(8000, 'T');
+    auto build = [&](unsigned polygons) {
+        B file;
+        std::vector<unsigned char> d;
+        B::Text(d, "short");
+        B::Text(d, longTag);
+        file.Chunk("TAGS", d);
+        d.clear();
+        for (int i = 0; i < 3; ++i) B::F4(d, 0);
+        file.Chunk("PNTS", d);
+        d = {'F', 'A', 'C', 'E'};
+        for (unsigned p = 0; p < polygons; ++p) B::U2(d, 1), B::U2(d, 0);
+        file.Chunk("POLS", d);
+        d = {'P', 'A', 'R', 'T'};
+        for (unsigned p = 0; p < polygons; ++p) B::U2(d, p), B::U2(d, 1);
+        file.Chunk("PTAG", d);
+        d = {'S', 'U', 'R', 'F'};
+        for (unsigned p = 0; p < polygons; ++p) B::U2(d, p), B::U2(d, 0);
+        file.Chunk("PTAG", d);
+        return file.File();
+    };
+    testsupport::TempDir dir;
+    struct Case {
+        unsigned polygons;
+        bool read;
+    } cases[] = {{100, true}, {30000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.polygons);
+        const std::vector<unsigned char> bytes = build(c.polygons);
+        // The second case asks for several times what a file of its size may decode to.
+        const uint64_t decoded = uint64_t{c.polygons} * longTag.size();
+        ASSERT_EQ(decoded > bytes.size() * hostsim::kLwo2DecodedMultiple + hostsim::kLwo2DecodedSlack, !c.read);
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir.File("tags.lwo"), bytes));
+        Scene scene;
+        std::string error;
+        ASSERT_EQ(hostsim::LoadLwo2(scene, dir.File("tags.lwo"), &error), c.read) << error;
+        if (!c.read) {
+            EXPECT_NE(error.find("would decode to more than 64 times its own size"), std::string::npos) << error;
+            EXPECT_TRUE(scene.objects.empty());
+            continue;
+        }
+        const hostsim::Layer &layer = scene.Current()->layers.at(0);
+        ASSERT_EQ(layer.polygons.size(), c.polygons);
+        const std::string *held = layer.polygons[0]->tags.at(LWPTAG_PART).shared();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(*held, longTag);
+        for (const Polygon *p : layer.polygons) {
+            ASSERT_EQ(p->tags.at(LWPTAG_PART).shared(), held);
+            ASSERT_EQ(*p->Tag(LWPTAG_SURF), "short");
+        }
+    }
+}
+
 }  // namespace

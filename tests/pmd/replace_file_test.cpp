@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -171,6 +177,101 @@ TEST(ReplaceFile, TargetKeepsItsModeLinksAndSymbolicLink) {
 }
 #endif
 
+#if !defined(_WIN32)
+// A link that names nothing yet is followed as a live one is: the file it
+// names is made, the link stays; relative links name files beside them.
+TEST(ReplaceFile, DanglingLinksAreFollowed) {
+    TempDir dir;
+    fs::create_directory(dir.File("sub"));
+    struct Case {
+        const char *link, *aim, *made;
+    } cases[] = {
+        {"abs.pmd", nullptr, "sub/abs-target.pmd"},  // absolute aim
+        {"rel.pmd", "sub/rel-target.pmd", "sub/rel-target.pmd"},
+        {"sub/up.pmd", "../up-target.pmd", "up-target.pmd"},
+        {"hop.pmd", "rel.pmd", "sub/rel-target.pmd"},  // a link to a link
+    };
+    for (const Case &c : cases) {
+        const std::string aim = c.aim ? std::string(c.aim) : dir.File(c.made);
+        fs::create_symlink(aim, dir.File(c.link));
+        fs::remove(dir.File(c.made));
+        ASSERT_EQ(Replace(dir.File(c.link), Content(8, 20)), ReplaceStatus::kOk) << c.link;
+        EXPECT_TRUE(fs::is_symlink(dir.File(c.link))) << c.link;
+        EXPECT_EQ(ReadFileBytes(dir.File(c.made)), Content(8, 20)) << c.link;
+    }
+    // Links that lead round in a circle reach no file.
+    fs::create_symlink(dir.File("loop-b"), dir.File("loop-a"));
+    fs::create_symlink(dir.File("loop-a"), dir.File("loop-b"));
+    EXPECT_EQ(Replace(dir.File("loop-a"), Content(8, 20)), ReplaceStatus::kCannotCreate);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(dir.File("loop-a")));
+}
+
+// Writers at once on a file with a second name: each copy into it is
+// whole, so it ends as one writer's output, seen under both names.
+TEST(ReplaceFile, WritersAtOnceIntoALinkedTargetLeaveOneWholeOutput) {
+    TempDir dir;
+    const std::string target = dir.File("T.pmd"), other = dir.File("other.pmd");
+    ASSERT_TRUE(WriteFileBytes(target, Content(99, 10)));
+    fs::create_hard_link(target, other);
+    constexpr int kWriters = 12;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<std::thread> writers;
+        std::vector<ReplaceStatus> status(kWriters, ReplaceStatus::kCannotCreate);
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([&, w] {
+                // Sizes both sides of one another: copies grow and shrink the file.
+                status[w] = Replace(target, Content(static_cast<unsigned char>(w + 1), 150000 + 9973 * (w % 5) - 977 * w));
+            });
+        for (std::thread &t : writers) t.join();
+        for (int k = 0; k < kWriters; ++k) EXPECT_EQ(status[k], ReplaceStatus::kOk) << "round " << round;
+        const Bytes got = ReadFileBytes(other);
+        ASSERT_FALSE(got.empty()) << "round " << round;
+        const int w = got[0] - 1;
+        ASSERT_TRUE(w >= 0 && w < kWriters) << "round " << round;
+        EXPECT_EQ(got, Content(got[0], 150000 + 9973 * (w % 5) - 977 * w)) << "round " << round;
+        EXPECT_EQ(fs::hard_link_count(target), 2u);
+        ASSERT_EQ(Listing(dir.path()), (std::vector<std::string>{"T.pmd", "other.pmd"})) << "round " << round;
+    }
+}
+
+// A file-size limit: the write fails (the signal ignored, as pmdlab does)
+// and leaves neither a temporary nor a changed target.
+TEST(ReplaceFile, FileSizeLimitKeepsTheTarget) {
+    TempDir dir;
+    const std::string target = dir.File("limit.pmd");
+    ASSERT_TRUE(WriteFileBytes(target, Content(1, 100)));
+    for (bool linked : {false, true}) {
+        if (linked) fs::create_hard_link(target, dir.File("second.pmd"));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const ReplaceStatus status = Replace(target, Content(2, 64 * 1024));
+            _exit(status == ReplaceStatus::kWriteFailed && errno == EFBIG ? 0 : 1);
+        }
+        int how = 0;
+        ASSERT_EQ(waitpid(child, &how, 0), child);
+        EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "linked " << linked << ", status " << how;
+        EXPECT_EQ(ReadFileBytes(target), Content(1, 100)) << "linked " << linked;
+        for (const std::string &name : Listing(dir.path()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+#endif
+
+// A name longer than any path the system takes.
+TEST(ReplaceFile, OverlongNameIsRefusedAsTooLong) {
+    TempDir dir;
+    const std::string target = dir.File(std::string(platform::kMaxPath, 'n'));
+    errno = 0;
+    EXPECT_EQ(Replace(target, Content(1, 1)), ReplaceStatus::kCannotCreate);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(ReplaceFile, FullDiskKeepsTheTarget) {
     testsupport::SmallDisk disk(256 * 1024);
     if (!disk.ready()) GTEST_SKIP() << disk.why();
@@ -182,5 +283,34 @@ TEST(ReplaceFile, FullDiskKeepsTheTarget) {
     for (const std::string &name : Listing(disk.File("")))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
+
+#if !defined(_WIN32)
+// A target with a second name is copied into in place; when the disk has
+// room for the temporary but not for the copy beside it, the target keeps
+// every old byte (under both names) and no temporary is left.
+TEST(ReplaceFile, FullDiskKeepsALinkedTarget) {
+    testsupport::SmallDisk disk(512 * 1024);
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    const std::string target = disk.File("linked.pmd"), other = disk.File("other.pmd");
+    const Bytes old = Content(1, 40 * 1024);
+    ASSERT_TRUE(WriteFileBytes(target, old));
+    fs::create_hard_link(target, other);
+    // Room for the temporary, not for it and the copy's growth together.
+    const std::size_t newSize = 96 * 1024;
+    const std::size_t free = fs::space(disk.File("")).available;
+    ASSERT_GT(free, newSize + 8 * 1024);
+    ASSERT_TRUE(WriteFileBytes(disk.File("filler"), Content(9, free - newSize - 8 * 1024)));
+    ASSERT_LT(fs::space(disk.File("")).available, 2 * newSize - old.size());
+    EXPECT_EQ(Replace(target, Content(2, newSize)), ReplaceStatus::kWriteFailed);
+    EXPECT_EQ(ReadFileBytes(other), old);
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+    for (const std::string &name : Listing(disk.File("")))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    // With the room back the same write goes through.
+    fs::remove(disk.File("filler"));
+    EXPECT_EQ(Replace(target, Content(2, newSize)), ReplaceStatus::kOk);
+    EXPECT_EQ(ReadFileBytes(other), Content(2, newSize));
+}
+#endif
 
 }  // namespace

@@ -2,8 +2,10 @@
 # the sh block after "<!-- recipe: NAME -->", in a fresh folder that holds
 # model.pmd (the bundled sample), model.x (a small X mesh) and every block
 # marked "<!-- recipe file: FILE -->". Each line must exit with 0; a diff
-# must find no differences and a check no problems.
+# must find no differences and a check no problems; with EXPECT="VERB|TEXT",
+# what the first line of that verb prints must hold TEXT.
 #   -DPMDLAB=exe [-DEMULATOR=wine] -DREADME=README.md -DRECIPE=name -DDIR=folder -DMODEL_X=file
+#   [-DEXPECT=verb|text]
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${README}" lines ENCODING UTF-8)
 file(REMOVE_RECURSE "${DIR}")
@@ -61,5 +63,21 @@ foreach(command IN LISTS commands)
      OR (verb STREQUAL "check" AND NOT out MATCHES "no problems"))
     message(FATAL_ERROR "recipe ${RECIPE}: ${command}\n  exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")
   endif()
+  if(DEFINED EXPECT AND NOT expect_seen)
+    string(FIND "${EXPECT}" "|" bar)
+    string(SUBSTRING "${EXPECT}" 0 ${bar} expect_verb)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${EXPECT}" ${bar} -1 expect_text)
+    if(verb STREQUAL expect_verb)
+      set(expect_seen TRUE)
+      string(FIND "${out}" "${expect_text}" at)
+      if(at LESS 0)
+        message(FATAL_ERROR "recipe ${RECIPE}: ${command} does not show ${expect_text}:\n${out}")
+      endif()
+    endif()
+  endif()
   message("${command}: ok")
 endforeach()
+if(DEFINED EXPECT AND NOT expect_seen)
+  message(FATAL_ERROR "recipe ${RECIPE}: no line checks ${EXPECT}")
+endif()

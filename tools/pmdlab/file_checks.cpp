@@ -9,24 +9,33 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/replace_file.h"
-
 #if defined(_WIN32)
 #include <process.h>
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
+
+#include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace pmdlab {
 namespace {
 
+// Every question about a path asks about the file the reads and writes
+// reach: the path converted as they convert it.
+std::string Native(const std::string &path) {
+    char native[platform::kMaxPath];
+    return platform::NativePath(path.c_str(), native, sizeof native) ? std::string(native) : path;
+}
+
 #if defined(_WIN32)
 using StatRecord = struct _stati64;
-int StatOf(const std::string &path, StatRecord *record) { return _stati64(path.c_str(), record); }
+int StatNative(const std::string &native, StatRecord *record) { return _stati64(native.c_str(), record); }
 #else
 using StatRecord = struct stat;
-int StatOf(const std::string &path, StatRecord *record) { return stat(path.c_str(), record); }
+int StatNative(const std::string &native, StatRecord *record) { return stat(native.c_str(), record); }
 #endif
 
 unsigned long ProcessId() {
@@ -36,6 +45,16 @@ unsigned long ProcessId() {
     return static_cast<unsigned long>(getpid());
 #endif
 }
+
+int StatOf(const std::string &path, StatRecord *record) {
+    if (path.size() >= platform::kMaxPath) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return StatNative(Native(path), record);
+}
+
+}  // namespace
 
 std::string ErrnoText(int error) {
     switch (error) {
@@ -53,9 +72,13 @@ std::string ErrnoText(int error) {
     case EMFILE:
     case ENFILE: return "too many open files";
     case EIO: return "an input/output error";
+    case EFBIG: return "the file would be larger than the system allows";
+    case ELOOP: return "too many levels of symbolic links";
     default: return std::strerror(error);
     }
 }
+
+namespace {
 
 bool IsSeparator(char c) {
 #if defined(_WIN32)
@@ -84,7 +107,7 @@ std::string FolderOf(const std::string &path) {
 int ProbeWrite(const std::string &folder, uint64_t bytes) {
     static unsigned counter = 0;
     const std::string name = folder + (IsSeparator(folder.back()) ? "" : "/") + ".pmdlab-probe-" +
-                             std::to_string(static_cast<unsigned long>(ProcessId())) + "-" + std::to_string(++counter);
+                             std::to_string(ProcessId()) + "-" + std::to_string(++counter);
     errno = 0;
     std::FILE *file = platform::CreateNewFile(name.c_str());
     if (!file) return errno ? errno : EACCES;
@@ -103,10 +126,22 @@ int ProbeWrite(const std::string &folder, uint64_t bytes) {
     return error;
 }
 
+// A write of bytes that the process's file-size limit stops.
+bool BeyondSizeLimit(uint64_t bytes) {
+#if defined(_WIN32)
+    (void)bytes;
+    return false;
+#else
+    struct rlimit limit;
+    return bytes > 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           static_cast<uint64_t>(limit.rlim_cur) < bytes;
+#endif
+}
+
 bool ReadOnlyFile(const std::string &path, const StatRecord &record) {
 #if defined(_WIN32)
     (void)record;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesA(Native(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 #else
     (void)path;
@@ -130,7 +165,7 @@ struct FileIdentity {
 bool IdentityOf(const std::string &path, FileIdentity *id) {
 #if defined(_WIN32)
     // st_ino is always 0 there: ask for the volume and the file index.
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileA(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
@@ -158,28 +193,35 @@ std::string ReadProblem(const std::string &path) {
     // A device or a pipe has no end a reader could rely on.
     if (!S_ISREG(record.st_mode)) return "is not a regular file";
     errno = 0;
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = platform::OpenFile(path.c_str(), "rb");
     if (!file) return ErrnoText(errno ? errno : EACCES);
     std::fclose(file);
     return std::string();
 }
 
 std::string WriteProblem(const std::string &path, int savedErrno, uint64_t bytesNeeded) {
+    // The file the write went to: through links, dangling ones too.
+    char reached[platform::kMaxPath];
+    errno = 0;
+    if (!platform::WriteTargetPath(path.c_str(), reached, sizeof reached))
+        return ErrnoText(errno ? errno : ENAMETOOLONG);
+    const std::string target = reached;
     StatRecord record;
-    const bool exists = StatOf(path, &record) == 0;
+    const bool exists = StatNative(target, &record) == 0;
+    if (!exists && errno == ENAMETOOLONG) return ErrnoText(ENAMETOOLONG);
     if (exists && S_ISDIR(record.st_mode)) return "is a directory";
     if (exists && !S_ISREG(record.st_mode)) return "is not a regular file";
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOf(target);
     StatRecord folderRecord;
-    if (StatOf(folder, &folderRecord) != 0 || !S_ISDIR(folderRecord.st_mode))
+    if (StatNative(folder, &folderRecord) != 0 || !S_ISDIR(folderRecord.st_mode))
         return "the folder " + folder + " does not exist";
-    // The writers refuse a read-only target without trying it.
-    if (exists && ReadOnlyFile(path, record)) return "permission denied (the file is read-only)";
+    if (exists && ReadOnlyFile(target, record)) return "permission denied (the file is read-only)";
+    if (!FolderWritable(folder)) return "permission denied (the folder is not writable)";
+    if (savedErrno == ENAMETOOLONG || savedErrno == EFBIG) return ErrnoText(savedErrno);
+    if (savedErrno == 0 && BeyondSizeLimit(bytesNeeded)) return ErrnoText(EFBIG);
     // A write whose reason was not kept (the module's own) is made again
     // beside the target, so the reason is the system's, never a guess.
     const int error = savedErrno != 0 ? savedErrno : ProbeWrite(folder, bytesNeeded);
-    if (error == EACCES || error == EPERM)
-        return FolderWritable(folder) ? "permission denied" : "permission denied (the folder is not writable)";
     if (error == ENOENT) return "no such file or directory (the folder " + folder + " takes no new files)";
     if (error != 0) return ErrnoText(error);
     return "a write failed";
@@ -192,11 +234,15 @@ bool SameFile(const std::string &a, const std::string &b) {
 
 std::string OutputProblem(const std::string &output, const std::vector<std::string> &inputs,
                           bool force) {
+    // What the write will reach, not the name as typed.
+    char reached[platform::kMaxPath];
+    // A name no write can take: the write says why.
+    if (!platform::WriteTargetPath(output.c_str(), reached, sizeof reached)) return std::string();
     StatRecord record;
-    if (StatOf(output, &record) == 0 && S_ISDIR(record.st_mode)) return "is a directory";
+    if (StatNative(reached, &record) == 0 && S_ISDIR(record.st_mode)) return "is a directory";
     if (force) return std::string();
     for (const std::string &input : inputs)
-        if (SameFile(output, input))
+        if (SameFile(reached, input))
             return output == input ? "is the input file (give --force to replace it)"
                                    : "is the input file " + input + " (give --force to replace it)";
     return std::string();

@@ -10,6 +10,10 @@
 
 namespace pmdlab {
 
+// What errno says, in the words pmdlab uses ("no such file", "the disk is
+// full", ...).
+std::string ErrnoText(int error);
+
 // Why a file cannot be read: "no such file", "is a directory", "is not a
 // regular file", "permission denied", ... Empty when it opens for reading.
 std::string ReadProblem(const std::string &path);
@@ -19,6 +23,10 @@ std::string ReadProblem(const std::string &path);
 // way, a missing folder, a read-only file or folder, a disk without room for
 // bytesNeeded more bytes, or what errno said.
 std::string WriteProblem(const std::string &path, int savedErrno, uint64_t bytesNeeded);
+
+// Paths are taken as the reads and writes take them: converted the same way
+// (backslashes are separators on every system), and for a write through
+// its symbolic links, dangling ones too.
 
 // True when both names lead to one existing file (the same device and file
 // number, or volume and file index on Windows), whatever their spelling.

@@ -1,12 +1,16 @@
 // pmdlab: a workbench for PMD files and the module, one verb per file.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/pmdlab/checked_output.h"
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/suggest.h"
 #include "tools/pmdlab/verbs.h"
 
@@ -80,9 +84,32 @@ std::string UsageMessage(CLI::App &app, const CLI::ParseError &error, const std:
     return who + ": " + what + "; " + help;
 }
 
+int Run(int argc, char **argv);
+
 }  // namespace
 
 int main(int argc, char **argv) {
+#if defined(SIGXFSZ)
+    // A file-size limit makes the write fail (EFBIG) instead of killing us
+    // with the temporary left beside the target.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    pmdlab::CheckedOutput out(stdout);
+    std::streambuf *const kept = std::cout.rdbuf(&out);
+    int code = Run(argc, argv);
+    std::cout.flush();
+    if (!out.Finish()) {
+        pmdlab::Complain("cannot write the output: " +
+                         pmdlab::ErrnoText(out.error() ? out.error() : EIO));
+        code = pmdlab::kExitFileError;
+    }
+    std::cout.rdbuf(kept);
+    return code;
+}
+
+namespace {
+
+int Run(int argc, char **argv) {
     CLI::App app{"pmdlab: inspect and convert PMD models"};
     app.name("pmdlab");
     app.require_subcommand(1);
@@ -122,3 +149,5 @@ int main(int argc, char **argv) {
     }
     return pmdlab::kExitOk;
 }
+
+}  // namespace

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <sstream>
 
-#include "host/lwsurf.h"
 
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -59,32 +57,6 @@ void FlipFaces(hostsim::Object &object) {
             if (polygon->type == LWPOLTYPE_FACE) std::reverse(polygon->points.begin(), polygon->points.end());
 }
 
-// The exporter takes a surface's specular and ambient colours from the first
-// two layers of its colour texture and its image from the last, as the PMD
-// loader lays them out; an X surface has its image layer alone. The two
-// come in front of it as disabled "Value" layers: no specular, ambient half
-// the surface colour (as PMD models commonly have it).
-void AddColourLayers(hostsim::Object &object) {
-    for (const auto &surface : object.surfaces) {
-        hostsim::Texture *texture = surface->TextureOf(SURF_COLR, false);
-        if (!texture || texture->layers.empty() || texture->layers.size() >= 3) continue;
-        double colour[3] = {0, 0, 0};
-        auto base = surface->floats.find(SURF_COLR);
-        if (base != surface->floats.end() && base->second.size() >= 3)
-            for (int k = 0; k < 3; ++k) colour[k] = base->second[static_cast<std::size_t>(k)];
-        for (int which = 1; which >= 0; --which) {  // ambient, then specular before it
-            auto layer = std::make_unique<hostsim::TextureLayer>();
-            layer->type = TLT_PROC;
-            layer->procName = "Value";
-            layer->enabled = false;
-            layer->ordinal = texture->layers.front()->ordinal;
-            for (int k = 0; k < 3; ++k) layer->value[k] = which == 1 ? colour[k] * 0.5 : 0.0;
-            texture->layers.insert(texture->layers.begin(), std::move(layer));
-        }
-        for (std::size_t i = 0; i < texture->layers.size(); ++i) texture->layers[i]->index = i;
-    }
-}
-
 }  // namespace
 
 bool IsXName(const std::string &name) {
@@ -114,7 +86,6 @@ bool ConvertX(hostsim::Host &host, const std::string &in, const std::string &out
         return false;
     }
     Turn(*object, options);
-    AddColourLayers(*object);
     // The layout of a PMD model, as the recipe in the README builds it.
     if (!step("move 1 2") || !step("rename 1 " + Word(ModelName(in))) || !step("point 1 0 0 0") ||
         !step("point 4 0 0 0") || !step("rename 4 " + std::string(kMorphHeader)) || !step("layers 2") || !step("triple"))
