@@ -1,4 +1,5 @@
 #include "bonetools/bone_refine.h"
+#include "bonetools/pmx_refine.h"
 
 #include "bonetools/command_start.h"
 #include "module/activation_guard.h"
@@ -192,6 +193,7 @@ int BoneRefine(GlobalFunc *global, LWModCommand *command) {
         }
     }
     WriteAncestorTags(op, polygons.data(), parent.data(), m);
+    RenumberPmxReferences(op, entries.data(), m, scan.largestOld);
     for (int i = 0; i < m; ++i)
         if (Recolour(entries[i]))
             op->polTag(op->state, entries[i].polygon, kTagCOLR, RefineColour(entries[i].bone));

@@ -33,6 +33,20 @@ struct MapRef {
     std::size_t firstMove = 0;  // morph maps: where its displacements are kept
 };
 
+// What PMD cannot hold of a PMX model, per kind, for the closing message.
+enum PmxLossKind {
+    kLostMorphs,         // morphs of other kinds than vertex
+    kLostWeights,        // vertices weighted by more than two bones
+    kLostDeforms,        // SDEF and QDEF vertices
+    kLostAdditionalUvs,
+    kLostEdgeScales,     // other than 0 and 1
+    kLostBones,          // bones with features no PMD type has
+    kLostMaterials,      // materials with PMX-only fields
+    kLostSoftBodies,
+    kLostJoints,         // joints of the 2.1 types
+    kLostKinds
+};
+
 struct ExportContext {
     GlobalFunc *global;
     LWStateQueryFuncs *query;
@@ -51,6 +65,7 @@ struct ExportContext {
     uint32_t unattachedBodies;        // rigid bodies whose bone is gone, and no bone above it
     uint32_t followedBodies;          // rigid bodies moved to the nearest bone above theirs
     uint32_t droppedJoints;           // joints whose rigid body is gone
+    uint32_t pmxLost[kLostKinds];     // PMD_Exporter of a PMX model: what it could not keep
 };
 
 // What a step leaves the driver with.
@@ -77,6 +92,19 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model);
 // English names, toon textures, rigid bodies and joints from the extension
 // layer, or the standard ones; after every other step.
 ExportStatus ExportCollectExtensions(ExportContext *ctx, PmdModel *model);
+
+// PMD_Exporter of an object opened from a PMX file: each vertex's two
+// heaviest bones, renormalised, and the counts of what PMD cannot hold.
+// Nothing changes for other objects.
+ExportStatus ExportPmxOrigin(ExportContext *ctx, PmdModel *model);
+// " Not kept in PMD: 3 morphs of other kinds than vertex, ..." into text
+// (room bytes, NUL-ended); returns the bytes written (0 when nothing was lost).
+std::size_t AppendPmxLosses(const ExportContext &ctx, char *text, std::size_t room);
+
+// PMX_Exporter's file: the collected model as PMX, with what the object
+// keeps of a PMX model beside it. 0 written, 1 the write failed, -1 out of
+// memory.
+int ExportWritePmx(ExportContext *ctx, const PmdHeader &header, const PmdModel &model, const char *path);
 
 // A fixed-width name: the field filled with 0xFD, then at most width - 1
 // bytes of text (whole characters) and a terminator.

@@ -65,22 +65,35 @@ const char *LayerNameAt(const ExportContext *ctx, int layer) {
     return ctx->objects->layerName(ctx->objectIndex, layer);
 }
 
-size_t StopAtMorphRecord(void *data, LWPolID polygon) {
-    auto *found = static_cast<std::pair<LWMeshInfo *, const char *> *>(data);
-    found->second = found->first->polTag(found->first, polygon, kTagPMDM);
-    return found->second ? 1 : 0;
+struct HeaderTagSearch {
+    LWMeshInfo *mesh;
+    LWID type;
+    const char *text;
+};
+
+size_t StopAtHeaderTag(void *data, LWPolID polygon) {
+    auto *search = static_cast<HeaderTagSearch *>(data);
+    search->text = search->mesh->polTag(search->mesh, polygon, search->type);
+    return search->text ? 1 : 0;
+}
+
+// A copy of a tag of layer 0's polygon; none when it has none. False when
+// out of memory.
+bool CopyHeaderTag(const ExportContext *ctx, LWID type, OwnedText *out) {
+    LayerMesh mesh(ctx, kLayerHeader);
+    if (!mesh) return true;
+    HeaderTagSearch search{mesh.get(), type, nullptr};
+    mesh->scanPolys(mesh.get(), StopAtHeaderTag, &search);
+    if (!search.text) return true;
+    out->Reset(CopyText(search.text));
+    return static_cast<bool>(*out);
 }
 
 // The morphs of the file the object came from, in its order, their names
 // NUL-ended in a copy the context keeps. False when out of memory.
 bool ReadMorphRecord(ExportContext *ctx, Table<MorphRecordEntry> *entries) {
-    LayerMesh mesh(ctx, kLayerHeader);
-    if (!mesh) return true;
-    std::pair<LWMeshInfo *, const char *> found{mesh.get(), nullptr};
-    mesh->scanPolys(mesh.get(), StopAtMorphRecord, &found);
-    if (!found.second) return true;
-    ctx->morphRecord.Reset(CopyText(found.second));
-    if (!ctx->morphRecord) return false;
+    if (!CopyHeaderTag(ctx, kTagPMDM, &ctx->morphRecord)) return false;
+    if (!ctx->morphRecord) return true;
     std::size_t lines = 1;
     for (const char *c = ctx->morphRecord.get(); *c; ++c) lines += *c == '\n';
     if (!entries->Allocate(lines)) return false;
@@ -294,6 +307,32 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
     Table<PmdBoneDisplay> display(members);
     if (groups.empty() || (members > 0 && display.empty())) return kExportNoMemory;
 
+    // The names as the file had them, where a group was not named as an
+    // export names it (without the line feed, or longer than it keeps).
+    OwnedText recordText;
+    if (!CopyHeaderTag(ctx, kTagPMDG, &recordText)) return kExportNoMemory;
+    struct Recorded {
+        const char *name;
+        std::size_t length;
+        bool used;
+    };
+    Recorded recorded[kMaxListed] = {};
+    std::size_t recordCount = 0;
+    for (const char *at = recordText.get();
+         recordCount < kMaxListed && NextGroupRecord(&at, &recorded[recordCount].name, &recorded[recordCount].length);)
+        ++recordCount;
+    // The record whose name, without one line feed at its end, is the text.
+    auto findRecorded = [&](const char *text) -> Recorded * {
+        const std::size_t length = std::strlen(text);
+        for (std::size_t r = 0; r < recordCount; ++r) {
+            Recorded &entry = recorded[r];
+            std::size_t shown = entry.length;
+            if (shown > 0 && entry.name[shown - 1] == '\n') --shown;
+            if (!entry.used && shown == length && std::memcmp(entry.name, text, length) == 0) return &entry;
+        }
+        return nullptr;
+    };
+
     std::size_t group = 0, entries = 0;
     for (int layer = first; layer < ctx->layerCount; ++layer) {
         const char *name = LayerNameAt(ctx, layer);
@@ -301,10 +340,15 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
         if (IsGroupHeader(name)) {
             ++group;
             if (group > groupCount) break;  // the format holds 255 groups
-            // The name, a line feed and a terminator within the 50 bytes.
             char *field = groups[group - 1].name;
             std::memset(field, 0xFD, sizeof groups[group - 1].name);
             const char *text = name + 2;
+            if (Recorded *kept = findRecorded(text)) {
+                kept->used = true;
+                CopyWholeField(field, static_cast<int>(sizeof groups[group - 1].name), kept->name, kept->length);
+                continue;
+            }
+            // The name, a line feed and a terminator within the 50 bytes.
             const std::size_t room = sizeof groups[group - 1].name - 2;
             std::size_t length = 0;
             while (length <= room && text[length]) ++length;

@@ -35,6 +35,18 @@ const char kWriteFailed[] =  // ファイルを書き込めません
     "\xf1";
 const char kRequestTitle[] =  // Export PMD：保存先を指定
     "Export PMD\x81\x46\x95\xdb\x91\xb6\x90\xe6\x82\xf0\x8e\x77\x92\xe8";
+const char kPmxRequestTitle[] =  // Export PMX：保存先を指定
+    "Export PMX\x81\x46\x95\xdb\x91\xb6\x90\xe6\x82\xf0\x8e\x77\x92\xe8";
+
+// What tells the two exporters apart: the requester, the file they write.
+struct ExportFormat {
+    const char *title;
+    const char *extension;
+    const char *doneTitle;
+    bool pmx;
+};
+const ExportFormat kPmdFormat = {kRequestTitle, ".pmd", "PMD Exporter", false};
+const ExportFormat kPmxFormat = {kPmxRequestTitle, ".pmx", "PMX Exporter", true};
 const char kUnnamedModel[] = "\x96\xbc\x8f\xcc\x96\xa2\x90\xdd\x92\xe8";  // 名称未設定
 const char kNoMemory[] = "can't alloc memory";
 const char kNoMeshInfo[] = "meshinfo";
@@ -120,24 +132,24 @@ bool CheckBones(const ExportContext &ctx, LWMessageFuncs *messages) {
 // the user cancelled, or chose a path that fills the buffer (it may have
 // been cut: a message was shown).
 bool AskFileName(GlobalFunc *global, const ExportContext &ctx, LWMessageFuncs *messages,
-                 char *fullName) {
+                 const ExportFormat &format, char *fullName) {
     auto *request = reinterpret_cast<LWFileActivateFunc *>(global(LWFILEACTIVATEFUNC_GLOBAL,
                                                                   GFUSE_TRANSIENT));
     if (!request) return false;
     char baseName[kPathLength + 1] = {0};
     const char *user = ctx.objects->userName(ctx.objectIndex);
-    static const char kExtension[] = ".pmd";
     // A name too long for the buffer is cut so that the extension still fits.
     std::size_t length = user ? std::strlen(user) : 0;
-    const std::size_t room = kPathLength - 1 - (sizeof kExtension - 1);
+    const std::size_t extension = std::strlen(format.extension);
+    const std::size_t room = kPathLength - 1 - extension;
     if (length > room) length = room;
     if (length) std::memcpy(baseName, user, length);
-    std::memcpy(baseName + length, kExtension, sizeof kExtension);
+    std::memcpy(baseName + length, format.extension, extension + 1);
 
     LWFileReqLocal local{};
     local.reqType = FREQ_SAVE;
     local.result = 0;
-    local.title = kRequestTitle;
+    local.title = format.title;
     local.fileType = "Objects";
     local.path = LastUsedDirectory();
     local.baseName = baseName;
@@ -195,7 +207,7 @@ ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
 }
 
 // "Done.", and what the file could not keep of the physics.
-constexpr std::size_t kDoneTextSize = 256;
+constexpr std::size_t kDoneTextSize = 768;
 void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
     int at = std::snprintf(text, sizeof text, "Done.");
     if (ctx.followedBodies > 0)
@@ -216,6 +228,8 @@ void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
                       static_cast<unsigned>(ctx.droppedJoints),
                       ctx.droppedJoints == 1 ? "joint" : "joints",
                       ctx.droppedJoints == 1 ? "it" : "each");
+    const std::size_t used = std::strlen(text);
+    AppendPmxLosses(ctx, text + used, sizeof text - used);
 }
 
 // Frees the model whatever path the export takes.
@@ -224,7 +238,7 @@ struct ModelOwner {
     ~ModelOwner() { PmdFreeModel(&model); }
 };
 
-int RunExporter(GlobalFunc *global) {
+int RunExporter(GlobalFunc *global, const ExportFormat &format) {
     PmdHeader header = PMD_HEADER_TEMPLATE;
     ExportContext ctx{};
     ModelOwner owner;
@@ -244,10 +258,11 @@ int RunExporter(GlobalFunc *global) {
     if (!CheckMesh(ctx, messages) || !CheckBones(ctx, messages)) return AFUNC_OK;
 
     char fullName[kPathLength + 1] = {0};
-    if (!AskFileName(global, ctx, messages, fullName)) return AFUNC_OK;
+    if (!AskFileName(global, ctx, messages, format, fullName)) return AFUNC_OK;
     ctx.exportPath = fullName;
 
     ExportStatus status = CollectModel(&ctx, &owner.model);
+    if (status == kExportOk && !format.pmx) status = ExportPmxOrigin(&ctx, &owner.model);
     if (status == kExportOk) status = FillHeader(ctx, &header);
     if (status == kExportNoMemory) {
         Fail(messages, kNoMemory);
@@ -255,10 +270,14 @@ int RunExporter(GlobalFunc *global) {
     }
     if (status != kExportOk) return AFUNC_OK;
 
-    if (PmdWriteFile(fullName, &header, &owner.model) == 0) {
+    const int written = format.pmx ? ExportWritePmx(&ctx, header, owner.model, fullName)
+                                   : PmdWriteFile(fullName, &header, &owner.model) == 0 ? 0 : 1;
+    if (written == 0) {
         char done[kDoneTextSize];
         DoneText(ctx, done);
-        if (messages) messages->info("PMD Exporter", done);
+        if (messages) messages->info(format.doneTitle, done);
+    } else if (written < 0) {
+        Fail(messages, kNoMemory);
     } else {
         Fail(messages, kWriteFailed);
     }
@@ -269,5 +288,9 @@ int RunExporter(GlobalFunc *global) {
 }  // namespace pmd
 
 extern "C" int PMD_Exporter(int, GlobalFunc *global, void *, void *) {
-    return pmd::GuardActivation([&] { return pmd::RunExporter(global); });
+    return pmd::GuardActivation([&] { return pmd::RunExporter(global, pmd::kPmdFormat); });
+}
+
+extern "C" int PMX_Exporter(int, GlobalFunc *global, void *, void *) {
+    return pmd::GuardActivation([&] { return pmd::RunExporter(global, pmd::kPmxFormat); });
 }

@@ -197,6 +197,10 @@ ImportOutcome Host::ImportObject(const std::string &filename, int failureRoom) {
     for (const ServerRecord *row = impl_->descriptor->serverDefs; row && row->className; ++row)
         if (std::strcmp(row->className, LWOBJECTIMPORT_CLASS) == 0 && row->name && row->activate)
             loaders.push_back(row);
+    // When no loader takes the file, the first one that failed to run (a
+    // missing service) is what the caller hears of.
+    ImportOutcome failedRun;
+    bool runFailed = false;
     for (const ServerRecord *loader : loaders) {
         outcome = OfferToLoader(*impl_, filename, failureRoom, loader->name,
                                 [&](LWObjectImport *request) {
@@ -204,9 +208,13 @@ ImportOutcome Host::ImportObject(const std::string &filename, int failureRoom) {
                                                             impl_->serverData);
                                 });
         // Modeler tries the next loader only when this one did not recognise the file.
-        if (outcome.result != LWOBJIM_NOREC) break;
+        if (outcome.result != LWOBJIM_NOREC) return outcome;
+        if (outcome.activation != AFUNC_OK && !runFailed) {
+            failedRun = outcome;
+            runFailed = true;
+        }
     }
-    return outcome;
+    return runFailed ? failedRun : outcome;
 }
 
 GlobalFunc *Host::Global() { return HOST_ENTRY(GlobalEntry); }

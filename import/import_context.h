@@ -46,6 +46,7 @@ struct ImportContext {
     Table<char> ikList;         // room for the "PMDL" text of any one controller
     Table<char> textureRecord;  // the "PMDF" text
     Table<char> morphRecord;    // the "PMDM" text
+    Table<char> groupRecord;    // the "PMDG" text; empty when the names need none
     Table<LWImageID> textures;  // image loaded for each surface; null when none
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
@@ -70,6 +71,7 @@ struct ImportContext {
     bool NameWeightMaps();
     bool AllocateIkTables();
     bool AllocateTextureRecord();
+    bool MakeGroupRecord();
     bool AllocateExtensionTables();
 
     void Tag(LWPolID polygon, LWID tagType, const char *text) const {
@@ -102,6 +104,11 @@ void BuildHeaderLayer(const ImportContext &ctx);
 // After done: the loaded images on the surfaces.
 void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query);
+// The "Texture" map of the finished object, or null.
+void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query);
+// An image layer with the image, UV-mapped, on the colour of surface surfNNN.
+void AttachSurfaceImage(LWSurfaceFuncs *surfaces, LWTextureFuncs *textures, const char *filename,
+                        uint32_t surfaceIndex, LWImageID image, void *uvMap);
 
 }  // namespace pmd
 

@@ -189,6 +189,7 @@ void BuildHeaderLayer(const ImportContext &ctx) {
     if (!ctx.textureRecord.empty() && ctx.textureRecord[0])
         ctx.Tag(polygon, kTagPMDF, ctx.textureRecord.data());
     if (!ctx.morphRecord.empty()) ctx.Tag(polygon, kTagPMDM, ctx.morphRecord.data());
+    if (!ctx.groupRecord.empty()) ctx.Tag(polygon, kTagPMDG, ctx.groupRecord.data());
 }
 
 }  // namespace pmd

@@ -30,17 +30,6 @@ void DefineSurfaces(const ImportContext &ctx) {
 
 namespace {
 
-// The "Texture" map of the finished object, or null.
-void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
-    const int object = FindCurrentObject(query, objects);
-    if (object < 0) return nullptr;
-    LWMeshInfo *mesh = objects->layerMesh(object, 0);
-    if (!mesh) return nullptr;
-    void *map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
-    if (mesh->destroy) mesh->destroy(mesh);
-    return map;
-}
-
 // Loads directory + name when that file opens; null otherwise.
 LWImageID LoadCandidate(const LWImageList *images, char *path, std::size_t dirLength,
                         const char *name, std::size_t nameLength) {
@@ -122,29 +111,42 @@ void BuildTextureRecord(ImportContext &ctx) {
     }
 }
 
+void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
+    const int object = FindCurrentObject(query, objects);
+    if (object < 0) return nullptr;
+    LWMeshInfo *mesh = objects->layerMesh(object, 0);
+    if (!mesh) return nullptr;
+    void *map = mesh->pntVLookup ? mesh->pntVLookup(mesh, LWVMAP_TXUV, kMapTexture) : nullptr;
+    if (mesh->destroy) mesh->destroy(mesh);
+    return map;
+}
+
+void AttachSurfaceImage(LWSurfaceFuncs *surfaces, LWTextureFuncs *textures, const char *filename,
+                        uint32_t surfaceIndex, LWImageID image, void *uvMap) {
+    char surfName[kSurfaceNameSize];
+    FormatSurfaceName(surfName, surfaceIndex);
+    LWSurfaceID *found = surfaces->byName(surfName, filename);
+    if (!found || !found[0]) return;
+    LWTextureID texture = surfaces->getTex(found[0], SURF_COLR);
+    if (!texture) return;
+    LWTLayerID layer = textures->layerAdd(texture, TLT_IMAGE);
+    if (!layer) return;
+    int projection = TXPRJ_UVMAP;
+    void *map = uvMap;
+    textures->setParam(layer, TXTAG_IMAGE, &image);
+    textures->setParam(layer, TXTAG_PROJ, &projection);
+    textures->setParam(layer, TXTAG_VMAP, &map);
+}
+
 void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query) {
     const PmdModel &model = *ctx.model;
     void *const uvMap = FindUvMap(objects, query);
     if (model.surfaceCount == 0 || ctx.textures.empty()) return;
-    const char *filename = ctx.request->filename;
-    char surfName[kSurfaceNameSize];
-    for (uint32_t i = 0; i < model.surfaceCount; ++i) {
-        LWImageID image = ctx.textures[i];
-        if (!image) continue;
-        FormatSurfaceName(surfName, i);
-        LWSurfaceID *found = ctx.surfaceFuncs->byName(surfName, filename);
-        if (!found || !found[0]) continue;
-        LWTextureID texture = ctx.surfaceFuncs->getTex(found[0], SURF_COLR);
-        if (!texture) continue;
-        LWTLayerID layer = ctx.textureFuncs->layerAdd(texture, TLT_IMAGE);
-        if (!layer) continue;
-        int projection = TXPRJ_UVMAP;
-        void *map = uvMap;
-        ctx.textureFuncs->setParam(layer, TXTAG_IMAGE, &image);
-        ctx.textureFuncs->setParam(layer, TXTAG_PROJ, &projection);
-        ctx.textureFuncs->setParam(layer, TXTAG_VMAP, &map);
-    }
+    for (uint32_t i = 0; i < model.surfaceCount; ++i)
+        if (ctx.textures[i])
+            AttachSurfaceImage(ctx.surfaceFuncs, ctx.textureFuncs, ctx.request->filename, i,
+                               ctx.textures[i], uvMap);
 }
 
 }  // namespace pmd

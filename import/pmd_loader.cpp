@@ -1,9 +1,7 @@
 // Morv_PMD_Loader: Modeler offers a file, the loader reads it as PMD and
 // builds the object through the import request.
-#include <cctype>
-#include <cstring>
-
 #include "import/import_context.h"
+#include "import/loader_checks.h"
 #include "objconv/morph_record.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
@@ -15,29 +13,6 @@ namespace pmd {
 namespace {
 
 const char kOutOfMemory[] = "can't alloc memory";
-
-bool IsModeler(GlobalFunc *global) {
-    const uintptr_t id = reinterpret_cast<uintptr_t>(global(LWSYSTEMID_GLOBAL, GFUSE_TRANSIENT));
-    return (static_cast<uint32_t>(id) & LWSYS_TYPEBITS) == LWSYS_MODELER;
-}
-
-// x.pmd and MODEL.PMD are ours; .pmd alone and a.pmdx are not.
-bool HasPmdExtension(const char *filename) {
-    if (!filename) return false;
-    const std::size_t length = std::strlen(filename);
-    if (length < 5) return false;
-    const char *ext = filename + length - 4;
-    if (ext[0] != '.') return false;
-    for (int k = 0; k < 3; ++k)
-        if (std::tolower(static_cast<unsigned char>(ext[1 + k])) != "pmd"[k]) return false;
-    return true;
-}
-
-// Colour tags are left off for builds 1165 to 1531.
-bool ColourTagsFor(uint32_t productInfo) {
-    const uint32_t build = LWINF_GETBUILD(productInfo);
-    return build < 1165 || build > 1531;
-}
 
 // Releases the model on every path, also after a short read.
 struct ModelOwner {
@@ -52,7 +27,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     if (!request) return AFUNC_OK;
     request->result = LWOBJIM_NOREC;
     if (!IsModeler(global)) return AFUNC_OK;
-    if (!HasPmdExtension(request->filename)) return AFUNC_OK;
+    if (!HasExtension(request->filename, "pmd")) return AFUNC_OK;
     const bool colourTags = ColourTagsFor(GetProductInfo(global));
     LWMessageFuncs *messages = GetMessageFuncs(global);
     LWObjectFuncs *objects = GetObjectFuncs(global);
@@ -97,6 +72,23 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
 
 }  // namespace
 
+// A group name the marker layer and the export give back is its text and
+// one line feed; only a model with another keeps the names in "PMDG".
+bool ImportContext::MakeGroupRecord() {
+    const PmdModel &m = *model;
+    bool plain = true;
+    for (uint8_t g = 0; g < m.boneGroupCount && plain; ++g) {
+        const std::size_t length = FieldLength(m.boneGroups[g].name, kGroupNameWidth);
+        plain = length >= 1 && length - 1 <= kGroupNameWidth - 2 && m.boneGroups[g].name[length - 1] == '\n';
+    }
+    if (plain) return true;
+    if (!groupRecord.Allocate(m.boneGroupCount * kGroupRecordLineSize + 1)) return false;
+    char *at = groupRecord.data();
+    for (uint8_t g = 0; g < m.boneGroupCount; ++g)
+        at += AppendGroupRecord(at, g == 0, m.boneGroups[g].name, FieldLength(m.boneGroups[g].name, kGroupNameWidth));
+    return true;
+}
+
 bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
@@ -109,7 +101,8 @@ bool ImportContext::AllocateTables() {
         !weightOrder.Allocate(m.boneCount) || !weightStart.Allocate(m.boneCount) ||
         !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
         !AllocateIkTables() || !AllocateTextureRecord() ||
-        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0))
+        !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0) ||
+        !MakeGroupRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return NameWeightMaps();

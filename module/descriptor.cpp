@@ -33,6 +33,8 @@ ServerRecord ServerDefs[] = {
     {LWMODCOMMAND_CLASS, "PMD_Bn_SelIK", PMD_Bn_SelIK, ToolTagsSpol},
     {LWMODCOMMAND_CLASS, "PMD_Bn_Init", PMD_Bn_Init, ToolTags},
     {LWMODCOMMAND_CLASS, "PMD_X_Loader", PMD_X_Loader, ToolTags},
+    {LWOBJECTIMPORT_CLASS, "Morv_PMX_Loader", Morv_PMX_Loader, nullptr},
+    {LWMODCOMMAND_CLASS, "PMX_Exporter", PMX_Exporter, ToolTags},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

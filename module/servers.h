@@ -1,4 +1,4 @@
-// Activation functions of the thirteen servers, defined by their subsystems.
+// Activation functions of the servers, defined by their subsystems.
 #ifndef MODULE_SERVERS_H
 #define MODULE_SERVERS_H
 
@@ -18,6 +18,8 @@ int PMD_Bn_SelType(int version, GlobalFunc *global, void *local, void *serverDat
 int PMD_Bn_SelIK(int version, GlobalFunc *global, void *local, void *serverData);
 int PMD_Bn_Init(int version, GlobalFunc *global, void *local, void *serverData);
 int PMD_X_Loader(int version, GlobalFunc *global, void *local, void *serverData);
+int Morv_PMX_Loader(int version, GlobalFunc *global, void *local, void *serverData);
+int PMX_Exporter(int version, GlobalFunc *global, void *local, void *serverData);
 }
 
 #endif

@@ -16,6 +16,29 @@ std::size_t AppendMorphRecord(char *out, bool first, bool empty, const char *nam
     return static_cast<std::size_t>(at + length - out);
 }
 
+namespace {
+
+// "<length> <bytes>" at *at, the length below limit; moves past it.
+bool ReadCounted(const char **text, std::size_t limit, const char **bytes, std::size_t *count) {
+    const char *at = *text;
+    std::size_t length = 0;
+    int digits = 0;
+    while (*at >= '0' && *at <= '9' && digits < 3) {
+        length = 10 * length + static_cast<std::size_t>(*at++ - '0');
+        ++digits;
+    }
+    if (digits == 0 || *at != ' ' || length >= limit) return false;
+    ++at;
+    for (std::size_t k = 0; k < length; ++k)
+        if (at[k] == '\0') return false;
+    *bytes = at;
+    *count = length;
+    *text = at + length;
+    return true;
+}
+
+}  // namespace
+
 bool NextMorphRecord(const char **text, MorphRecordEntry *entry) {
     const char *at = *text;
     if (!at || !*at) return false;
@@ -23,19 +46,27 @@ bool NextMorphRecord(const char **text, MorphRecordEntry *entry) {
     if ((at[0] != 'M' && at[0] != 'E') || at[1] != ' ') return false;
     entry->empty = at[0] == 'E';
     at += 2;
-    std::size_t length = 0;
-    int digits = 0;
-    while (*at >= '0' && *at <= '9' && digits < 3) {
-        length = 10 * length + static_cast<std::size_t>(*at++ - '0');
-        ++digits;
-    }
-    if (digits == 0 || *at != ' ' || length >= kSkinNameSize) return false;
-    ++at;
-    for (std::size_t k = 0; k < length; ++k)
-        if (at[k] == '\0') return false;
-    entry->name = at;
-    entry->length = length;
-    *text = at + length;
+    if (!ReadCounted(&at, kSkinNameSize, &entry->name, &entry->length)) return false;
+    *text = at;
+    return true;
+}
+
+std::size_t AppendGroupRecord(char *out, bool first, const char *name, std::size_t length) {
+    if (length > kGroupNameWidth) length = kGroupNameWidth;
+    char *at = out;
+    if (!first) *at++ = '\n';
+    at += std::snprintf(at, 5, "%u ", static_cast<unsigned>(length));
+    std::memcpy(at, name, length);
+    at[length] = '\0';
+    return static_cast<std::size_t>(at + length - out);
+}
+
+bool NextGroupRecord(const char **text, const char **name, std::size_t *length) {
+    const char *at = *text;
+    if (!at || !*at) return false;
+    if (*at == '\n') ++at;
+    if (!ReadCounted(&at, kGroupNameWidth + 1, name, length)) return false;
+    *text = at;
     return true;
 }
 

@@ -31,6 +31,15 @@ std::size_t AppendMorphRecord(char *out, bool first, bool empty, const char *nam
 // that does not read (the rest is not read).
 bool NextMorphRecord(const char **text, MorphRecordEntry *entry);
 
+// "PMDG" on the same polygon: the bone groups' names as the file had them
+// (their bytes up to the terminator), in the file's order, when one of them
+// is not the name and the line feed an export gives every group. One line
+// each: the length, blank, the bytes.
+constexpr LWID kTagPMDG = LWID_('P', 'M', 'D', 'G');
+constexpr std::size_t kGroupRecordLineSize = 1 + 3 + 1 + kGroupNameWidth + 1;
+std::size_t AppendGroupRecord(char *out, bool first, const char *name, std::size_t length);
+bool NextGroupRecord(const char **text, const char **name, std::size_t *length);
+
 }  // namespace pmd
 
 #endif

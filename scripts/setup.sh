@@ -57,4 +57,16 @@ if [ "$mmd_parser" = 1 ]; then
       exit 1
     }
   fi
+  # babylon-mmd's PMX reader (Babylon.js's MMD loader) reads what mmd-parser
+  # cannot (UTF-8, 2.1). Only its parser is used, so not its Babylon.js peer.
+  babylon_version=1.3.0
+  installed=$(MMD_DIR="$npm_dir" node -p "require(process.env.MMD_DIR + '/node_modules/babylon-mmd/package.json').version" 2>/dev/null || true)
+  if [ "$installed" != "$babylon_version" ]; then
+    echo "Installing: babylon-mmd@$babylon_version (npm) into $npm_dir"
+    mkdir -p "$npm_dir"
+    npm install --no-audit --no-fund --save-exact --legacy-peer-deps --loglevel=error --prefix "$npm_dir" "mmd-parser@$mmd_version" "babylon-mmd@$babylon_version" >/dev/null || {
+      echo "npm could not install babylon-mmd@$babylon_version; where it cannot be had, set PMD_NO_MMD_PARSER=1 to skip the tests that use it" >&2
+      exit 1
+    }
+  fi
 fi

@@ -174,7 +174,6 @@ TEST(PmdDiff, RoundTripNormalisationsDoNotCount) {
          }, none},
         {"edge flag value", [](Model &m) { m.vertices[2].edgeFlag = 2; },
          [](Model &m) { m.vertices[2].edgeFlag = 1; }},
-        {"group line feed", [](Model &m) { SetName(m.groups[0].name, 50, "Arms"); }, none},
         {"base rebuilt in vertex order", [](Model &m) {
              m.skinPoints[0] = {{3, {3, 0, 0}}, {1, {1, 0, 0}}, {2, {2, 0, 0}}};
              m.skinPoints[1] = {{0, {0, 1, 0}}};
@@ -283,6 +282,8 @@ TEST(PmdDiff, RealChangesAreNamedBySectionAndIndex) {
         {"texture cut", [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sp"); },
          "surfaces[0].textureName",
          [](Model &m) { SetName(m.surfaces[0].textureName, 20, "t.bmp*sphere_map.sph"); }},
+        {"group name without its line feed", [](Model &m) { SetName(m.groups[0].name, 50, "Arms"); },
+         "boneGroups[0].name"},
         {"morphs in another order", [](Model &m) {
              std::swap(m.skins[1], m.skins[2]);
              std::swap(m.skinPoints[1], m.skinPoints[2]);

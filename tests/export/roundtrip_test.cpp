@@ -227,6 +227,52 @@ TEST(RoundTrip, MorphsComeBackInTheFilesOrder) {
     }
 }
 
+// Bone-group names come back as their bytes: with their line feed or
+// without (a real model has both), one of 49 bytes; a group renamed in
+// Modeler takes the name and line feed an export gives.
+TEST(RoundTrip, GroupNamesComeBackAsBytes) {
+    testpmd::Model m;
+    m.vertices = {testpmd::Vertex(0, 0, 0, 0), testpmd::Vertex(1, 0, 0, 0), testpmd::Vertex(0, 1, 0, 0)};
+    m.indices = {0, 1, 2};
+    m.surfaces = {testpmd::Surface(3)};
+    m.bones = {testpmd::Bone("root", -1, 0, 0, 0, 0, 0), testpmd::Bone("arm", 0, 0, 0, 0, 1, 0)};
+    const std::string longName(49, 'g');
+    m.groups = {"Arms", "Legs\n", "Arms\n", longName};
+    m.boneDisplay = {{1, 1}, {1, 2}, {0, 3}, {0, 4}};
+    testsupport::TempDir dir;
+    const std::string in = dir.File("groups.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(m)));
+    for (int trip = 0; trip < 3; ++trip) {
+        SCOPED_TRACE(trip == 0 ? "in the session" : trip == 1 ? "through an object file" : "one renamed");
+        hostsim::Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        ASSERT_EQ(host.ImportObject(in).result, 0);
+        hostsim::Object *object = host.scene().Current();
+        if (trip == 1) {
+            ASSERT_TRUE(hostsim::SaveLwo2(host.scene(), *object, dir.File("g.lwo"), &error)) << error;
+            ASSERT_TRUE(hostsim::LoadLwo2(host.scene(), dir.File("g.lwo"), &error)) << error;
+        }
+        std::vector<std::string> expected = {"Arms", "Legs\n", "Arms\n", longName};
+        if (trip == 2) {
+            for (int layer = 4; layer < 20; ++layer)
+                if (object->FindLayer(layer) && object->FindLayer(layer)->name == "--Legs")
+                    object->LayerAt(layer).name = "--Feet";
+            expected[1] = "Feet\n";
+        }
+        const std::string out = dir.File("out.pmd");
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
+        ASSERT_EQ(host.RunCommand("PMD_Exporter"), 0);
+        PmdDocument exported;
+        ASSERT_TRUE(exported.Read(out));
+        std::vector<std::string> names;
+        for (uint8_t g = 0; g < exported.model.boneGroupCount; ++g)
+            names.push_back(std::string(exported.model.boneGroups[g].name,
+                                        strnlen(exported.model.boneGroups[g].name, 50)));
+        EXPECT_EQ(names, expected);
+    }
+}
+
 // The comparison sees a morph that moves nothing, and the morphs' order.
 TEST(RoundTrip, DiffComparesEmptyMorphsAndTheirOrder) {
     testpmd::Model m;

@@ -62,6 +62,8 @@ TEST(ModuleFile, DescriptorAndServerTableAsTheHostSeesThem) {
         {"CommandSequence", "PMD_Bn_SelIK", true, spol},
         {"CommandSequence", "PMD_Bn_Init", true, tool},
         {"CommandSequence", "PMD_X_Loader", true, tool},
+        {"ObjectLoader", "Morv_PMX_Loader", false, {}},
+        {"CommandSequence", "PMX_Exporter", true, tool},
     };
     const std::vector<ServerInfo> servers = host.Servers();
     ASSERT_EQ(servers.size(), expected.size());

@@ -235,6 +235,38 @@ TEST(ReplaceFile, WritersAtOnceIntoALinkedTargetLeaveOneWholeOutput) {
     }
 }
 
+// The same with writers in processes of their own, as pmdlab runs beside
+// itself: eighteen at once, each leaving a whole output or none.
+TEST(ReplaceFile, ProcessesAtOnceIntoALinkedTargetLeaveOneWholeOutput) {
+    TempDir dir;
+    const std::string target = dir.File("T.pmd"), other = dir.File("other.pmd");
+    ASSERT_TRUE(WriteFileBytes(target, Content(99, 10)));
+    fs::create_hard_link(target, other);
+    constexpr int kWriters = 18;
+    auto size = [](int w) { return static_cast<std::size_t>(120000 + 7919 * (w % 7) - 613 * w); };
+    for (int round = 0; round < 5; ++round) {
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+                _exit(Replace(target, Content(static_cast<unsigned char>(w + 1), size(w))) == ReplaceStatus::kOk ? 0 : 1);
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int how = 0;
+            ASSERT_EQ(waitpid(child, &how, 0), child);
+            EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0) << "round " << round;
+        }
+        const Bytes got = ReadFileBytes(other);
+        ASSERT_FALSE(got.empty()) << "round " << round;
+        const int w = got[0] - 1;
+        ASSERT_TRUE(w >= 0 && w < kWriters) << "round " << round;
+        EXPECT_EQ(got, Content(got[0], size(w))) << "round " << round;
+        ASSERT_EQ(Listing(dir.path()), (std::vector<std::string>{"T.pmd", "other.pmd"})) << "round " << round;
+    }
+}
+
 // A file-size limit: the write fails (the signal ignored, as pmdlab does)
 // and leaves neither a temporary nor a changed target.
 TEST(ReplaceFile, FileSizeLimitKeepsTheTarget) {

@@ -340,9 +340,8 @@ private:
 
     static std::string GroupName(const PmdBoneGroup &g, bool norm) {
         if (!norm) return std::string(g.name, sizeof g.name);
-        std::string name = Name(g.name, sizeof g.name, sizeof g.name);
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        return name.substr(0, SjisCutLength(name.data(), name.size(), 48));
+        // The bytes up to the terminator: a line feed there or not counts.
+        return Name(g.name, sizeof g.name, sizeof g.name);
     }
 
     void BoneGroups() {

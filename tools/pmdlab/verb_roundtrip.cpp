@@ -1,5 +1,6 @@
 // pmdlab roundtrip: load a PMD file with the module's loader and export it
 // again with PMD_Exporter, both inside one simulated Modeler session.
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,9 +27,7 @@ struct RoundtripOptions {
 // export, so a change means the object lost the record or its image. The
 // input is the model as read before the export, which may have replaced
 // its file.
-void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
-    LoadedModel out;
-    if (!out.Read(options.output)) return;
+void NoteTextures(const RoundtripOptions &options, const LoadedModel &in, const LoadedModel &out) {
     // Surfaces without faces have no faces in the object and do not come back.
     uint32_t next = 0;
     for (uint32_t i = 0; i < in.model.surfaceCount; ++i) {
@@ -45,6 +44,51 @@ void NoteTextures(const RoundtripOptions &options, const LoadedModel &in) {
             Note(what + "written as \"" + is + "\": the image lies outside the folder of " +
                  options.output);
     }
+}
+
+// Every other change the trip made beyond the normalisations an export
+// gives every model (as diff brings both files to): faces left out, names
+// cut, entries that named nothing. Texture names are noted above.
+void NoteChanges(const LoadedModel &in, const LoadedModel &out, const RoundtripOptions &options) {
+    constexpr std::size_t kShown = 10;
+    uint32_t lost = 0;
+    for (uint32_t f = 0; f + 2 < in.model.indexCount; f += 3)
+        for (uint32_t k = 0; k < 3; ++k)
+            if (in.model.indices[f + k] >= in.model.vertexCount) {
+                ++lost;
+                break;
+            }
+    if (lost > 0)
+        Note(std::to_string(lost) + (lost == 1 ? " face names" : " faces name") +
+             " a vertex past the last one: left out");
+    std::vector<std::string> changes;
+    for (const PmdDifference &d : DiffPmd(in.header, in.model, out.header, out.model, true))
+        if (!(d.section == "surfaces" && d.field == "textureName")) changes.push_back(FormatDifference(d));
+    for (std::size_t k = 0; k < changes.size() && k < kShown; ++k) Note("the trip changed " + changes[k]);
+    if (changes.size() > kShown)
+        Note("and " + std::to_string(changes.size() - kShown) + " more changes: pmdlab diff " + options.input +
+             " " + options.output + " lists them");
+}
+
+// A field's bytes up to its terminator.
+std::string Bytes(const char *field, std::size_t width) {
+    const void *nul = std::memchr(field, 0, width);
+    return std::string(field, nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - field) : width);
+}
+
+// Names the export cut (a field it fills to its last byte loses that one).
+void NoteCutNames(const LoadedModel &in, const LoadedModel &out) {
+    auto note = [](const std::string &what, const std::string &was, const std::string &is) {
+        if (was != is)
+            Note(what + " \"" + ShownBytes(was) + "\" written as \"" + ShownBytes(is) + "\"");
+    };
+    note("the model name", Bytes(in.header.modelName, 20), Bytes(out.header.modelName, 20));
+    note("the comment", Bytes(in.header.comment, 256), Bytes(out.header.comment, 256));
+    for (uint16_t b = 0; b < in.model.boneCount && b < out.model.boneCount; ++b)
+        note("bone " + std::to_string(b), Bytes(in.model.bones[b].name, 20), Bytes(out.model.bones[b].name, 20));
+    for (uint16_t s = 1; s < in.model.skinCount && s < out.model.skinCount; ++s)
+        note("morph " + std::to_string(s), Bytes(in.model.skins[s].head.name, 20),
+             Bytes(out.model.skins[s].head.name, 20));
 }
 
 // What of the sections after the bone display list the object had no place
@@ -76,7 +120,11 @@ void Run(const RoundtripOptions &options, nlohmann::ordered_json *document) {
     }
     Wrote(options.output);
     if (!report.notes.empty()) Note(report.notes);
-    NoteTextures(options, before);
+    LoadedModel after;
+    if (!after.Read(options.output)) return;
+    NoteTextures(options, before, after);
+    NoteCutNames(before, after);
+    NoteChanges(before, after, options);
     NoteExtensions(before, inputSize);
 }
 

@@ -1,0 +1,72 @@
+// PMX bones and the PMD tags beside them: the PMD view the loader shows (the
+// type the flags imply), and the one rule that brings them together again on
+// export: what the user edits wins. The PMD-level values (type, parent, tip,
+// IK parameters) are what the commands and the user change; a PMX field that
+// follows from one of them follows a changed value as the PMD to PMX table
+// gives it, and is kept exactly while that value is unchanged.
+#ifndef OBJCONV_PMX_RULES_H
+#define OBJCONV_PMX_RULES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pmx/pmx_model.h"
+
+namespace pmd {
+
+// The PMD tags of a bone, by bone index: parent -1 for none, tip 0 for none.
+struct PmdBoneView {
+    int32_t parent = -1;
+    int32_t tip = 0;
+    uint8_t type = 0;
+    int32_t refer = 0;
+};
+
+struct PmdIkView {
+    bool present = false;  // "PMDK" there
+    int32_t target = 0;
+    uint32_t loopCount = 0;  // param1
+    float param2 = 0;
+    std::vector<int32_t> chain;  // "PMDI", nearest the target first
+};
+
+// The PMD view of every bone of a model: type and refer from the flags (IK
+// bone 2; its links 4 and its target 6, referring to it; inheriting 5,
+// referring to the inherited bone; fixed axis 8; hidden 7; movable 1; else
+// 0), tip from the tail bone.
+std::vector<PmdBoneView> PmdViewOfBones(const pmx::Model &model);
+// The IK parameters PMD shows for an IK bone: loop count (at most 65535)
+// and a quarter of the limit angle.
+PmdIkView PmdViewOfIk(const pmx::Bone &bone);
+// "PMXB": the PMD type shown at loading, then the fields PMD lacks.
+std::string FormatPmxBone(const pmx::Bone &bone, uint8_t shownType);
+// False when the text is not of that form; the bone is then untouched.
+bool ParsePmxBone(const char *text, pmx::Bone *bone, uint8_t *shownType);
+// "PMXL": the IK links' limits, one entry per link in "PMDI" order.
+std::string FormatIkLimits(const pmx::Bone &bone);
+// Into links already holding their bones; entries for other bones are
+// passed over.
+bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links);
+
+// What a bone carries now, and what it carried from the PMX file (absent
+// for a PMD-origin skelegon or one made in Modeler).
+struct BoneOnExport {
+    PmdBoneView links;
+    PmdIkView ik;
+    bool kept = false;
+    uint8_t shownType = 0;  // "PMXB"'s type at loading
+    pmx::Bone pmx;          // the PMX fields as kept, references renumbered
+    float head[3] = {0, 0, 0};
+    float tipHead[3] = {0, 0, 0};  // the tip bone's head, when there is a tip
+    bool knee = false;             // its name ends in "ひざ"
+};
+
+// The rule. Name, position and English name are the caller's; every other
+// field comes from the PMD tags and the kept fields. kneeOf tells, by bone
+// index, which links get the knee limits of the conversion table.
+void ResolveBone(const BoneOnExport &now, const std::vector<bool> &kneeOf, pmx::Bone *out);
+
+}  // namespace pmd
+
+#endif

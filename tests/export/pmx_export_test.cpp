@@ -1,0 +1,287 @@
+// PMX_Exporter through the simulated Modeler: PMX models loaded and written
+// again come back as they were, also by way of an object file and after
+// bone edits; PMD models convert by the table and come back to PMD.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim.h"
+#include "hostsim/lwo2.h"
+#include "pmd/pmd_file.h"
+#include "pmx/pmx_file.h"
+#include "platform/sjis.h"
+#include "tests/support/pmd_document.h"
+#include "tests/support/pmx_samples.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const pmx::Model &m) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    EXPECT_EQ(pmx::WritePmx(m, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
+    return bytes;
+}
+
+class PmxExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        host_.SetHostVersion(9, 2000);
+    }
+    void TearDown() override {
+        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
+    }
+    bool Load(std::string path) {
+#if defined(_WIN32)
+        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
+#endif
+        const hostsim::ImportOutcome out = host_.ImportObject(path);
+        EXPECT_EQ(out.result, LWOBJIM_OK) << path << ": " << out.failure;
+        return out.result == LWOBJIM_OK;
+    }
+    std::string Write(const pmx::Model &m, const std::string &name) {
+        const std::string path = dir_.File(name);
+        const std::vector<uint8_t> bytes = Bytes(m);
+        EXPECT_TRUE(testsupport::WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        return path;
+    }
+    // Runs an exporter with the requester answered; the closing message.
+    std::string Export(const char *command, const std::string &path) {
+        host_.ClearMessages();
+        host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
+        EXPECT_EQ(host_.RunCommand(command), 0);
+        return host_.Messages().empty() ? std::string() : host_.Messages().back().second;
+    }
+    std::vector<unsigned char> FileBytes(const std::string &path) { return testsupport::ReadFileBytes(path); }
+
+    testsupport::TempDir dir_;
+    hostsim::Host host_;
+};
+
+TEST_F(PmxExportTest, GeneratedModelsComeBackByteForByte) {
+    pmx::Model utf8 = pmxsamples::SmallModel();
+    utf8.header.encoding = pmx::kUtf8;
+    pmx::Model uvs = pmxsamples::SmallModel();
+    uvs.header.additionalUvCount = 4;
+    uvs.additionalUvs.assign(4 * 4 * 4, 0.0f);
+    for (std::size_t k = 0; k < uvs.additionalUvs.size(); ++k) uvs.additionalUvs[k] = 0.0625f * k;
+    pmx::StandardLayout(&uvs);
+    pmx::Model foreign = pmxsamples::SmallModel();
+    foreign.bones[2].name = "발목";            // Hangul: not in Shift-JIS
+    foreign.morphs[1].name = "uv☃";
+    foreign.materials[0].name = "눈";
+    foreign.rigidBodies[0].name = "몸";
+    foreign.frames[2].name = "다리";
+    foreign.header.name = "모델";
+    struct Case {
+        const char *name;
+        pmx::Model model;
+    } cases[] = {
+        {"small", pmxsamples::SmallModel()},
+        {"utf8", utf8},
+        {"version21", pmxsamples::Version21Model()},
+        {"four_uvs", uvs},
+        {"foreign_names", foreign},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = Write(c.model, std::string(c.name) + ".pmx");
+        ASSERT_TRUE(Load(in));
+        const std::string out = dir_.File(std::string(c.name) + "_out.pmx");
+        EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+        EXPECT_EQ(FileBytes(out), FileBytes(in));
+        host_.scene().objects.clear();
+    }
+}
+
+TEST_F(PmxExportTest, TheSharedModelComesBackByteForByteAlsoThroughAnObjectFile) {
+    const std::string gene = testsupport::SharedFixture("gene/Gene_light.pmx");
+    if (gene.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
+    ASSERT_TRUE(Load(gene));
+    const std::string out = dir_.File("gene.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+    EXPECT_EQ(FileBytes(out), FileBytes(gene));
+
+    const std::string lwo = dir_.File("gene.lwo");
+    std::string error;
+    ASSERT_TRUE(hostsim::SaveLwo2(host_.scene(), *host_.scene().objects.back(), lwo, &error)) << error;
+    host_.scene().objects.clear();
+    ASSERT_TRUE(hostsim::LoadLwo2(host_.scene(), lwo, &error)) << error;
+    const std::string back = dir_.File("gene_lwo.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", back), "Done.");
+    EXPECT_EQ(FileBytes(back), FileBytes(gene));
+}
+
+// What PMD cannot hold of a PMX file: the PMD model of the shared PMD file,
+// written as PMX and read back, comes back to PMD as its own round trip gives
+// it, but for the refer field of IK chain and goal bones, which PMX has no
+// room for (they refer to their IK bone then, as PMD_IK_Chain makes them).
+TEST_F(PmxExportTest, ThePmdModelToPmxAndBack) {
+    const std::string pmdFile = testsupport::SharedFixture("gene/Gene_light.pmd");
+    if (pmdFile.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
+    ASSERT_TRUE(Load(pmdFile));
+    const std::string direct = dir_.File("direct.pmd");
+    EXPECT_EQ(Export("PMD_Exporter", direct), "Done.");
+    const std::string pmx = dir_.File("gene.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", pmx), "Done.");
+    pmx::Model converted;
+    std::string reason;
+    ASSERT_EQ(pmx::ReadPmxFile(pmx.c_str(), &converted, &reason), pmx::ReadStatus::kOk) << reason;
+    EXPECT_EQ(converted.vertices.size(), 28646u);
+    EXPECT_EQ(converted.bones.size(), 224u);
+    EXPECT_EQ(converted.morphs.size(), 177u);
+    EXPECT_EQ(converted.rigidBodies.size(), 87u);
+    EXPECT_EQ(converted.joints.size(), 92u);
+    ASSERT_GE(converted.frames.size(), 2u);
+    EXPECT_EQ(converted.frames[0].name, "Root");
+    EXPECT_EQ(converted.frames[1].elements.size(), 110u);
+
+    host_.scene().objects.clear();
+    ASSERT_TRUE(Load(pmx));
+    const std::string back = dir_.File("back.pmd");
+    EXPECT_EQ(Export("PMD_Exporter", back), "Done.");
+    testsupport::PmdDocument a, b;
+    ASSERT_TRUE(a.Read(direct));
+    ASSERT_TRUE(b.Read(back));
+    ASSERT_EQ(a.model.boneCount, b.model.boneCount);
+    for (uint16_t i = 0; i < a.model.boneCount; ++i) {
+        pmd::PmdBone x = a.model.bones[i], y = b.model.bones[i];
+        if (x.type == 4 || x.type == 6) x.refer = y.refer;
+        EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "bone " << i;
+    }
+    // Everything after the bones comes back byte for byte.
+    std::vector<unsigned char> da = FileBytes(direct), db = FileBytes(back);
+    ASSERT_EQ(da.size(), db.size());
+    for (uint16_t i = 0; i < a.model.boneCount; ++i) {
+        const std::size_t at = 283 + 4 + 38 * a.model.vertexCount + 4 + 2 * a.model.indexCount + 4 +
+                               70 * a.model.surfaceCount + 2 + 39 * i + 25;
+        da[at] = db[at];
+        da[at + 1] = db[at + 1];
+    }
+    EXPECT_TRUE(da == db);
+}
+
+std::string NameAt(const pmx::Model &m, int32_t bone) {
+    return bone >= 0 && static_cast<std::size_t>(bone) < m.bones.size() ? m.bones[bone].name : "(none)";
+}
+
+// The shared PMX model after three bones are deleted and the bones are
+// renumbered: every PMX reference still names the bone it named, by name.
+TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
+    const std::string gene = testsupport::SharedFixture("gene/Gene_light.pmx");
+    if (gene.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
+    pmx::Model was;
+    std::string reason;
+    ASSERT_EQ(pmx::ReadPmxFile(gene.c_str(), &was, &reason), pmx::ReadStatus::kOk) << reason;
+    ASSERT_TRUE(Load(gene));
+    const std::set<std::string> gone = {"左親指０", "左人指２", "左中指先"};
+    hostsim::Object &object = *host_.scene().Current();
+    std::vector<hostsim::Polygon *> doomed;
+    for (hostsim::Polygon *p : object.LayerAt(2).polygons) {
+        const std::string *name = p->Tag(LWID_('B', 'O', 'N', 'E'));
+        if (name && gone.count(platform::SjisToUtf8(*name))) doomed.push_back(p);
+    }
+    ASSERT_EQ(doomed.size(), 3u);
+    for (hostsim::Polygon *p : doomed) object.RemovePolygon(p);
+    host_.scene().foreground = {2};
+    ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
+    const std::string out = dir_.File("refined.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+    pmx::Model now;
+    ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &now, &reason), pmx::ReadStatus::kOk) << reason;
+    ASSERT_EQ(now.bones.size(), was.bones.size() - 3);
+
+    std::map<std::string, int32_t> at;
+    for (std::size_t b = 0; b < now.bones.size(); ++b) at[now.bones[b].name] = static_cast<int32_t>(b);
+    auto kept = [&](int32_t bone) { return bone >= 0 && !gone.count(NameAt(was, bone)); };
+    for (const pmx::Bone &old : was.bones) {
+        if (gone.count(old.name)) continue;
+        SCOPED_TRACE(old.name);
+        ASSERT_TRUE(at.count(old.name));
+        const pmx::Bone &b = now.bones[at[old.name]];
+        EXPECT_EQ(b.flags & ~pmx::kTailIsBone, old.flags & ~pmx::kTailIsBone);
+        if (kept(old.parent)) {
+            EXPECT_EQ(NameAt(now, b.parent), NameAt(was, old.parent));
+        }
+        if (old.flags & (pmx::kInheritRotation | pmx::kInheritTranslation)) {
+            EXPECT_EQ(NameAt(now, b.inheritParent), NameAt(was, old.inheritParent));
+            EXPECT_EQ(b.inheritRatio, old.inheritRatio);
+        }
+        if ((old.flags & pmx::kTailIsBone) && kept(old.tailBone)) {
+            EXPECT_EQ(NameAt(now, b.tailBone), NameAt(was, old.tailBone));
+        }
+        if (old.flags & pmx::kIk) {
+            EXPECT_EQ(NameAt(now, b.ikTarget), NameAt(was, old.ikTarget));
+            EXPECT_EQ(b.ikLoopCount, old.ikLoopCount);
+            EXPECT_EQ(b.ikLimitAngle, old.ikLimitAngle);
+            ASSERT_EQ(b.ikLinks.size(), old.ikLinks.size());
+            for (std::size_t k = 0; k < b.ikLinks.size(); ++k) {
+                EXPECT_EQ(NameAt(now, b.ikLinks[k].bone), NameAt(was, old.ikLinks[k].bone));
+                EXPECT_EQ(b.ikLinks[k].hasLimits, old.ikLinks[k].hasLimits);
+                EXPECT_EQ(b.ikLinks[k].min[0], old.ikLinks[k].min[0]);
+            }
+        }
+    }
+    ASSERT_EQ(now.rigidBodies.size(), was.rigidBodies.size());
+    for (std::size_t r = 0; r < was.rigidBodies.size(); ++r)
+        EXPECT_EQ(NameAt(now, now.rigidBodies[r].bone), NameAt(was, was.rigidBodies[r].bone)) << r;
+    ASSERT_EQ(now.morphs.size(), was.morphs.size());
+    for (std::size_t k = 0; k < was.morphs.size(); ++k) {
+        std::vector<std::string> a, b;
+        for (const pmx::BoneOffset &o : was.morphs[k].bones)
+            if (kept(o.bone)) a.push_back(NameAt(was, o.bone));
+        for (const pmx::BoneOffset &o : now.morphs[k].bones) b.push_back(NameAt(now, o.bone));
+        EXPECT_EQ(b, a) << was.morphs[k].name;
+    }
+    ASSERT_EQ(now.frames.size(), was.frames.size());
+    for (std::size_t f = 0; f < was.frames.size(); ++f) {
+        std::vector<std::string> a, b;
+        for (const pmx::FrameElement &e : was.frames[f].elements)
+            if (e.target != 0 || kept(e.index))
+                a.push_back(e.target != 0 ? "morph " + std::to_string(e.index) : NameAt(was, e.index));
+        for (const pmx::FrameElement &e : now.frames[f].elements)
+            b.push_back(e.target != 0 ? "morph " + std::to_string(e.index) : NameAt(now, e.index));
+        EXPECT_EQ(b, a) << was.frames[f].name;
+    }
+}
+
+// PMD_Exporter of a PMX model writes what PMD holds and counts the rest.
+TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
+    ASSERT_TRUE(Load(Write(pmxsamples::Version21Model(), "v21.pmx")));
+    const std::string out = dir_.File("v21.pmd");
+    EXPECT_EQ(Export("PMD_Exporter", out),
+              "Done. Not kept in PMD: 6 morphs of other kinds than vertex, 1 vertex weighted by more than "
+              "two bones, 2 SDEF or QDEF vertices, 1 additional UV, 1 edge scale other than 0 and 1, "
+              "2 materials with PMX material fields, 1 soft body, 1 joint of a 2.1 type.");
+    testsupport::PmdDocument doc;
+    ASSERT_TRUE(doc.Read(out));
+    const pmd::PmdModel &m = doc.model;
+    ASSERT_EQ(m.vertexCount, 4u);
+    // The two heaviest of 0.5, 0.25, 0.25 (the first of the equal ones), renormalised.
+    EXPECT_EQ(m.vertices[2].boneIndex[0], 0);
+    EXPECT_EQ(m.vertices[2].boneIndex[1], 1);
+    EXPECT_EQ(m.vertices[2].boneWeight, 67);
+    // Vertex morphs only: the base and the one vertex morph.
+    EXPECT_EQ(m.skinCount, 2);
+    EXPECT_EQ(m.boneCount, 4);
+    EXPECT_EQ(m.bones[3].type, 2);
+    EXPECT_EQ(m.ikCount, 1);
+    EXPECT_EQ(m.rigidBodyCount, 2u);
+    EXPECT_EQ(m.jointCount, 1u);
+
+    // A PMD model's export says nothing of PMX.
+    const std::string pmdFile = testsupport::SharedFixture("gene/Gene_light.pmd");
+    if (pmdFile.empty()) return;
+    host_.scene().objects.clear();
+    ASSERT_TRUE(Load(pmdFile));
+    EXPECT_EQ(Export("PMD_Exporter", dir_.File("plain.pmd")), "Done.");
+}
+
+}  // namespace
