@@ -9,72 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_models.h"
 #include "module/alloc.h"
 #include "pmd/pmd_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-template <class T>
-T *Take(std::size_t count) {
-    return static_cast<T *>(pmd::AllocZeroed(count, sizeof(T)));
-}
-
-// A grid of side x side vertices with two triangles per cell, and bones,
-// IK records, skins and display lists of a typical character's size.
-bool MakeLargeModel(uint32_t side, pmd::PmdModel *m) {
-    *m = pmd::PmdModel{};
-    m->vertexCount = side * side;
-    m->indexCount = (side - 1) * (side - 1) * 6;
-    m->surfaceCount = 16;
-    m->boneCount = 200;
-    m->ikCount = 8;
-    m->skinCount = 60;
-    m->skinDisplayCount = 59;
-    m->boneGroupCount = 10;
-    m->boneDisplayCount = 190;
-    m->vertices = Take<pmd::PmdVertex>(m->vertexCount);
-    m->indices = Take<uint16_t>(m->indexCount);
-    m->surfaces = Take<pmd::PmdSurface>(m->surfaceCount);
-    m->bones = Take<pmd::PmdBone>(m->boneCount);
-    m->ikChains = Take<pmd::PmdIkChain>(m->ikCount);
-    m->skins = Take<pmd::PmdSkin>(m->skinCount);
-    m->skinDisplay = Take<uint16_t>(m->skinDisplayCount);
-    m->boneGroups = Take<pmd::PmdBoneGroup>(m->boneGroupCount);
-    m->boneDisplay = Take<pmd::PmdBoneDisplay>(m->boneDisplayCount);
-    if (!m->vertices || !m->indices || !m->surfaces || !m->bones || !m->ikChains || !m->skins ||
-        !m->skinDisplay || !m->boneGroups || !m->boneDisplay)
-        return false;
-    for (uint32_t i = 0; i < m->vertexCount; ++i) {
-        pmd::PmdVertex &v = m->vertices[i];
-        v.position[0] = static_cast<float>(i % side);
-        v.position[1] = static_cast<float>(i / side);
-        v.normal[2] = -1.0f;
-        v.boneIndex[0] = static_cast<uint16_t>(i % m->boneCount);
-        v.boneWeight = 100;
-    }
-    uint32_t k = 0;
-    for (uint32_t y = 0; y + 1 < side; ++y) {
-        for (uint32_t x = 0; x + 1 < side; ++x) {
-            // Indices wrap at 16 bits, as they would in such a file.
-            const uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
-            const uint32_t corners[6] = {a, c, b, b, c, d};
-            for (uint32_t corner : corners) m->indices[k++] = static_cast<uint16_t>(corner);
-        }
-    }
-    for (uint32_t i = 0; i < m->surfaceCount; ++i) m->surfaces[i].faceVertexCount = m->indexCount / m->surfaceCount;
-    for (uint16_t i = 0; i < m->ikCount; ++i) {
-        m->ikChains[i].head.chainLength = 4;
-        m->ikChains[i].chain = Take<uint16_t>(4);
-        if (!m->ikChains[i].chain) return false;
-    }
-    for (uint16_t i = 0; i < m->skinCount; ++i) {
-        m->skins[i].head.pointCount = i == 0 ? 20000 : 500;
-        m->skins[i].points = Take<pmd::PmdSkinPoint>(m->skins[i].head.pointCount);
-        if (!m->skins[i].points) return false;
-    }
-    return true;
-}
 
 // The files, made once: the generated one in a temporary directory.
 struct Files {
@@ -84,12 +24,8 @@ struct Files {
     std::string output;
 
     Files() {
-        pmd::PmdModel model;
         const std::string path = dir.File("large.pmd");
-        if (MakeLargeModel(1000, &model) &&
-            pmd::PmdWriteFile(path.c_str(), &pmd::PMD_HEADER_TEMPLATE, &model) == 0)
-            generated = path;
-        pmd::PmdFreeModel(&model);
+        if (benchdata::WriteLargeModel(path)) generated = path;
         real = testsupport::SharedFixture("gene/Gene_light.pmd");
         output = dir.File("out.pmd");
     }

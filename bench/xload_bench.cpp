@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/large_models.h"
 #include "tests/support/test_support.h"
 #include "xload/x_model.h"
 #include "xload/x_reader.h"
@@ -22,34 +23,7 @@ struct GeneratedFile {
     std::string path;
     long long bytes = 0;
 
-    GeneratedFile() : path(dir.File("grid.x")) {
-        std::FILE *f = std::fopen(path.c_str(), "w");
-        if (!f) return;
-        std::fprintf(f, "xof 0302txt 0032\n");
-        std::fprintf(f, "template Vector {\n <3d82ab5e-62da-11cf-ab39-0020af71e433>\n FLOAT x;\n}\n");
-        std::fprintf(f, "Material grid {\n 0.8;0.8;0.8;1.0;;\n 32.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n}\n");
-        std::fprintf(f, "Mesh grid {\n %d;\n", kGrid * kGrid);
-        for (int y = 0; y < kGrid; ++y)
-            for (int x = 0; x < kGrid; ++x)
-                std::fprintf(f, " %.6f;%.6f;%.6f;%c\n", x * 0.01, y * 0.01, (x ^ y) * 0.0001,
-                             x == kGrid - 1 && y == kGrid - 1 ? ';' : ',');
-        const int cells = (kGrid - 1) * (kGrid - 1);
-        std::fprintf(f, " %d;\n", cells * 2);
-        for (int y = 0; y + 1 < kGrid; ++y)
-            for (int x = 0; x + 1 < kGrid; ++x) {
-                const int a = y * kGrid + x, b = a + 1, c = a + kGrid + 1, d = a + kGrid;
-                const bool last = x + 2 == kGrid && y + 2 == kGrid;
-                std::fprintf(f, " 3;%d,%d,%d;,\n 3;%d,%d,%d;%c\n", a, b, c, a, c, d, last ? ';' : ',');
-            }
-        std::fprintf(f, " MeshTextureCoords {\n  %d;\n", kGrid * kGrid);
-        for (int y = 0; y < kGrid; ++y)
-            for (int x = 0; x < kGrid; ++x)
-                std::fprintf(f, "  %.6f;%.6f;%c\n", x / double(kGrid), y / double(kGrid),
-                             x == kGrid - 1 && y == kGrid - 1 ? ';' : ',');
-        std::fprintf(f, " }\n}\n");
-        bytes = std::ftell(f);
-        std::fclose(f);
-    }
+    GeneratedFile() : path(dir.File("grid.x")), bytes(benchdata::WriteGridX(path, kGrid)) {}
 };
 
 const GeneratedFile &File() {

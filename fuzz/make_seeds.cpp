@@ -4,12 +4,13 @@
 // importing those into the simulated Modeler. Given the real model, it adds
 // the model, a cut-down copy of it and their ".x" and object versions.
 //
-//   make_seeds OUTDIR [REAL.pmd]
+//   make_seeds OUTDIR [REAL.pmd [REAL.pmx]]
 //
 // OUTDIR gets pmd/, x/, object/ and lwo/ (the imported models saved as
 // object files, and the LightWave files of Debian's assimp-testmodels where
-// they are installed). Nothing here is committed: the seeds are made at
-// fuzz time.
+// they are installed), and pmx/ (small PMX files of every encoding, version
+// and index size the tests build, and the real PMX model when given). Nothing
+// here is committed: the seeds are made at fuzz time.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "hostsim/lwo2.h"
 #include "pmd/pmd_file.h"
 #include "pmd/pmd_sample.h"
+#include "tests/pmx/pmx_bytes.h"
 #include "tests/xload/x_samples.h"
 #include "tools/pmdlab/sample_model.h"
 
@@ -229,6 +231,42 @@ std::string AsXText(const PmdModel &m) {
     return x;
 }
 
+// PMX seeds: both encodings, both versions, each index size, additional
+// UVs, a globals count above 8, and a 2.1 file that ends after its joints.
+void WritePmxSeeds(const std::string &dir, const std::string &real) {
+    struct Seed {
+        const char *name;
+        float version;
+        uint8_t encoding, uvs, size;
+        bool extraGlobals;
+    };
+    const Seed seeds[] = {
+        {"v20_utf16_1", 2.0f, 0, 0, 1, false}, {"v20_utf8_4", 2.0f, 1, 1, 4, false},
+        {"v21_utf16_2", 2.1f, 0, 4, 2, false}, {"v21_utf8_1", 2.1f, 1, 2, 1, true},
+        {"v20_utf16_2", 2.0f, 0, 4, 2, true},
+    };
+    for (const Seed &s : seeds) {
+        pmxtest::Layout layout;
+        layout.version = s.version;
+        layout.encoding = s.encoding;
+        layout.additionalUvs = s.uvs;
+        layout.vertex = layout.texture = layout.material = s.size;
+        layout.bone = layout.morph = layout.rigid = s.size;
+        if (s.extraGlobals) layout.extraGlobals = {7, 0};
+        const pmxtest::PmxBytes file = pmxtest::FullModel(layout);
+        WriteBytes(dir + s.name + ".pmx", file.bytes);
+        if (s.version != 2.0f) {
+            const std::size_t joints = file.marks[file.marks.size() - 2].offset;
+            WriteBytes(dir + s.name + "_no_soft.pmx",
+                       std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + joints));
+        }
+    }
+    if (!real.empty()) {
+        std::ifstream from(real, std::ios::binary);
+        std::ofstream(dir + "real.pmx", std::ios::binary) << from.rdbuf();
+    }
+}
+
 // Steps that run every command once with answers that make it work.
 fuzzobject::Decoded EveryCommand(int major, int build) {
     fuzzobject::Decoded run;
@@ -287,13 +325,14 @@ void WriteObjectSeed(hostsim::Host &host, const std::string &path, std::set<int>
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_seeds OUTDIR [REAL.pmd]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR [REAL.pmd [REAL.pmx]]\n");
         return 2;
     }
     const std::string out = argv[1];
     const std::string real = argc > 2 ? argv[2] : "";
-    for (const char *sub : {"", "/pmd", "/x", "/object", "/lwo", "/work"}) mkdir((out + sub).c_str(), 0755);
+    for (const char *sub : {"", "/pmd", "/x", "/object", "/lwo", "/work", "/pmx"}) mkdir((out + sub).c_str(), 0755);
+    WritePmxSeeds(out + "/pmx/", argc > 3 ? argv[3] : "");
     const std::string pmdDir = out + "/pmd/", xDir = out + "/x/", objectDir = out + "/object/";
     const std::string lwoDir = out + "/lwo/";
     const std::string work = out + "/work/";

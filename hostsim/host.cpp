@@ -144,7 +144,6 @@ void Host::ClearSession() {
     i.failEditBegin = 0;
     i.failPanelCreate = 0;
     i.currentSurface = nullptr;
-    i.knownElements.clear();
     i.discardedVMaps.clear();
 }
 

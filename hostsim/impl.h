@@ -84,14 +84,6 @@ struct Host::Impl {
     // The surface "Surf_SetSurf" chose; the other Surf_ commands change it.
     Surface *currentSurface = nullptr;
 
-    // Identifiers the mesh edits accept, per object. Pools only grow, so the
-    // index is extended rather than rebuilt.
-    struct KnownElements {
-        const void *firstPoint = nullptr, *firstPolygon = nullptr;
-        std::size_t points = 0, polygons = 0;
-        std::unordered_set<const void *> pointIds, polygonIds;
-    };
-    std::map<const Object *, KnownElements> knownElements;
     // Maps a discarded edit created: kept alive so their identifiers stay valid.
     std::vector<std::unique_ptr<VMap>> discardedVMaps;
 

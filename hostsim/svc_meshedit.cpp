@@ -38,6 +38,11 @@ struct EditState {
     std::vector<Change> log;
     std::vector<Point *> addedPoints;
     std::vector<Polygon *> addedPolygons;
+    // Pool sizes when the edit began: records from there on are its own. A
+    // discarded edit removes them whole, so changes to them need no undo
+    // entry (a mesh of millions of elements would keep one per change).
+    std::size_t firstOwnPoint = 0;
+    std::size_t firstOwnPolygon = 0;
     std::unordered_set<const void *> selectTouched;  // elements pntSelect / polSelect named
     // Records handed out by pointInfo / polyInfo stay put until done.
     std::unordered_map<const Point *, EDPointInfo> pointInfos;
@@ -78,34 +83,18 @@ EditState *Live(EDStateRef ref, const char *operation) {
 LWPntID IdOf(Point *p) { return reinterpret_cast<LWPntID>(p); }
 LWPolID IdOf(Polygon *p) { return reinterpret_cast<LWPolID>(p); }
 
-Host::Impl::KnownElements &Known(EditState &s) {
-    Object &obj = *s.object;
-    auto &k = s.impl->knownElements[&obj];
-    const void *fp = obj.pointPool.empty() ? nullptr : &obj.pointPool.front();
-    const void *fq = obj.polygonPool.empty() ? nullptr : &obj.polygonPool.front();
-    if (k.points > obj.pointPool.size() || k.polygons > obj.polygonPool.size() ||
-        (k.points && k.firstPoint != fp) || (k.polygons && k.firstPolygon != fq))
-        k = Host::Impl::KnownElements{};
-    k.firstPoint = fp;
-    k.firstPolygon = fq;
-    for (; k.points < obj.pointPool.size(); ++k.points)
-        k.pointIds.insert(&obj.pointPool[k.points]);
-    for (; k.polygons < obj.polygonPool.size(); ++k.polygons)
-        k.polygonIds.insert(&obj.polygonPool[k.polygons]);
-    return k;
-}
-
 // An identifier is dereferenced only once it is known to be one of the
-// object's records of that kind.
+// object's records of that kind (the pools tell that from their blocks'
+// addresses, with no index of their own).
 Point *PointOf(EditState &s, LWPntID id) {
     auto *p = reinterpret_cast<Point *>(id);
-    if (!p || !Known(s).pointIds.count(p)) return nullptr;
+    if (!p || !s.object->pointPool.Owns(p)) return nullptr;
     return p->removed ? nullptr : p;
 }
 
 Polygon *PolygonOf(EditState &s, LWPolID id) {
     auto *p = reinterpret_cast<Polygon *>(id);
-    if (!p || !Known(s).polygonIds.count(p)) return nullptr;
+    if (!p || !s.object->polygonPool.Owns(p)) return nullptr;
     return p->removed ? nullptr : p;
 }
 
@@ -341,13 +330,15 @@ EDError PolTag(EDStateRef ref, LWPolID id, LWID tagType, const char *tag) {
     LogCall(*s->impl, "edit.polTag", [&] {
         return std::to_string(p->number) + " " + CodeText(tagType) + " " + (tag ? tag : "(null)");
     });
-    Change c(Change::Tag);
-    c.polygon = p;
-    c.tagType = tagType;
     auto it = p->tags.find(tagType);
-    c.had = it != p->tags.end();
-    if (c.had) c.text = it->second;
-    s->log.push_back(std::move(c));
+    if (p->number < s->firstOwnPolygon) {
+        Change c(Change::Tag);
+        c.polygon = p;
+        c.tagType = tagType;
+        c.had = it != p->tags.end();
+        if (c.had) c.text = it->second;
+        s->log.push_back(std::move(c));
+    }
     if (tag) {
         std::string text(tag);  // the module may hand back the text polyTag gave it
         p->tags[tagType] = std::move(text);
@@ -384,13 +375,15 @@ EDError PntVMap(EDStateRef ref, LWPntID id, LWID type, const char *name, int dim
         made.vmap = map;
         s->log.push_back(std::move(made));
     }
-    Change c(Change::VValue);
-    c.vmap = map;
-    c.point = p;
     auto it = map->values.find(p);
-    c.had = it != map->values.end();
-    if (c.had) c.values = it->second;
-    s->log.push_back(std::move(c));
+    if (p->number < s->firstOwnPoint) {
+        Change c(Change::VValue);
+        c.vmap = map;
+        c.point = p;
+        c.had = it != map->values.end();
+        if (c.had) c.values = it->second;
+        s->log.push_back(std::move(c));
+    }
     if (!values) {
         if (it != map->values.end()) map->values.erase(it);
         return EDERR_NONE;
@@ -529,11 +522,15 @@ void Discard(EditState &s) {
             s.object->RemovePolygon(*it);
         }
     }
+    // The edit's own points lose the values it gave them (they were not logged).
+    if (!s.addedPoints.empty())
+        for (auto &map : s.object->vmaps)
+            for (Point *p : s.addedPoints) map->values.erase(p);
     for (auto it = s.addedPoints.rbegin(); it != s.addedPoints.rend(); ++it) {
         auto &list = s.object->LayerAt((*it)->layer).points;
         if (!list.empty() && list.back() == *it) {
             list.pop_back();
-            (*it)->removed = true;  // its map values were taken back with the log
+            (*it)->removed = true;
         } else {
             s.object->RemovePoint(*it);
         }
@@ -633,6 +630,8 @@ MeshEditOp *BeginEdit(Host::Impl &impl, int, int, EltOpSelect select) {
     EditState *s = owned.get();
     s->impl = &impl;
     s->object = object;
+    s->firstOwnPoint = object->pointPool.size();
+    s->firstOwnPolygon = object->polygonPool.size();
     TakeSelection(*s, select);
     MeshEditOp &op = s->op;
     op.state = reinterpret_cast<EDStateRef>(s);

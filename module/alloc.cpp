@@ -3,12 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
+
 namespace pmd {
 namespace {
 long g_failAt = 0;
 bool g_failFromThenOn = false;
 long g_count = 0;
 long g_outstanding = 0;
+
+// From this size on a block is worth large pages (see AdviseLargeBlock).
+constexpr std::size_t kLargeBlock = std::size_t(8) << 20;
 
 bool InjectedFailure() {
     ++g_count;
@@ -22,6 +27,7 @@ void *AllocZeroed(std::size_t count, std::size_t size) {
     if (InjectedFailure()) return nullptr;
     void *block = std::calloc(count ? count : 1, size ? size : 1);
     if (block) ++g_outstanding;
+    if (block && count * size >= kLargeBlock) platform::AdviseLargeBlock(block, count * size);
     return block;
 }
 
@@ -31,6 +37,7 @@ void *AllocUninitialized(std::size_t count, std::size_t size) {
     const std::size_t bytes = count * size;
     void *block = std::malloc(bytes != 0 ? bytes : 1);
     if (block) ++g_outstanding;
+    if (block && bytes >= kLargeBlock) platform::AdviseLargeBlock(block, bytes);
     return block;
 }
 

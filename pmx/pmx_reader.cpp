@@ -35,6 +35,17 @@ public:
         return Refill(n);
     }
 
+    // Up to n contiguous bytes (n <= kChunk) without taking them: *available
+    // is n, or fewer at the end of the input.
+    const uint8_t *Window(std::size_t n, std::size_t *available) {
+        if (static_cast<std::size_t>(end_ - pos_) < n && file_) Refill(0);
+        const std::size_t buffered = static_cast<std::size_t>(end_ - pos_);
+        *available = buffered < n ? buffered : n;
+        return pos_;
+    }
+    // Takes n bytes of the last window.
+    void Skip(std::size_t n) { pos_ += n; }
+
     // Any number of bytes into the caller's memory; false when fewer remain.
     bool Copy(void *into, uint64_t n) {
         if (n > Remaining()) return false;
@@ -53,6 +64,8 @@ public:
     }
 
 private:
+    // Moves what is left to the front and fills the buffer; then takes n
+    // bytes (none for n = 0, which only fills).
     const uint8_t *Refill(std::size_t n) {
         if (!file_ || n > kChunk || n > Remaining()) return nullptr;
         const std::size_t kept = static_cast<std::size_t>(end_ - pos_);
@@ -67,6 +80,7 @@ private:
             Broken();
             return nullptr;
         }
+        if (n == 0) return pos_;
         return Take(n);
     }
     bool Broken() {
@@ -86,6 +100,16 @@ private:
 struct Refusal {
     std::string reason;
     bool notPmx = false;
+};
+
+// Fields of a record whose bytes are known to be there.
+struct Unchecked {
+    const uint8_t *p;
+    const uint8_t *Need(std::size_t n) {
+        const uint8_t *q = p;
+        p += n;
+        return q;
+    }
 };
 
 class Parser {
@@ -122,7 +146,13 @@ private:
     }
     [[noreturn]] void Short() { Refuse("cut short"); }
 
-    const uint8_t *Need(std::size_t n) {
+    // Fields of a record read one by one, each checked.
+    struct Checked {
+        Parser *parser;
+        const uint8_t *Need(std::size_t n) { return parser->Need(n); }
+    };
+
+    __attribute__((always_inline)) inline const uint8_t *Need(std::size_t n) {
         const uint8_t *p = in_.Take(n);
         if (!p) Short();
         return p;
@@ -216,53 +246,69 @@ private:
         const unsigned auv = h_.additionalUvCount;
         const std::size_t fixed = 32 + 16 * auv + 1;
         const std::size_t count = Count(fixed + b + 4);
+        // The most one vertex can take: one check for all its fields while
+        // that many bytes are left.
+        const std::size_t worst = fixed + (4u * b + 16 > 2u * b + 40 ? 4u * b + 16 : 2u * b + 40) + 4;
+        // Each vertex is made where it is read: one pass over its memory.
         m_.vertices.reserve(count);
         m_.additionalUvs.resize(count * auv * 4);
-        float *extra = m_.additionalUvs.data();
         for (std::size_t i = 0; i < count; ++i) {
-            const uint8_t *p = Need(fixed);
-            Vertex v;
-            std::memcpy(v.position, p, 12);
-            std::memcpy(v.normal, p + 12, 12);
-            std::memcpy(v.uv, p + 24, 8);
-            if (auv) {
-                std::memcpy(extra, p + 32, 16 * auv);
-                extra += 4 * auv;
+            m_.vertices.emplace_back();
+            std::size_t available = 0;
+            const uint8_t *window = in_.Window(worst, &available);
+            if (available == worst) {
+                Unchecked fields{window};
+                Vertex(fields, i, count);
+                in_.Skip(static_cast<std::size_t>(fields.p - window));
+            } else {
+                Checked fields{this};
+                Vertex(fields, i, count);
             }
-            v.deform = p[fixed - 1];
-            switch (v.deform) {
-                case kBdef1:
-                    v.bones[0] = Index(b);
-                    v.weights[0] = 1.0f;
-                    break;
-                case kBdef2:
-                case kSdef: {
-                    const bool sdef = v.deform == kSdef;
-                    const uint8_t *q = Need(2 * b + (sdef ? 40 : 4));
-                    v.bones[0] = DecodeIndex(q, b);
-                    v.bones[1] = DecodeIndex(q + b, b);
-                    std::memcpy(&v.weights[0], q + 2 * b, 4);
-                    v.weights[1] = 1.0f - v.weights[0];
-                    if (!sdef) break;
-                    if (m_.sdef.empty()) m_.sdef.resize(count);
-                    Sdef &s = m_.sdef[i];
-                    std::memcpy(s.c, q + 2 * b + 4, 12);
-                    std::memcpy(s.r0, q + 2 * b + 16, 12);
-                    std::memcpy(s.r1, q + 2 * b + 28, 12);
-                    break;
-                }
-                case kBdef4:
-                case kQdef: {
-                    const uint8_t *q = Need(4 * b + 16);
-                    for (int k = 0; k < 4; ++k) v.bones[k] = DecodeIndex(q + k * b, b);
-                    std::memcpy(v.weights, q + 4 * b, 16);
-                    break;
-                }
-                default: Refuse("unknown weight type " + std::to_string(v.deform));
-            }
-            std::memcpy(&v.edgeScale, Need(4), 4);
-            m_.vertices.push_back(v);
         }
+    }
+
+    template <class Fields>
+    void Vertex(Fields &in, std::size_t i, std::size_t count) {
+        const uint8_t b = h_.boneIndexSize;
+        const unsigned auv = h_.additionalUvCount;
+        const uint8_t *p = in.Need(32 + 16 * auv + 1);
+        pmx::Vertex &v = m_.vertices.back();
+        std::memcpy(v.position, p, 12);
+        std::memcpy(v.normal, p + 12, 12);
+        std::memcpy(v.uv, p + 24, 8);
+        if (auv) std::memcpy(&m_.additionalUvs[i * auv * 4], p + 32, 16 * auv);
+        v.deform = p[32 + 16 * auv];
+        switch (v.deform) {
+            case kBdef1:
+                v.bones[0] = DecodeIndex(in.Need(b), b);
+                v.weights[0] = 1.0f;
+                break;
+            case kBdef2:
+            case kSdef: {
+                const bool sdef = v.deform == kSdef;
+                const uint8_t *q = in.Need(2 * b + (sdef ? 40 : 4));
+                v.bones[0] = DecodeIndex(q, b);
+                v.bones[1] = DecodeIndex(q + b, b);
+                std::memcpy(&v.weights[0], q + 2 * b, 4);
+                v.weights[1] = 1.0f - v.weights[0];
+                if (!sdef) break;
+                if (m_.sdef.empty()) m_.sdef.resize(count);
+                Sdef &s = m_.sdef[i];
+                std::memcpy(s.c, q + 2 * b + 4, 12);
+                std::memcpy(s.r0, q + 2 * b + 16, 12);
+                std::memcpy(s.r1, q + 2 * b + 28, 12);
+                break;
+            }
+            case kBdef4:
+            case kQdef: {
+                const uint8_t *q = in.Need(4 * b + 16);
+                for (int k = 0; k < 4; ++k) v.bones[k] = DecodeIndex(q + k * b, b);
+                std::memcpy(v.weights, q + 4 * b, 16);
+                break;
+            }
+            default: Refuse("unknown weight type " + std::to_string(v.deform));
+        }
+        std::memcpy(&v.edgeScale, in.Need(4), 4);
     }
 
     void ReadFaces() {
@@ -365,11 +411,21 @@ private:
         }
     }
 
+    // Offsets of one size each, taken as many at a time as the buffer holds.
     template <class Offset, class Fill>
-    void Offsets(std::vector<Offset> *list, std::size_t minRecord, Fill fill) {
-        const std::size_t count = Count(minRecord, "offset count");
-        list->resize(count);
-        for (Offset &o : *list) fill(o);
+    void Offsets(std::vector<Offset> *list, std::size_t size, Fill fill) {
+        const std::size_t count = Count(size, "offset count");
+        list->reserve(count);
+        const std::size_t perTake = Input::kChunk / size;
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t part = count - done < perTake ? count - done : perTake;
+            Unchecked fields{Need(part * size)};
+            for (std::size_t k = 0; k < part; ++k) {
+                list->emplace_back();
+                fill(fields, list->back());
+            }
+            done += part;
+        }
     }
 
     void ReadMorphs() {
@@ -384,28 +440,28 @@ private:
             switch (morph.type) {
                 case kGroupMorph:
                 case kFlipMorph:
-                    Offsets(&morph.groups, h_.morphIndexSize + 4, [&](GroupOffset &o) {
-                        o.morph = Index(h_.morphIndexSize);
-                        o.ratio = Get<float>();
+                    Offsets(&morph.groups, h_.morphIndexSize + 4, [&](Unchecked &f, GroupOffset &o) {
+                        o.morph = DecodeIndex(f.Need(h_.morphIndexSize), h_.morphIndexSize);
+                        std::memcpy(&o.ratio, f.Need(4), 4);
                     });
                     break;
                 case kVertexMorph:
-                    Offsets(&morph.vertices, v + 12, [&](VertexOffset &o) {
-                        o.vertex = VertexIndex();
-                        Floats(o.offset, 3);
+                    Offsets(&morph.vertices, v + 12, [&](Unchecked &f, VertexOffset &o) {
+                        o.vertex = DecodeVertexIndex(f.Need(v), v);
+                        std::memcpy(o.offset, f.Need(12), 12);
                     });
                     break;
                 case kBoneMorph:
-                    Offsets(&morph.bones, h_.boneIndexSize + 28, [&](BoneOffset &o) {
-                        o.bone = Index(h_.boneIndexSize);
-                        Floats(o.translation, 3);
-                        Floats(o.rotation, 4);
+                    Offsets(&morph.bones, h_.boneIndexSize + 28, [&](Unchecked &f, BoneOffset &o) {
+                        o.bone = DecodeIndex(f.Need(h_.boneIndexSize), h_.boneIndexSize);
+                        std::memcpy(o.translation, f.Need(12), 12);
+                        std::memcpy(o.rotation, f.Need(16), 16);
                     });
                     break;
                 case kMaterialMorph:
-                    Offsets(&morph.materials, h_.materialIndexSize + 113, [&](MaterialOffset &o) {
-                        o.material = Index(h_.materialIndexSize);
-                        const uint8_t *p = Need(113);
+                    Offsets(&morph.materials, h_.materialIndexSize + 113, [&](Unchecked &f, MaterialOffset &o) {
+                        o.material = DecodeIndex(f.Need(h_.materialIndexSize), h_.materialIndexSize);
+                        const uint8_t *p = f.Need(113);
                         o.operation = p[0];
                         std::memcpy(o.diffuse, p + 1, 16);
                         std::memcpy(o.specular, p + 17, 12);
@@ -419,18 +475,18 @@ private:
                     });
                     break;
                 case kImpulseMorph:
-                    Offsets(&morph.impulses, h_.rigidBodyIndexSize + 25, [&](ImpulseOffset &o) {
-                        o.rigidBody = Index(h_.rigidBodyIndexSize);
-                        o.local = Get<uint8_t>();
-                        Floats(o.velocity, 3);
-                        Floats(o.torque, 3);
+                    Offsets(&morph.impulses, h_.rigidBodyIndexSize + 25, [&](Unchecked &f, ImpulseOffset &o) {
+                        o.rigidBody = DecodeIndex(f.Need(h_.rigidBodyIndexSize), h_.rigidBodyIndexSize);
+                        o.local = *f.Need(1);
+                        std::memcpy(o.velocity, f.Need(12), 12);
+                        std::memcpy(o.torque, f.Need(12), 12);
                     });
                     break;
                 default:
                     if (morph.type >= kUvMorph && morph.type <= kUv4Morph) {
-                        Offsets(&morph.uvs, v + 16, [&](UvOffset &o) {
-                            o.vertex = VertexIndex();
-                            Floats(o.offset, 4);
+                        Offsets(&morph.uvs, v + 16, [&](Unchecked &f, UvOffset &o) {
+                            o.vertex = DecodeVertexIndex(f.Need(v), v);
+                            std::memcpy(o.offset, f.Need(16), 16);
                         });
                         break;
                     }

@@ -26,7 +26,7 @@ public:
         : memory_(memory), file_(file), buffer_(buffer) {}
 
     // Room for n bytes (n <= kChunk), to be filled at once.
-    uint8_t *Room(std::size_t n) {
+    __attribute__((always_inline)) inline uint8_t *Room(std::size_t n) {
         if (kChunk - used_ < n) Flush();
         uint8_t *p = buffer_ + used_;
         used_ += n;
@@ -101,7 +101,7 @@ private:
         Put(static_cast<int32_t>(count));
     }
 
-    void Index(int32_t value, uint8_t size, const char *kind) {
+    __attribute__((always_inline)) inline void Index(int32_t value, uint8_t size, const char *kind) {
         if (!IndexFits(value, size))
             Refuse(std::string(kind) + " index " + std::to_string(value) + " does not fit its " +
                    std::to_string(size) + "-byte size");
@@ -117,7 +117,7 @@ private:
             std::memcpy(p, &value, 4);
         }
     }
-    void VertexIndex(uint32_t value) {
+    __attribute__((always_inline)) inline void VertexIndex(uint32_t value) {
         const uint8_t size = h_.vertexIndexSize;
         if (!VertexIndexFits(value, size))
             Refuse("vertex index " + std::to_string(value) + " does not fit its " +
@@ -248,8 +248,26 @@ private:
 
     void WriteFaces() {
         section_ = "the face section";
-        Count(m_.indices.size());
-        for (uint32_t index : m_.indices) VertexIndex(index);
+        const uint8_t size = h_.vertexIndexSize;
+        const std::size_t count = m_.indices.size();
+        Count(count);
+        if (size == 4) {
+            out_.Put(m_.indices.data(), 4 * count);
+            return;
+        }
+        // A buffer's worth at a time, each index checked against its size.
+        const std::size_t perRoom = Output::kChunk / size;
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t part = count - done < perRoom ? count - done : perRoom;
+            const uint32_t *from = m_.indices.data() + done;
+            uint32_t largest = 0;
+            for (std::size_t k = 0; k < part; ++k) largest = from[k] > largest ? from[k] : largest;
+            if (!VertexIndexFits(largest, size))
+                for (std::size_t k = 0; k < part; ++k) VertexIndex(from[k]);  // refuses, naming the index
+            uint8_t *p = out_.Room(part * size);
+            for (std::size_t k = 0; k < part; ++k) EncodeVertexIndex(p + k * size, from[k], size);
+            done += part;
+        }
     }
 
     void WriteMaterials() {

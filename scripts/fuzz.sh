@@ -28,7 +28,10 @@ cmake --build "$build" --target fuzz_all -j"$jobs"
 seeds=$build/seeds
 rm -rf "$seeds"
 real=../shared/fixtures/gene/Gene_light.pmd
-if [ -f "$real" ]; then "$build/bin/make_seeds" "$seeds" "$real"; else "$build/bin/make_seeds" "$seeds"; fi
+real_pmx=../shared/fixtures/gene/Gene_light.pmx
+if [ -f "$real" ] && [ -f "$real_pmx" ]; then "$build/bin/make_seeds" "$seeds" "$real" "$real_pmx"
+elif [ -f "$real" ]; then "$build/bin/make_seeds" "$seeds" "$real"
+else "$build/bin/make_seeds" "$seeds"; fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:handle_abort=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -38,6 +41,7 @@ for src in fuzz/*_fuzz.cpp; do harnesses+=("$(basename "$src" .cpp)"); done
 kind() {
   case "$1" in
     pmd_*) echo pmd ;;
+    pmx_*) echo pmx ;;
     x_*) echo x ;;
     lwo2_*) echo lwo ;;
     *) echo object ;;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_size.h"
 #include "xload/x_reader.h"
 #include "xload/x_text.h"
 
@@ -140,13 +141,14 @@ private:
     Table<int64_t> frameLevel_;       // the level of each frame's contents
 };
 
+// From the system, not by seeking: a seek to the end reads the last block,
+// and the file is read once.
 void Reader::LearnSize() {
     std::FILE *file = source_.file;
     const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return;
-    const long end = std::ftell(file);
-    if (std::fseek(file, start, SEEK_SET) != 0 || end < start) return;
-    fileSize_ = static_cast<uint64_t>(end - start);
+    uint64_t end = 0;
+    if (start < 0 || !platform::FileBytes(file, &end) || end < static_cast<uint64_t>(start)) return;
+    fileSize_ = end - static_cast<uint64_t>(start);
     sizeKnown_ = true;
 }
 

@@ -261,6 +261,18 @@ const EditCase kEdits[] = {
          float uv[2] = {0.25f, 0.5f};
          EXPECT_EQ(e->pntVMap(e->state, Id(t.p[0]), LWVMAP_TXUV, "Texture", 2, uv), EDERR_NONE);
      }},
+    // Changes to the edit's own elements are taken back with them.
+    {"new point and face with values and tags", [](EditTest &t, MeshEditOp *e) {
+         double xyz[3] = {3, 1, 2};
+         LWPntID n = e->addPoint(e->state, xyz);
+         float normal[3] = {0, 1, 0}, uv[2] = {0.5f, 0.5f};
+         EXPECT_EQ(e->pntVMap(e->state, n, LWVMAP_NORM, "PMDNormal", 3, normal), EDERR_NONE);
+         EXPECT_EQ(e->pntVMap(e->state, n, LWVMAP_TXUV, "Texture", 2, uv), EDERR_NONE);
+         LWPntID corners[3] = {Id(t.p[0]), Id(t.p[1]), n};
+         LWPolID f = e->addFace(e->state, "new", 3, corners);
+         EXPECT_EQ(e->polTag(e->state, f, LWPTAG_COLR, nullptr), EDERR_NONE);
+         EXPECT_EQ(e->polTag(e->state, f, LWPTAG_PART, "part"), EDERR_NONE);
+     }},
     {"map value changed and removed", [](EditTest &t, MeshEditOp *e) {
          float n1[3] = {0, 0, 1};
          e->pntVMap(e->state, Id(t.p[0]), LWVMAP_NORM, "PMDNormal", 3, n1);

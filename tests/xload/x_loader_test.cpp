@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -585,6 +586,48 @@ TEST_F(XLoaderTest, MissingServicesAndRefusedEdits) {
     host.FailEditBegin(2);
     EXPECT_EQ(Run(path), 2);
     EXPECT_EQ(Polygons().size(), 2u);
+}
+
+// The bytes this process has read so far (Linux); -1 where not known.
+long long BytesRead() {
+#if defined(_WIN32)
+    return -1;  // under wine /proc counts the emulator's reads too
+#else
+    std::FILE *io = std::fopen("/proc/self/io", "r");
+    if (!io) return -1;
+    char line[128];
+    long long bytes = -1;
+    while (std::fgets(line, sizeof line, io))
+        if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
+    std::fclose(io);
+    return bytes;
+#endif
+}
+
+// The command reads its file once: no block twice (a seek to the end, for
+// one, reads the last block before the reading starts from the top).
+TEST(XLoaderReads, ItsFileOnce) {
+    if (BytesRead() < 0) GTEST_SKIP() << "SKIP: /proc/self/io is not there to count the bytes read";
+    hostsim::Host host;
+    std::string error;
+    ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+    testsupport::TempDir dir;
+    // Enough points for several of the reader's blocks, and a last block of
+    // nearly 4 KiB, which a second read of it would show.
+    std::string text = "xof 0302txt 0032\nMesh {\n 6000;\n";
+    for (int i = 0; i < 6000; ++i) text += " " + std::to_string(i) + ".000000;0.500000;0.250000;" + (i + 1 < 6000 ? ",\n" : ";\n");
+    text += " 1;\n 3;0,1,2;;\n}\n";
+    while (text.size() % 4096 < 4000) text += "\n";
+    const std::string path = dir.File("many.x");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+    host.QueueRequesterAnswer({true, path});
+    host.QueuePanelAnswer(hostsim::PanelAnswer());
+    const long long before = BytesRead();
+    ASSERT_EQ(host.RunCommand("PMD_X_Loader"), 0);
+    const long long read = BytesRead() - before;
+    ASSERT_TRUE(host.scene().Current());
+    EXPECT_GE(read, static_cast<long long>(text.size()));
+    EXPECT_LT(read, static_cast<long long>(text.size()) + 1024) << "some of it was read twice";
 }
 
 }  // namespace

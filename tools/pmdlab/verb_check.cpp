@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/pmd_check.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -25,7 +26,8 @@ std::string AsFolder(const std::string &folder) {
     return folder + "/";
 }
 
-int CheckOne(const CheckOptions &options, const std::string &file, nlohmann::ordered_json *document) {
+// The findings of a PMD file, with the texture files the loader would miss.
+std::vector<PmdProblem> PmdProblems(const CheckOptions &options, const std::string &file) {
     LoadedModel loaded;
     ReadOrFail(loaded, file);
     std::vector<PmdProblem> problems = CheckPmd(loaded.model);
@@ -33,6 +35,12 @@ int CheckOne(const CheckOptions &options, const std::string &file, nlohmann::ord
     const std::string host = HostPath(file);
     const std::string folder = host.substr(0, platform::DirectoryPartLength(host.c_str()));
     for (PmdProblem &p : CheckPmdFiles(loaded.model, folder, AsFolder(options.images))) problems.push_back(std::move(p));
+    return problems;
+}
+
+int CheckOne(const CheckOptions &options, const std::string &file, nlohmann::ordered_json *document) {
+    const std::vector<PmdProblem> problems =
+        IsPmxInput(file) ? PmxProblems(file, AsFolder(options.images)) : PmdProblems(options, file);
     if (options.json) {
         nlohmann::ordered_json findings = nlohmann::ordered_json::array();
         for (const PmdProblem &p : problems)

@@ -9,6 +9,7 @@
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/pmd_diff.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -69,11 +70,15 @@ void AddDiffVerb(CLI::App &app) {
     ReportOnce(verb, [options](bool json, nlohmann::ordered_json *document) {
         (*document)["a"] = options->a;
         (*document)["b"] = options->b;
-        LoadedModel a, b;
-        ReadOrFail(a, options->a);
-        ReadOrFail(b, options->b);
-        std::vector<PmdDifference> found =
-            DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
+        std::vector<PmdDifference> found;
+        if (IsPmxInput(options->a) || IsPmxInput(options->b)) {
+            found = PmxDifferences(options->a, options->b, options->exact);
+        } else {
+            LoadedModel a, b;
+            ReadOrFail(a, options->a);
+            ReadOrFail(b, options->b);
+            found = DiffPmd(a.header, a.model, b.header, b.model, !options->exact);
+        }
         // Bytes the model does not hold (after its last section) count too.
         if (options->exact && found.empty()) {
             const long long at = FirstDifferentByte(options->a, options->b);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -191,6 +192,7 @@ void AddInfoVerb(CLI::App &app) {
                    "sections (English names, toon textures, rigid bodies, joints)");
     verb->callback([options] {
         ReportEach(options->files, options->json, [&](const std::string &file, nlohmann::ordered_json *document) {
+            if (IsPmxInput(file)) return PmxInfo(file, options->json, options->names, document);
             LoadedModel loaded;
             ReadOrFail(loaded, file);
             if (options->json)

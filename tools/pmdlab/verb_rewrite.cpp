@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/pmdlab/common.h"
+#include "tools/pmdlab/pmx_files.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace pmdlab {
@@ -29,11 +30,15 @@ void AddRewriteVerb(CLI::App &app) {
     verb->add_flag("--force", options->force, "Write OUT even when it is IN");
     ReportOnce(verb, [options](bool, nlohmann::ordered_json *document) {
         (*document)["input"] = options->input;
-        LoadedModel loaded;
-        ReadOrFail(loaded, options->input);
-        RequireWritable(options->output, {options->input}, options->force);
-        RequireExtension("rewrite", options->output, {".pmd"}, "PMD files");
-        if (!WriteModel(options->output, loaded.header, loaded.model)) Fail(kExitFileError);
+        if (IsPmxInput(options->input)) {
+            PmxRewrite(options->input, options->output, options->force);
+        } else {
+            LoadedModel loaded;
+            ReadOrFail(loaded, options->input);
+            RequireWritable(options->output, {options->input}, options->force);
+            RequireExtension("rewrite", options->output, {".pmd"}, "PMD files");
+            if (!WriteModel(options->output, loaded.header, loaded.model)) Fail(kExitFileError);
+        }
         Wrote(options->output);
         return kExitOk;
     });

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "hostsim/hostsim.h"
 #include "platform/files.h"
@@ -62,31 +64,45 @@ bool ReaderAccepts(const std::string &path, pmd::XModel &model, std::ostream &er
 
 std::string Utf8(const char *sjis) { return platform::SjisToUtf8(sjis ? sjis : ""); }
 
-// Texture names whose image the command did not find, with the paths it
-// looked at.
-nlohmann::json MissingTextures(pmd::XModel &model, const hostsim::Host &host,
-                               const hostsim::Object &object) {
-    nlohmann::json missing = nlohmann::json::array();
-    if (host.Panels().empty()) return missing;
-    // The names the command gives the list's materials.
-    if (pmd::XGenerateMaterialNames(&model) != pmd::kXOk) return missing;
-    std::string directory;
-    for (const hostsim::ControlRecord &c : host.Panels().front().controls)
-        if (c.label == "Path") directory = c.value.s;
+// A texture a material of the file names, on the surface the command makes
+// for it.
+struct TextureUse {
+    std::string surface, texture;  // Shift-JIS, as in the file
+};
+
+// The textures of the surfaces the command will make (it names them as
+// XGenerateMaterialNames does).
+std::vector<TextureUse> TextureUses(pmd::XModel &model) {
+    std::vector<TextureUse> uses;
+    if (pmd::XGenerateMaterialNames(&model) != pmd::kXOk) return uses;
     for (std::size_t i = 0; i < model.materials.size(); ++i) {
         if (!pmd::XEntryMakesSurface(model, i)) continue;
         const pmd::XMaterial &material = pmd::XEntryMaterial(model, i);
-        if (!material.textureFile || !material.name) continue;
-        hostsim::Surface *surface = object.FindSurface(material.name);
+        if (material.textureFile && material.name) uses.push_back({material.name, material.textureFile});
+    }
+    return uses;
+}
+
+// Texture names whose image the command did not find, with the paths it
+// looked at.
+nlohmann::json MissingTextures(const std::vector<TextureUse> &uses, const hostsim::Host &host,
+                               const hostsim::Object &object) {
+    nlohmann::json missing = nlohmann::json::array();
+    if (host.Panels().empty()) return missing;
+    std::string directory;
+    for (const hostsim::ControlRecord &c : host.Panels().front().controls)
+        if (c.label == "Path") directory = c.value.s;
+    for (const TextureUse &use : uses) {
+        hostsim::Surface *surface = object.FindSurface(use.surface);
         const hostsim::Texture *texture = surface ? surface->TextureOf("BaseColor", false) : nullptr;
         if (texture && !texture->layers.empty() && texture->layers[0]->image) continue;
         char candidates[2][pmd::kXPathSize];
         const int count =
-            pmd::XTextureCandidates(material.textureFile, directory.c_str(), nullptr, candidates);
+            pmd::XTextureCandidates(use.texture.c_str(), directory.c_str(), nullptr, candidates);
         nlohmann::json tried = nlohmann::json::array();
         for (int k = 0; k < count; ++k) tried.push_back(Utf8(candidates[k]));
-        missing.push_back({{"surface", Utf8(material.name)},
-                           {"texture", Utf8(material.textureFile)},
+        missing.push_back({{"surface", Utf8(use.surface.c_str())},
+                           {"texture", Utf8(use.texture.c_str())},
                            {"tried", tried}});
     }
     return missing;
@@ -109,14 +125,22 @@ nlohmann::json ReadSummary(const pmd::XModel &model) {
 
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) {
     // A name the command refuses is left to the command's own warning.
-    pmd::XModel model;
     const std::string problem = ReadProblem(request.file);
     if (!problem.empty()) {
         err << "pmdlab: cannot read " << request.file << ": " << problem << "\n";
         return kExitFileError;
     }
     const bool read = HasXExtension(request.file);
-    if (read && !ReaderAccepts(request.file, model, err)) return kExitFileError;
+    // Only what the report needs outlives the reader's model: the command
+    // reads the file again, and a large mesh would otherwise be held twice.
+    nlohmann::json summary;
+    std::vector<TextureUse> textures;
+    if (read) {
+        pmd::XModel model;
+        if (!ReaderAccepts(request.file, model, err)) return kExitFileError;
+        summary = ReadSummary(model);
+        textures = TextureUses(model);
+    }
 
     hostsim::Host host;
     std::string error;
@@ -137,8 +161,7 @@ int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err) 
     const hostsim::Object *object = host.scene().Current();
 
     const nlohmann::json missing =
-        object ? MissingTextures(model, host, *object) : nlohmann::json::array();
-    const nlohmann::json summary = ReadSummary(model);
+        object ? MissingTextures(textures, host, *object) : nlohmann::json::array();
     if (request.json) {
         nlohmann::json j = {{"file", request.file},
                             {"activation", activation},
