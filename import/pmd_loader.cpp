@@ -30,9 +30,10 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     if (!HasExtension(request->filename, "pmd")) return AFUNC_OK;
     const bool colourTags = ColourTagsFor(GetProductInfo(global));
     LWMessageFuncs *messages = GetMessageFuncs(global);
+    // Both serve only the textures, after the object is done: without them
+    // the images go on without their UV map.
     LWObjectFuncs *objects = GetObjectFuncs(global);
     LWStateQueryFuncs *query = GetStateQueryFuncs(global);
-    if (!objects || !query) return AFUNC_BADGLOBAL;
 
     PmdHeader header{};
     ModelOwner owner;
@@ -66,6 +67,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     request->done(request->data);
 
     AttachTextures(ctx, objects, query);
+    TellUnattachedTextures(ctx, messages);
     if (messages && messages->info) messages->info("PMD Loader", "Done.");
     return AFUNC_OK;
 }
@@ -89,11 +91,47 @@ bool ImportContext::MakeGroupRecord() {
     return true;
 }
 
+// The marker layers list each group's members after its header; a file
+// whose bone display list runs otherwise keeps its order in "PMDD".
+bool ImportContext::MakeDisplayRecord() {
+    const PmdModel &m = *model;
+    if (m.boneGroupCount == 0 || !m.boneDisplay) return true;
+    uint32_t start[257] = {};
+    for (uint32_t e = 0; e < m.boneDisplayCount; ++e) {
+        const PmdBoneDisplay &entry = m.boneDisplay[e];
+        if (entry.bone < m.boneCount && entry.group >= 1 && entry.group <= m.boneGroupCount)
+            ++start[entry.group + 1u];
+    }
+    for (unsigned g = 1; g <= 256; ++g) start[g] += start[g - 1];
+    Table<uint32_t> rank;
+    if (!rank.Allocate(m.boneDisplayCount)) return false;
+    bool inOrder = true;
+    uint32_t listed = 0;
+    for (uint32_t e = 0; e < m.boneDisplayCount; ++e) {
+        const PmdBoneDisplay &entry = m.boneDisplay[e];
+        if (entry.bone >= m.boneCount || entry.group < 1 || entry.group > m.boneGroupCount) continue;
+        rank[listed] = start[entry.group]++;
+        inOrder = inOrder && rank[listed] == listed;
+        ++listed;
+    }
+    if (inOrder) return true;
+    if (!displayRecord.Allocate(static_cast<std::size_t>(listed) * kDisplayRecordLineSize + 1)) return false;
+    char *at = displayRecord.data();
+    listed = 0;
+    for (uint32_t e = 0; e < m.boneDisplayCount; ++e) {
+        const PmdBoneDisplay &entry = m.boneDisplay[e];
+        if (entry.bone >= m.boneCount || entry.group < 1 || entry.group > m.boneGroupCount) continue;
+        at += AppendDisplayRecord(at, listed == 0, rank[listed], entry.group);
+        ++listed;
+    }
+    return true;
+}
+
 bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
     // Up to two weight shares per vertex; a count past that is no file read.
-    if (m.vertexCount > SIZE_MAX / 2) return false;
+    if (static_cast<std::uint64_t>(m.vertexCount) > SIZE_MAX / 2) return false;
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
@@ -102,7 +140,7 @@ bool ImportContext::AllocateTables() {
         !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
         !AllocateIkTables() || !AllocateTextureRecord() ||
         !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0) ||
-        !MakeGroupRecord())
+        !MakeGroupRecord() || !MakeDisplayRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return NameWeightMaps();
@@ -110,7 +148,7 @@ bool ImportContext::AllocateTables() {
 
 }  // namespace pmd
 
-extern "C" int Morv_PMD_Loader(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int Morv_PMD_Loader(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWOBJECTIMPORT_VERSION, 
         [&] { return pmd::Import(global, static_cast<LWObjectImport *>(local)); });
 }
