@@ -44,7 +44,10 @@ void Run(const ConvertOptions &options, nlohmann::ordered_json *document) {
     }
     if (fromX) RequireExtension("convert", options.output, {".pmd", ".lwo"}, "PMD files or LightWave objects from X files");
     const ConvertDirection direction = DirectionOf(options.input, options.output);
-    if (!fromX && direction == ConvertDirection::Unknown) {
+    const ModelFile from = KindOf(options.input), to = KindOf(options.output);
+    const bool pmx = !fromX && (from == ModelFile::Pmx || to == ModelFile::Pmx) && from != ModelFile::Unknown &&
+                     to != ModelFile::Unknown && from != to;
+    if (!fromX && direction == ConvertDirection::Unknown && !pmx) {
         Complain("convert: cannot tell the direction from " + options.input + " and " +
                  options.output + ": give IN.pmd OUT.lwo, IN.lwo OUT.pmd, or IN.x OUT.pmd or OUT.lwo");
         Fail(kExitUsage);
@@ -57,7 +60,13 @@ void Run(const ConvertOptions &options, nlohmann::ordered_json *document) {
     host.SetHostVersion(options.major, 2000);
     if (fromX) return RunX(options, host);
     std::string notes;
-    if (direction == ConvertDirection::PmdToLwo) {
+    if (pmx) {
+        bool writeFailed = false;
+        if (!ConvertModel(host, options.input, options.output, &error, &notes, &writeFailed)) {
+            Complain(error);
+            Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
+        }
+    } else if (direction == ConvertDirection::PmdToLwo) {
         if (!ConvertPmdToLwo(host, options.input, options.output, &error)) {
             Complain(error);
             Fail(kExitFileError);
@@ -80,12 +89,12 @@ void AddConvertVerb(CLI::App &app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App *verb = app.add_subcommand(
         "convert",
-        "Convert IN.pmd to OUT.lwo (the module's loader, then an LWO2 save), IN.lwo to OUT.pmd "
-        "(an LWO2 load, then PMD_Exporter), or IN.x to OUT.pmd or OUT.lwo (PMD_X_Loader, then "
-        "the layout of a PMD model: the mesh in layer 2, layer 1 named after the file, the morph "
-        "header in layer 4, triangles)");
-    verb->add_option("IN", options->input, "File to read: .pmd, .lwo or .x")->required();
-    verb->add_option("OUT", options->output, "File to write: .lwo or .pmd")->required();
+        "Convert between PMD, PMX and LightWave object files (LWO2), by the extensions: the "
+        "module's loaders or an LWO2 load, then an LWO2 save, PMD_Exporter or PMX_Exporter; or "
+        "IN.x to OUT.pmd or OUT.lwo (PMD_X_Loader, then the layout of a PMD model: the mesh in "
+        "layer 2, layer 1 named after the file, the morph header in layer 4, triangles)");
+    verb->add_option("IN", options->input, "File to read: .pmd, .pmx, .lwo or .x")->required();
+    verb->add_option("OUT", options->output, "File to write: .lwo, .pmd or .pmx")->required();
     verb->add_option("--host-version", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
