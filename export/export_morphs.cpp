@@ -148,6 +148,30 @@ bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, s
     return true;
 }
 
+// The file's order of the bone display list ("PMDD"), while the entries
+// are those it was made for: as many, each in the group it names, each
+// place taken once. False when out of memory.
+bool RestoreDisplayOrder(const ExportContext *ctx, Table<PmdBoneDisplay> *display, std::size_t entries) {
+    OwnedText record;
+    if (!CopyHeaderTag(ctx, kTagPMDD, &record)) return false;
+    if (!record) return true;
+    Table<PmdBoneDisplay> ordered(entries);
+    Table<uint8_t> taken(entries);
+    if (ordered.empty() || taken.empty()) return false;
+    const char *at = record.get();
+    std::size_t k = 0;
+    uint32_t position = 0, group = 0;
+    for (; NextDisplayRecord(&at, &position, &group); ++k) {
+        if (k >= entries || position >= entries || taken[position] || (*display)[position].group != group)
+            return true;
+        taken[position] = 1;
+        ordered[k] = (*display)[position];
+    }
+    if (k != entries || *at != '\0') return true;
+    for (std::size_t e = 0; e < entries; ++e) (*display)[e] = ordered[e];
+    return true;
+}
+
 }  // namespace
 
 ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
@@ -370,6 +394,7 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
     }
     model->boneGroupCount = static_cast<uint8_t>(groupCount);
     model->boneGroups = groups.Detach();
+    if (entries > 0 && !RestoreDisplayOrder(ctx, &display, entries)) return kExportNoMemory;
     if (entries > 0) {
         display.Resize(entries);
         model->boneDisplayCount = static_cast<uint32_t>(entries);

@@ -47,6 +47,7 @@ struct ImportContext {
     Table<char> textureRecord;  // the "PMDF" text
     Table<char> morphRecord;    // the "PMDM" text
     Table<char> groupRecord;    // the "PMDG" text; empty when the names need none
+    Table<char> displayRecord;  // the "PMDD" text; empty when the layers give the order
     Table<LWImageID> textures;  // image loaded for each surface; null when none
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
@@ -72,6 +73,7 @@ struct ImportContext {
     bool AllocateIkTables();
     bool AllocateTextureRecord();
     bool MakeGroupRecord();
+    bool MakeDisplayRecord();
     bool AllocateExtensionTables();
 
     void Tag(LWPolID polygon, LWID tagType, const char *text) const {

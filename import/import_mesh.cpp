@@ -190,6 +190,7 @@ void BuildHeaderLayer(const ImportContext &ctx) {
         ctx.Tag(polygon, kTagPMDF, ctx.textureRecord.data());
     if (!ctx.morphRecord.empty()) ctx.Tag(polygon, kTagPMDM, ctx.morphRecord.data());
     if (!ctx.groupRecord.empty()) ctx.Tag(polygon, kTagPMDG, ctx.groupRecord.data());
+    if (!ctx.displayRecord.empty()) ctx.Tag(polygon, kTagPMDD, ctx.displayRecord.data());
 }
 
 }  // namespace pmd

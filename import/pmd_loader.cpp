@@ -89,6 +89,42 @@ bool ImportContext::MakeGroupRecord() {
     return true;
 }
 
+// The marker layers list each group's members after its header; a file
+// whose bone display list runs otherwise keeps its order in "PMDD".
+bool ImportContext::MakeDisplayRecord() {
+    const PmdModel &m = *model;
+    if (m.boneGroupCount == 0 || !m.boneDisplay) return true;
+    uint32_t start[257] = {};
+    for (uint32_t e = 0; e < m.boneDisplayCount; ++e) {
+        const PmdBoneDisplay &entry = m.boneDisplay[e];
+        if (entry.bone < m.boneCount && entry.group >= 1 && entry.group <= m.boneGroupCount)
+            ++start[entry.group + 1u];
+    }
+    for (unsigned g = 1; g <= 256; ++g) start[g] += start[g - 1];
+    Table<uint32_t> rank;
+    if (!rank.Allocate(m.boneDisplayCount)) return false;
+    bool inOrder = true;
+    uint32_t listed = 0;
+    for (uint32_t e = 0; e < m.boneDisplayCount; ++e) {
+        const PmdBoneDisplay &entry = m.boneDisplay[e];
+        if (entry.bone >= m.boneCount || entry.group < 1 || entry.group > m.boneGroupCount) continue;
+        rank[listed] = start[entry.group]++;
+        inOrder = inOrder && rank[listed] == listed;
+        ++listed;
+    }
+    if (inOrder) return true;
+    if (!displayRecord.Allocate(static_cast<std::size_t>(listed) * kDisplayRecordLineSize + 1)) return false;
+    char *at = displayRecord.data();
+    listed = 0;
+    for (uint32_t e = 0; e < m.boneDisplayCount; ++e) {
+        const PmdBoneDisplay &entry = m.boneDisplay[e];
+        if (entry.bone >= m.boneCount || entry.group < 1 || entry.group > m.boneGroupCount) continue;
+        at += AppendDisplayRecord(at, listed == 0, rank[listed], entry.group);
+        ++listed;
+    }
+    return true;
+}
+
 bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
@@ -102,7 +138,7 @@ bool ImportContext::AllocateTables() {
         !weightShares.Allocate(m.boneCount > 0 ? 2 * static_cast<std::size_t>(m.vertexCount) : 0) ||
         !AllocateIkTables() || !AllocateTextureRecord() ||
         !morphRecord.Allocate(m.skinCount > 1 ? (m.skinCount - 1u) * kMorphRecordLineSize + 1 : 0) ||
-        !MakeGroupRecord())
+        !MakeGroupRecord() || !MakeDisplayRecord())
         return false;
     for (uint16_t i = 0; i < m.boneCount; ++i) boneNames[i] = FieldName(m.bones[i].name);
     return NameWeightMaps();

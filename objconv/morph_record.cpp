@@ -70,4 +70,31 @@ bool NextGroupRecord(const char **text, const char **name, std::size_t *length) 
     return true;
 }
 
+std::size_t AppendDisplayRecord(char *out, bool first, uint32_t position, uint8_t group) {
+    const int written = std::snprintf(out, kDisplayRecordLineSize + 1, "%s%u %u", first ? "" : "\n",
+                                      static_cast<unsigned>(position), static_cast<unsigned>(group));
+    return written > 0 ? static_cast<std::size_t>(written) : 0;
+}
+
+bool NextDisplayRecord(const char **text, uint32_t *position, uint32_t *group) {
+    const char *at = *text;
+    if (!at || !*at) return false;
+    if (*at == '\n') ++at;
+    uint64_t values[2] = {0, 0};
+    for (int v = 0; v < 2; ++v) {
+        if (v == 1 && *at++ != ' ') return false;
+        int digits = 0;
+        while (*at >= '0' && *at <= '9' && digits < 10) {
+            values[v] = 10 * values[v] + static_cast<uint64_t>(*at++ - '0');
+            ++digits;
+        }
+        if (digits == 0 || values[v] > UINT32_MAX) return false;
+    }
+    if (*at != '\0' && *at != '\n') return false;
+    *position = static_cast<uint32_t>(values[0]);
+    *group = static_cast<uint32_t>(values[1]);
+    *text = at;
+    return true;
+}
+
 }  // namespace pmd

@@ -40,6 +40,15 @@ constexpr std::size_t kGroupRecordLineSize = 1 + 3 + 1 + kGroupNameWidth + 1;
 std::size_t AppendGroupRecord(char *out, bool first, const char *name, std::size_t length);
 bool NextGroupRecord(const char **text, const char **name, std::size_t *length);
 
+// "PMDD" on the same polygon: the bone display list's order, when it is
+// not the order of the marker layers (every group's members after its
+// header). One line per entry in the file's order: its position among the
+// entries in layer order, blank, its group.
+constexpr LWID kTagPMDD = LWID_('P', 'M', 'D', 'D');
+constexpr std::size_t kDisplayRecordLineSize = 1 + 10 + 1 + 3 + 1;
+std::size_t AppendDisplayRecord(char *out, bool first, uint32_t position, uint8_t group);
+bool NextDisplayRecord(const char **text, uint32_t *position, uint32_t *group);
+
 }  // namespace pmd
 
 #endif

@@ -273,6 +273,57 @@ TEST(RoundTrip, GroupNamesComeBackAsBytes) {
     }
 }
 
+// The bone display list in the file's order, though its entries do not run
+// group by group as the marker layers do; once a member layer is gone the
+// export takes the layers' order.
+TEST(RoundTrip, BoneDisplayListComesBackInTheFilesOrder) {
+    testpmd::Model m;
+    m.vertices = {testpmd::Vertex(0, 0, 0, 0), testpmd::Vertex(1, 0, 0, 0), testpmd::Vertex(0, 1, 0, 0)};
+    m.indices = {0, 1, 2};
+    m.surfaces = {testpmd::Surface(3)};
+    m.bones = {testpmd::Bone("root", -1, 0, 0, 0, 0, 0), testpmd::Bone("arm", 0, 0, 0, 0, 1, 0),
+               testpmd::Bone("leg", 0, 0, 0, 0, 2, 0)};
+    m.groups = {"A\n", "B\n"};
+    m.boneDisplay = {{2, 2}, {1, 1}, {0, 2}, {1, 2}};
+    testsupport::TempDir dir;
+    const std::string in = dir.File("display.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(m)));
+    auto pairs = [](const pmd::PmdModel &model) {
+        std::vector<std::pair<int, int>> out;
+        for (uint32_t e = 0; e < model.boneDisplayCount; ++e)
+            out.emplace_back(testsupport::Value(model.boneDisplay[e].bone), model.boneDisplay[e].group);
+        return out;
+    };
+    for (int trip = 0; trip < 3; ++trip) {
+        SCOPED_TRACE(trip == 0 ? "in the session" : trip == 1 ? "through an object file" : "a member gone");
+        hostsim::Host host;
+        std::string error;
+        ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        ASSERT_EQ(host.ImportObject(in).result, 0);
+        hostsim::Object *object = host.scene().Current();
+        if (trip == 1) {
+            ASSERT_TRUE(hostsim::SaveLwo2(host.scene(), *object, dir.File("d.lwo"), &error)) << error;
+            ASSERT_TRUE(hostsim::LoadLwo2(host.scene(), dir.File("d.lwo"), &error)) << error;
+        }
+        std::vector<std::pair<int, int>> expected = {{2, 2}, {1, 1}, {0, 2}, {1, 2}};
+        if (trip == 2) {
+            // Group A's only member: "--A", "arm", "--B", "leg", "root", "arm".
+            for (int layer = 4; layer < 12; ++layer)
+                if (object->FindLayer(layer) && object->FindLayer(layer)->name == "arm") {
+                    object->LayerAt(layer).name = "";
+                    break;
+                }
+            expected = {{2, 2}, {0, 2}, {1, 2}};
+        }
+        const std::string out = dir.File("out.pmd");
+        host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, out});
+        ASSERT_EQ(host.RunCommand("PMD_Exporter"), 0);
+        PmdDocument exported;
+        ASSERT_TRUE(exported.Read(out));
+        EXPECT_EQ(pairs(exported.model), expected);
+    }
+}
+
 // The comparison sees a morph that moves nothing, and the morphs' order.
 TEST(RoundTrip, DiffComparesEmptyMorphsAndTheirOrder) {
     testpmd::Model m;
