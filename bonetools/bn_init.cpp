@@ -87,7 +87,7 @@ int BoneInit(GlobalFunc *global, LWModCommand *command) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_Bn_Init(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_Bn_Init(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::BoneInit(global, static_cast<LWModCommand *>(local)); });
 }

@@ -88,7 +88,7 @@ int BoneParent(GlobalFunc *global, LWModCommand *command) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_Bn_Parent(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_Bn_Parent(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::BoneParent(global, static_cast<LWModCommand *>(local)); });
 }

@@ -165,7 +165,7 @@ int ShowBoneInfo(GlobalFunc *global, const BoneInfo *info) {
 
 }  // namespace pmd
 
-extern "C" int PMD_Bn_Info(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_Bn_Info(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::BoneInfoCommand(global, static_cast<LWModCommand *>(local)); });
 }

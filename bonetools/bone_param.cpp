@@ -201,15 +201,15 @@ int BoneParamCommand(GlobalFunc *global, LWModCommand *command, int mode) {
 
 }  // namespace pmd
 
-extern "C" int PMD_Bn_Param(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation([&] {
+extern "C" int PMD_Bn_Param(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, [&] {
         return pmd::BoneParamCommand(global, static_cast<LWModCommand *>(local),
                                      pmd::kModeBoneType);
     });
 }
 
-extern "C" int PMD_IK_Param(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation([&] {
+extern "C" int PMD_IK_Param(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, [&] {
         return pmd::BoneParamCommand(global, static_cast<LWModCommand *>(local),
                                      pmd::kModeIkParam);
     });

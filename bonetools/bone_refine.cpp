@@ -351,7 +351,7 @@ bool RenumberBones(RefineEntry *entries, int m, int largestOld) {
 
 }  // namespace pmd
 
-extern "C" int PMD_Bn_Refine(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_Bn_Refine(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::BoneRefine(global, static_cast<LWModCommand *>(local)); });
 }

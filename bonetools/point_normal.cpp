@@ -202,7 +202,7 @@ int PointNormal(GlobalFunc *global, LWModCommand *command) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_PntNorm(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_PntNorm(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::PointNormal(global, static_cast<LWModCommand *>(local)); });
 }

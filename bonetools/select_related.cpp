@@ -57,7 +57,7 @@ int SelectRelated(GlobalFunc *global, LWModCommand *command) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_Bn_SelIK(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_Bn_SelIK(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::SelectRelated(global, static_cast<LWModCommand *>(local)); });
 }

@@ -80,7 +80,7 @@ int SelectByType(GlobalFunc *global, LWModCommand *command) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_Bn_SelType(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_Bn_SelType(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::SelectByType(global, static_cast<LWModCommand *>(local)); });
 }

@@ -91,6 +91,55 @@ void TextureName(const ExportContext *ctx, const LWImageList *images, LWImageID 
     CopyFixedName(field, width, images->name(image));
 }
 
+// The shading sample with the room a newer host may read past its members.
+struct SampleRoom {
+    LWMicropol sample;
+    unsigned char newer[LWMICROPOL_ROOM - sizeof(LWMicropol)];
+};
+static_assert(sizeof(SampleRoom) >= LWMICROPOL_ROOM, "room for the newest sample");
+
+// The host evaluates a layer at a point of the surface: the sample is the
+// first corner of one of the surface's triangles, with the triangle's
+// normal and its longest edge as the spot, object space taken as world space.
+void FillSample(LWMeshInfo *mesh, LWPolID face, LWMicropol *mp) {
+    std::memset(mp, 0, sizeof *mp);
+    double corner[3][3] = {};
+    const int corners = mesh && face ? mesh->polSize(mesh, face) : 0;
+    for (int k = 0; k < 3 && k < corners; ++k) {
+        LWFVector v = {0, 0, 0};
+        mesh->pntBasePos(mesh, mesh->polVertex(mesh, face, k), v);
+        for (int a = 0; a < 3; ++a) corner[k][a] = v[a];
+    }
+    double e1[3], e2[3], e3[3];
+    for (int a = 0; a < 3; ++a) {
+        e1[a] = corner[1][a] - corner[0][a];
+        e2[a] = corner[2][a] - corner[0][a];
+        e3[a] = corner[2][a] - corner[1][a];
+    }
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0 && std::isfinite(length)) {
+        for (double &c : n) c /= length;
+    } else {
+        n[0] = n[2] = 0;  // a degenerate triangle faces up
+        n[1] = 1;
+    }
+    double spot = 0;
+    for (const double *e : {e1, e2, e3})
+        spot = std::max(spot, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]));
+    mp->spotSize = spot > 0 && std::isfinite(spot) ? spot : 1.0;
+    for (int a = 0; a < 3; ++a) {
+        mp->oPos[a] = mp->wPos[a] = std::isfinite(corner[0][a]) ? corner[0][a] : 0.0;
+        mp->gNorm[a] = mp->wNorm[a] = n[a];
+        mp->ray[a] = -n[a];
+        mp->oScl[a] = 1.0;
+        mp->oXfrm[4 * a] = mp->wXfrm[4 * a] = 1.0;
+    }
+    mp->cosine = 1.0;
+    mp->polygon = face;
+}
+
 // Specular and ambient from the first two layers of the colour texture;
 // the image of its last image layer, or null. (A PMD object has the image
 // third; an object made otherwise, as by the X import, may have it first.)
@@ -303,8 +352,9 @@ ExportStatus ExportCollectSurfaces(ExportContext *ctx, PmdModel *model) {
     if (runs == 0) return kExportOk;
 
     Table<PmdSurface> surfaces(runs);
-    Table<LWMicropol> sample(1);
+    Table<SampleRoom> sample(1);
     if (surfaces.empty() || sample.empty()) return kExportNoMemory;
+    LayerMesh mesh(ctx, kLayerMesh);
     std::size_t run = 0;
     for (std::size_t f = 0; f < faceCount; ++run) {
         std::size_t end = f + 1;
@@ -320,7 +370,11 @@ ExportStatus ExportCollectSurfaces(ExportContext *ctx, PmdModel *model) {
                 break;
             }
         }
-        if (id) FillSurface(ctx, surf, tex, images, id, faces[f].surface, records.get(), &sample[0], out);
+        if (id) {
+            FillSample(mesh.get(), faces[f].id, &sample[0].sample);
+            FillSurface(ctx, surf, tex, images, id, faces[f].surface, records.get(),
+                        &sample[0].sample, out);
+        }
         f = end;
     }
     model->surfaceCount = static_cast<uint32_t>(runs);

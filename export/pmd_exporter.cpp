@@ -287,10 +287,12 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
 }  // namespace
 }  // namespace pmd
 
-extern "C" int PMD_Exporter(int, GlobalFunc *global, void *, void *) {
-    return pmd::GuardActivation([&] { return pmd::RunExporter(global, pmd::kPmdFormat); });
+extern "C" int PMD_Exporter(int version, GlobalFunc *global, void *, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION,
+                                [&] { return pmd::RunExporter(global, pmd::kPmdFormat); });
 }
 
-extern "C" int PMX_Exporter(int, GlobalFunc *global, void *, void *) {
-    return pmd::GuardActivation([&] { return pmd::RunExporter(global, pmd::kPmxFormat); });
+extern "C" int PMX_Exporter(int version, GlobalFunc *global, void *, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION,
+                                [&] { return pmd::RunExporter(global, pmd::kPmxFormat); });
 }

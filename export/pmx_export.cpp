@@ -289,15 +289,17 @@ private:
     // name those bones, the kept deform type while it holds them.
     void Weights(std::vector<std::pair<int32_t, float>> list, const std::vector<float> *deform,
                  const std::vector<float> *slots, pmx::Vertex *out) const {
-        std::sort(list.begin(), list.end(), [](const std::pair<int32_t, float> &a, const std::pair<int32_t, float> &b) {
-            return a.second != b.second ? a.second > b.second : a.first < b.first;
-        });
         if (list.size() > 4) {
+            // The four heaviest, their shares renormalised.
+            std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {
+                return a.second != b.second ? a.second > b.second : a.first < b.first;
+            });
             list.resize(4);
             float sum = 0;
             for (const auto &s : list) sum += s.second;
             for (auto &s : list) s.second /= sum;
         }
+        SortShares(&list);
         const int n = static_cast<int>(list.size());
         uint8_t type = n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4;
         if (deform && !deform->empty()) {
@@ -306,7 +308,7 @@ private:
             if (kept >= 0 && kept <= pmx::kQdef && n <= holds) type = static_cast<uint8_t>(kept);
         }
         out->deform = type;
-        const int slotCount = type == pmx::kBdef1 ? 1 : type == pmx::kBdef2 || type == pmx::kSdef ? 2 : 4;
+        const int slotCount = SlotCount(type);
         int32_t bones[4] = {-1, -1, -1, -1};
         float weights[4] = {0, 0, 0, 0};
         bool kept = false;
@@ -328,11 +330,8 @@ private:
             }
         }
         if (!kept) {
-            for (int k = 0; k < slotCount; ++k) {
-                bones[k] = k < n ? list[k].first : (pmd_.boneCount > 0 ? 0 : -1);
-                weights[k] = k < n ? list[k].second : 0;
-            }
-            if (slotCount == 1 && n == 0) bones[0] = pmd_.boneCount > 0 ? 0 : -1;
+            DefaultSlots(list, type, pmd_.boneCount > 0 ? 0 : -1, out);
+            return;
         }
         std::copy(bones, bones + 4, out->bones);
         std::copy(weights, weights + 4, out->weights);

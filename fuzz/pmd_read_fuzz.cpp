@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzzsupport::Fail("not taken, but result %d", request.result);
     if (rc == 0 && request.result != LWOBJIM_FAILED)
         fuzzsupport::Fail("read whole, result %d", request.result);
-    if (rc == -1 && (request.result != LWOBJIM_FAILED || request.failedLen <= 0 ||
-                     std::strlen(failed) != static_cast<size_t>(request.failedLen) ||
-                     !KnownLabel(failed)))
+    if (request.failedLen != static_cast<int>(sizeof failed))
+        fuzzsupport::Fail("failure length written: %d", request.failedLen);
+    if (rc == -1 && (request.result != LWOBJIM_FAILED || std::strlen(failed) == 0 ||
+                     std::strlen(failed) >= sizeof failed || !KnownLabel(failed)))
         fuzzsupport::Fail("cut file: result %d, failure \"%s\" (%d)", request.result, failed,
                           request.failedLen);
     if (rc != 1) pmd::PmdFreeModel(&model);

@@ -1,8 +1,10 @@
 /* The host's binary interface as rows of facts, one list for every check:
-   (record, size, form), (record, member, offset, generation), (union, arm,
-   size, generation), (constant, value), (text constant, value). Offsets and
-   sizes are the i686 ones. module/abi_check.cpp turns every row into a
-   compile-time check; hostsim walks the member rows to fill its tables.
+   (record, size, size64, form), (record, member, offset, offset64,
+   generation), (union, arm, size, size64, generation), (constant, value),
+   (text constant, value). size and offset are the 32-bit host's (i686),
+   size64 and offset64 the 64-bit host's (x86_64, 9.6 headers).
+   module/abi_check.cpp turns every row into a compile-time check; hostsim
+   walks the member rows to fill its tables.
 
    form: TABLE when every member takes one pointer-sized slot (offset / 4 is
    the slot on any build), PLAIN otherwise.
@@ -10,511 +12,515 @@
    release), V9_0 V9_2 V9_2_1 V9_6 (from that 9.x release), ND (release not
    documented: not relied on in a host 8).
 
-   Service names are the ones the module asks for: the vendor keeps a renamed
-   global answering under its old name. */
+   Service names: where a later host names a table differently and keeps
+   every member the module uses in place, the module asks for the newest such
+   name first (..._2018, ..._11, ..._9_6) and falls back to the older ones,
+   down to the oldest, which the vendor keeps answering for a renamed global.
+   The 2023 names are not asked for: their strings are UTF-8. */
 #ifndef HOST_ABI_TABLE_H
 #define HOST_ABI_TABLE_H
 
 #include "host/lwhost.h"
 
-/* HOST_ABI_RECORD(type, size, form), HOST_ABI_MEMBER(type, member, offset, gen),
-   HOST_ABI_ARM(type, arm, size, gen) */
+/* HOST_ABI_RECORD(type, size, size64, form),
+   HOST_ABI_MEMBER(type, member, offset, offset64, gen),
+   HOST_ABI_ARM(type, arm, size, size64, gen) */
 #define HOST_ABI_RECORDS(HOST_ABI_RECORD, HOST_ABI_MEMBER, HOST_ABI_ARM) \
     /* ModuleDescriptor */ \
-    HOST_ABI_RECORD(ModuleDescriptor, 24, PLAIN) \
-    HOST_ABI_MEMBER(ModuleDescriptor, sysSync, 0, PRE8) \
-    HOST_ABI_MEMBER(ModuleDescriptor, sysVersion, 4, PRE8) \
-    HOST_ABI_MEMBER(ModuleDescriptor, sysMachine, 8, PRE8) \
-    HOST_ABI_MEMBER(ModuleDescriptor, startup, 12, PRE8) \
-    HOST_ABI_MEMBER(ModuleDescriptor, shutdown, 16, PRE8) \
-    HOST_ABI_MEMBER(ModuleDescriptor, serverDefs, 20, PRE8) \
+    HOST_ABI_RECORD(ModuleDescriptor, 24, 40, PLAIN) \
+    HOST_ABI_MEMBER(ModuleDescriptor, sysSync, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(ModuleDescriptor, sysVersion, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(ModuleDescriptor, sysMachine, 8, 8, PRE8) \
+    HOST_ABI_MEMBER(ModuleDescriptor, startup, 12, 16, PRE8) \
+    HOST_ABI_MEMBER(ModuleDescriptor, shutdown, 16, 24, PRE8) \
+    HOST_ABI_MEMBER(ModuleDescriptor, serverDefs, 20, 32, PRE8) \
     /* ServerRecord */ \
-    HOST_ABI_RECORD(ServerRecord, 16, TABLE) \
-    HOST_ABI_MEMBER(ServerRecord, className, 0, PRE8) \
-    HOST_ABI_MEMBER(ServerRecord, name, 4, PRE8) \
-    HOST_ABI_MEMBER(ServerRecord, activate, 8, PRE8) \
-    HOST_ABI_MEMBER(ServerRecord, tagInfo, 12, PRE8) \
+    HOST_ABI_RECORD(ServerRecord, 16, 32, TABLE) \
+    HOST_ABI_MEMBER(ServerRecord, className, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(ServerRecord, name, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(ServerRecord, activate, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(ServerRecord, tagInfo, 12, 24, PRE8) \
     /* ServerTagInfo */ \
-    HOST_ABI_RECORD(ServerTagInfo, 8, TABLE) \
-    HOST_ABI_MEMBER(ServerTagInfo, string, 0, PRE8) \
-    HOST_ABI_MEMBER(ServerTagInfo, tag, 4, PRE8) \
+    HOST_ABI_RECORD(ServerTagInfo, 8, 16, TABLE) \
+    HOST_ABI_MEMBER(ServerTagInfo, string, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(ServerTagInfo, tag, 4, 8, PRE8) \
     /* LWMessageFuncs */ \
-    HOST_ABI_RECORD(LWMessageFuncs, 28, TABLE) \
-    HOST_ABI_MEMBER(LWMessageFuncs, info, 0, PRE8) \
-    HOST_ABI_MEMBER(LWMessageFuncs, error, 4, PRE8) \
-    HOST_ABI_MEMBER(LWMessageFuncs, warning, 8, PRE8) \
-    HOST_ABI_MEMBER(LWMessageFuncs, okCancel, 12, PRE8) \
-    HOST_ABI_MEMBER(LWMessageFuncs, yesNo, 16, PRE8) \
-    HOST_ABI_MEMBER(LWMessageFuncs, yesNoCan, 20, PRE8) \
-    HOST_ABI_MEMBER(LWMessageFuncs, yesNoAll, 24, PRE8) \
+    HOST_ABI_RECORD(LWMessageFuncs, 28, 56, TABLE) \
+    HOST_ABI_MEMBER(LWMessageFuncs, info, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWMessageFuncs, error, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWMessageFuncs, warning, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWMessageFuncs, okCancel, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWMessageFuncs, yesNo, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWMessageFuncs, yesNoCan, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWMessageFuncs, yesNoAll, 24, 48, PRE8) \
     /* LWStateQueryFuncs */ \
-    HOST_ABI_RECORD(LWStateQueryFuncs, 32, TABLE) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, numLayers, 0, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, layerMask, 4, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, surface, 8, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, bbox, 12, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, layerList, 16, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, object, 20, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, mode, 24, PRE8) \
-    HOST_ABI_MEMBER(LWStateQueryFuncs, vmap, 28, PRE8) \
+    HOST_ABI_RECORD(LWStateQueryFuncs, 32, 64, TABLE) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, numLayers, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, layerMask, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, surface, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, bbox, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, layerList, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, object, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, mode, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWStateQueryFuncs, vmap, 28, 56, PRE8) \
     /* LWObjectFuncs */ \
-    HOST_ABI_RECORD(LWObjectFuncs, 60, TABLE) \
-    HOST_ABI_MEMBER(LWObjectFuncs, numObjects, 0, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, filename, 4, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, maxLayers, 8, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, layerExists, 12, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, pivotPoint, 16, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, layerMesh, 20, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, numVMaps, 24, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, vmapName, 28, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, vmapDim, 32, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, vmapType, 36, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, layerName, 40, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, layerVis, 44, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, userName, 48, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, refName, 52, PRE8) \
-    HOST_ABI_MEMBER(LWObjectFuncs, maxPointsPerPoly, 56, V8_3) \
+    HOST_ABI_RECORD(LWObjectFuncs, 60, 120, TABLE) \
+    HOST_ABI_MEMBER(LWObjectFuncs, numObjects, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, filename, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, maxLayers, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, layerExists, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, pivotPoint, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, layerMesh, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, numVMaps, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, vmapName, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, vmapDim, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, vmapType, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, layerName, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, layerVis, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, userName, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, refName, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(LWObjectFuncs, maxPointsPerPoly, 56, 112, V8_3) \
     /* LWMeshInfo */ \
-    HOST_ABI_RECORD(LWMeshInfo, 116, TABLE) \
-    HOST_ABI_MEMBER(LWMeshInfo, priv, 0, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, destroy, 4, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, numPoints, 8, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, numPolygons, 12, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, scanPoints, 16, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, scanPolys, 20, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntBasePos, 24, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntOtherPos, 28, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntVLookup, 32, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntVSelect, 36, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntVGet, 40, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, polType, 44, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, polSize, 48, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, polVertex, 52, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, polTag, 56, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntVPGet, 60, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, polFlags, 64, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntVIDGet, 68, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntVPIDGet, 72, PRE8) \
-    HOST_ABI_MEMBER(LWMeshInfo, polTypeFlags, 76, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, polBaseNormal, 80, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, polOtherNormal, 84, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntBaseNormal, 88, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, pntOtherNormal, 92, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, createMeshIterator, 96, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, destroyMeshIterator, 100, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, iterateMesh, 104, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, resetMeshIterator, 108, V9_0) \
-    HOST_ABI_MEMBER(LWMeshInfo, setMeshEvent, 112, V9_2_1) \
+    HOST_ABI_RECORD(LWMeshInfo, 116, 232, TABLE) \
+    HOST_ABI_MEMBER(LWMeshInfo, priv, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, destroy, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, numPoints, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, numPolygons, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, scanPoints, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, scanPolys, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntBasePos, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntOtherPos, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntVLookup, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntVSelect, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntVGet, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, polType, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, polSize, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, polVertex, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, polTag, 56, 112, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntVPGet, 60, 120, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, polFlags, 64, 128, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntVIDGet, 68, 136, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntVPIDGet, 72, 144, PRE8) \
+    HOST_ABI_MEMBER(LWMeshInfo, polTypeFlags, 76, 152, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, polBaseNormal, 80, 160, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, polOtherNormal, 84, 168, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntBaseNormal, 88, 176, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, pntOtherNormal, 92, 184, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, createMeshIterator, 96, 192, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, destroyMeshIterator, 100, 200, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, iterateMesh, 104, 208, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, resetMeshIterator, 108, 216, V9_0) \
+    HOST_ABI_MEMBER(LWMeshInfo, setMeshEvent, 112, 224, V9_2_1) \
     /* LWObjectImport */ \
-    HOST_ABI_RECORD(LWObjectImport, 92, TABLE) \
-    HOST_ABI_MEMBER(LWObjectImport, result, 0, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, filename, 4, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, monitor, 8, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, failedBuf, 12, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, failedLen, 16, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, data, 20, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, done, 24, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, layer, 28, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, pivot, 32, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, parent, 36, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, lFlags, 40, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, point, 44, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, vmap, 48, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, vmapVal, 52, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, polygon, 56, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, polTag, 60, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, surface, 64, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, vmapPDV, 68, PRE8) \
-    HOST_ABI_MEMBER(LWObjectImport, vmapsubp, 72, ND) \
-    HOST_ABI_MEMBER(LWObjectImport, vmapskco, 76, ND) \
-    HOST_ABI_MEMBER(LWObjectImport, curVmap, 80, ND) \
-    HOST_ABI_MEMBER(LWObjectImport, loadBitmap, 84, ND) \
-    HOST_ABI_MEMBER(LWObjectImport, switchLayer, 88, ND) \
+    HOST_ABI_RECORD(LWObjectImport, 92, 184, TABLE) \
+    HOST_ABI_MEMBER(LWObjectImport, result, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, filename, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, monitor, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, failedBuf, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, failedLen, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, data, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, done, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, layer, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, pivot, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, parent, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, lFlags, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, point, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, vmap, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, vmapVal, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, polygon, 56, 112, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, polTag, 60, 120, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, surface, 64, 128, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, vmapPDV, 68, 136, PRE8) \
+    HOST_ABI_MEMBER(LWObjectImport, vmapsubp, 72, 144, ND) \
+    HOST_ABI_MEMBER(LWObjectImport, vmapskco, 76, 152, ND) \
+    HOST_ABI_MEMBER(LWObjectImport, curVmap, 80, 160, ND) \
+    HOST_ABI_MEMBER(LWObjectImport, loadBitmap, 84, 168, ND) \
+    HOST_ABI_MEMBER(LWObjectImport, switchLayer, 88, 176, ND) \
     /* LWModCommand */ \
-    HOST_ABI_RECORD(LWModCommand, 36, TABLE) \
-    HOST_ABI_MEMBER(LWModCommand, data, 0, PRE8) \
-    HOST_ABI_MEMBER(LWModCommand, argument, 4, PRE8) \
-    HOST_ABI_MEMBER(LWModCommand, lookup, 8, PRE8) \
-    HOST_ABI_MEMBER(LWModCommand, execute, 12, PRE8) \
-    HOST_ABI_MEMBER(LWModCommand, editBegin, 16, PRE8) \
-    HOST_ABI_MEMBER(LWModCommand, evaluate, 20, PRE8) \
-    HOST_ABI_MEMBER(LWModCommand, undoGroupBegin, 24, ND) \
-    HOST_ABI_MEMBER(LWModCommand, undoGroupEnd, 28, ND) \
-    HOST_ABI_MEMBER(LWModCommand, editBegin2, 32, ND) \
+    HOST_ABI_RECORD(LWModCommand, 36, 72, TABLE) \
+    HOST_ABI_MEMBER(LWModCommand, data, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWModCommand, argument, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWModCommand, lookup, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWModCommand, execute, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWModCommand, editBegin, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWModCommand, evaluate, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWModCommand, undoGroupBegin, 24, 48, ND) \
+    HOST_ABI_MEMBER(LWModCommand, undoGroupEnd, 28, 56, ND) \
+    HOST_ABI_MEMBER(LWModCommand, editBegin2, 32, 64, ND) \
     /* MeshEditOp */ \
-    HOST_ABI_RECORD(MeshEditOp, 300, TABLE) \
-    HOST_ABI_MEMBER(MeshEditOp, state, 0, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, layerNum, 4, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, done, 8, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointCount, 12, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polyCount, 16, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointScan, 20, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polyScan, 24, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointInfo, 28, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polyInfo, 32, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polyNormal, 36, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addPoint, 40, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addFace, 44, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addCurve, 48, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addQuad, 52, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addTri, 56, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addPatch, 60, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, remPoint, 64, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, remPoly, 68, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pntMove, 72, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polSurf, 76, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polPnts, 80, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polFlag, 84, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polTag, 88, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pntVMap, 92, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addPoly, 96, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, addIPnt, 100, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, initUV, 104, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointVSet, 108, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointVGet, 112, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polyTag, 116, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pntSelect, 120, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, polSelect, 124, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointVPGet, 128, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pointVEval, 132, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, pntVPMap, 136, PRE8) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeCount, 140, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeScan, 144, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeInfo, 148, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeSelect, 152, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgePolys, 156, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgePoint1, 160, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgePoint2, 164, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeFromPoints, 168, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeFlip, 172, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, pointPos, 176, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, pointEdges, 180, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, polyType, 184, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, polyPoints, 188, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, pointFlags, 192, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeFlags, 196, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, polyFlags, 200, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, pointData, 204, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeData, 208, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, polyData, 212, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, fastPointScan, 216, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, fastEdgeScan, 220, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, fastPolyScan, 224, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, pointLayer, 228, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeLayer, 232, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, polyLayer, 236, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, setLayer, 240, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, advanceLayer, 244, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, pointNew, 248, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, edgeNew, 252, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, polyNew, 256, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, genPoints, 260, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, genEdges, 264, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, genPolys, 268, V9_0) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapSelect, 272, V9_6) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapExists, 276, V9_6) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapGetDimension, 280, V9_6) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapSet, 284, V9_6) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapSetIdeal, 288, V9_6) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapRename, 292, V9_6) \
-    HOST_ABI_MEMBER(MeshEditOp, vMapRemove, 296, V9_6) \
+    HOST_ABI_RECORD(MeshEditOp, 300, 600, TABLE) \
+    HOST_ABI_MEMBER(MeshEditOp, state, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, layerNum, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, done, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointCount, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polyCount, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointScan, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polyScan, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointInfo, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polyInfo, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polyNormal, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addPoint, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addFace, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addCurve, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addQuad, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addTri, 56, 112, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addPatch, 60, 120, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, remPoint, 64, 128, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, remPoly, 68, 136, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pntMove, 72, 144, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polSurf, 76, 152, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polPnts, 80, 160, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polFlag, 84, 168, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polTag, 88, 176, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pntVMap, 92, 184, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addPoly, 96, 192, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, addIPnt, 100, 200, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, initUV, 104, 208, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointVSet, 108, 216, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointVGet, 112, 224, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polyTag, 116, 232, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pntSelect, 120, 240, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, polSelect, 124, 248, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointVPGet, 128, 256, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pointVEval, 132, 264, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, pntVPMap, 136, 272, PRE8) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeCount, 140, 280, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeScan, 144, 288, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeInfo, 148, 296, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeSelect, 152, 304, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgePolys, 156, 312, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgePoint1, 160, 320, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgePoint2, 164, 328, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeFromPoints, 168, 336, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeFlip, 172, 344, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, pointPos, 176, 352, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, pointEdges, 180, 360, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, polyType, 184, 368, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, polyPoints, 188, 376, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, pointFlags, 192, 384, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeFlags, 196, 392, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, polyFlags, 200, 400, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, pointData, 204, 408, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeData, 208, 416, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, polyData, 212, 424, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, fastPointScan, 216, 432, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, fastEdgeScan, 220, 440, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, fastPolyScan, 224, 448, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, pointLayer, 228, 456, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeLayer, 232, 464, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, polyLayer, 236, 472, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, setLayer, 240, 480, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, advanceLayer, 244, 488, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, pointNew, 248, 496, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, edgeNew, 252, 504, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, polyNew, 256, 512, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, genPoints, 260, 520, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, genEdges, 264, 528, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, genPolys, 268, 536, V9_0) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapSelect, 272, 544, V9_6) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapExists, 276, 552, V9_6) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapGetDimension, 280, 560, V9_6) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapSet, 284, 568, V9_6) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapSetIdeal, 288, 576, V9_6) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapRename, 292, 584, V9_6) \
+    HOST_ABI_MEMBER(MeshEditOp, vMapRemove, 296, 592, V9_6) \
     /* EDPointInfo */ \
-    HOST_ABI_RECORD(EDPointInfo, 56, PLAIN) \
-    HOST_ABI_MEMBER(EDPointInfo, pnt, 0, PRE8) \
-    HOST_ABI_MEMBER(EDPointInfo, userData, 4, PRE8) \
-    HOST_ABI_MEMBER(EDPointInfo, layer, 8, PRE8) \
-    HOST_ABI_MEMBER(EDPointInfo, flags, 12, PRE8) \
-    HOST_ABI_MEMBER(EDPointInfo, position, 16, PRE8) \
-    HOST_ABI_MEMBER(EDPointInfo, vmapVec, 40, PRE8) \
-    HOST_ABI_MEMBER(EDPointInfo, numEdges, 44, ND) \
-    HOST_ABI_MEMBER(EDPointInfo, edges, 48, ND) \
+    HOST_ABI_RECORD(EDPointInfo, 56, 72, PLAIN) \
+    HOST_ABI_MEMBER(EDPointInfo, pnt, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(EDPointInfo, userData, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(EDPointInfo, layer, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(EDPointInfo, flags, 12, 20, PRE8) \
+    HOST_ABI_MEMBER(EDPointInfo, position, 16, 24, PRE8) \
+    HOST_ABI_MEMBER(EDPointInfo, vmapVec, 40, 48, PRE8) \
+    HOST_ABI_MEMBER(EDPointInfo, numEdges, 44, 56, ND) \
+    HOST_ABI_MEMBER(EDPointInfo, edges, 48, 64, ND) \
     /* EDPolygonInfo */ \
-    HOST_ABI_RECORD(EDPolygonInfo, 36, PLAIN) \
-    HOST_ABI_MEMBER(EDPolygonInfo, pol, 0, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, userData, 4, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, layer, 8, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, flags, 12, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, numPnts, 16, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, points, 20, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, surface, 24, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, type, 28, PRE8) \
-    HOST_ABI_MEMBER(EDPolygonInfo, typeFlags, 32, V9_0) \
+    HOST_ABI_RECORD(EDPolygonInfo, 36, 56, PLAIN) \
+    HOST_ABI_MEMBER(EDPolygonInfo, pol, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, userData, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, layer, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, flags, 12, 20, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, numPnts, 16, 24, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, points, 20, 32, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, surface, 24, 40, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, type, 28, 48, PRE8) \
+    HOST_ABI_MEMBER(EDPolygonInfo, typeFlags, 32, 52, V9_0) \
     /* DynaValue */ \
-    HOST_ABI_RECORD(DynaValue, 40, PLAIN) \
-    HOST_ABI_ARM(DynaValue, type, 4, PRE8) \
-    HOST_ABI_ARM(DynaValue, str, 12, PRE8) \
-    HOST_ABI_ARM(DynaValue, intv, 12, PRE8) \
-    HOST_ABI_ARM(DynaValue, flt, 24, PRE8) \
-    HOST_ABI_ARM(DynaValue, ivec, 20, PRE8) \
-    HOST_ABI_ARM(DynaValue, fvec, 40, PRE8) \
-    HOST_ABI_ARM(DynaValue, ptr, 8, ND) \
-    HOST_ABI_ARM(DynaValue, cust, 20, PRE8) \
+    HOST_ABI_RECORD(DynaValue, 40, 40, PLAIN) \
+    HOST_ABI_ARM(DynaValue, type, 4, 4, PRE8) \
+    HOST_ABI_ARM(DynaValue, str, 12, 24, PRE8) \
+    HOST_ABI_ARM(DynaValue, intv, 12, 12, PRE8) \
+    HOST_ABI_ARM(DynaValue, flt, 24, 24, PRE8) \
+    HOST_ABI_ARM(DynaValue, ivec, 20, 20, PRE8) \
+    HOST_ABI_ARM(DynaValue, fvec, 40, 40, PRE8) \
+    HOST_ABI_ARM(DynaValue, ptr, 8, 16, ND) \
+    HOST_ABI_ARM(DynaValue, cust, 20, 40, PRE8) \
     /* DyValString */ \
-    HOST_ABI_RECORD(DyValString, 12, PLAIN) \
-    HOST_ABI_MEMBER(DyValString, type, 0, PRE8) \
-    HOST_ABI_MEMBER(DyValString, buf, 4, PRE8) \
-    HOST_ABI_MEMBER(DyValString, bufLen, 8, PRE8) \
+    HOST_ABI_RECORD(DyValString, 12, 24, PLAIN) \
+    HOST_ABI_MEMBER(DyValString, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(DyValString, buf, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(DyValString, bufLen, 8, 16, PRE8) \
     /* DyValInt */ \
-    HOST_ABI_RECORD(DyValInt, 12, PLAIN) \
-    HOST_ABI_MEMBER(DyValInt, type, 0, PRE8) \
-    HOST_ABI_MEMBER(DyValInt, value, 4, PRE8) \
-    HOST_ABI_MEMBER(DyValInt, defVal, 8, PRE8) \
+    HOST_ABI_RECORD(DyValInt, 12, 12, PLAIN) \
+    HOST_ABI_MEMBER(DyValInt, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(DyValInt, value, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(DyValInt, defVal, 8, 8, PRE8) \
     /* DyValFloat */ \
-    HOST_ABI_RECORD(DyValFloat, 24, PLAIN) \
-    HOST_ABI_MEMBER(DyValFloat, type, 0, PRE8) \
-    HOST_ABI_MEMBER(DyValFloat, value, 8, PRE8) \
-    HOST_ABI_MEMBER(DyValFloat, defVal, 16, PRE8) \
+    HOST_ABI_RECORD(DyValFloat, 24, 24, PLAIN) \
+    HOST_ABI_MEMBER(DyValFloat, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(DyValFloat, value, 8, 8, PRE8) \
+    HOST_ABI_MEMBER(DyValFloat, defVal, 16, 16, PRE8) \
     /* DyValIVector */ \
-    HOST_ABI_RECORD(DyValIVector, 20, PLAIN) \
-    HOST_ABI_MEMBER(DyValIVector, type, 0, PRE8) \
-    HOST_ABI_MEMBER(DyValIVector, val, 4, PRE8) \
-    HOST_ABI_MEMBER(DyValIVector, defVal, 16, PRE8) \
+    HOST_ABI_RECORD(DyValIVector, 20, 20, PLAIN) \
+    HOST_ABI_MEMBER(DyValIVector, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(DyValIVector, val, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(DyValIVector, defVal, 16, 16, PRE8) \
     /* DyValFVector */ \
-    HOST_ABI_RECORD(DyValFVector, 40, PLAIN) \
-    HOST_ABI_MEMBER(DyValFVector, type, 0, PRE8) \
-    HOST_ABI_MEMBER(DyValFVector, val, 8, PRE8) \
-    HOST_ABI_MEMBER(DyValFVector, defVal, 32, PRE8) \
+    HOST_ABI_RECORD(DyValFVector, 40, 40, PLAIN) \
+    HOST_ABI_MEMBER(DyValFVector, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(DyValFVector, val, 8, 8, PRE8) \
+    HOST_ABI_MEMBER(DyValFVector, defVal, 32, 32, PRE8) \
     /* DyValPointer */ \
-    HOST_ABI_RECORD(DyValPointer, 8, PLAIN) \
-    HOST_ABI_MEMBER(DyValPointer, type, 0, ND) \
-    HOST_ABI_MEMBER(DyValPointer, ptr, 4, ND) \
+    HOST_ABI_RECORD(DyValPointer, 8, 16, PLAIN) \
+    HOST_ABI_MEMBER(DyValPointer, type, 0, 0, ND) \
+    HOST_ABI_MEMBER(DyValPointer, ptr, 4, 8, ND) \
     /* DyValCustom */ \
-    HOST_ABI_RECORD(DyValCustom, 20, PLAIN) \
-    HOST_ABI_MEMBER(DyValCustom, type, 0, PRE8) \
-    HOST_ABI_MEMBER(DyValCustom, val, 4, PRE8) \
+    HOST_ABI_RECORD(DyValCustom, 20, 40, PLAIN) \
+    HOST_ABI_MEMBER(DyValCustom, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(DyValCustom, val, 4, 8, PRE8) \
     /* LWPanelFuncs */ \
-    HOST_ABI_RECORD(LWPanelFuncs, 52, TABLE) \
-    HOST_ABI_MEMBER(LWPanelFuncs, create, 0, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, destroy, 4, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, open, 8, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, handle, 12, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, draw, 16, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, close, 20, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, get, 24, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, set, 28, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, addControl, 32, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, nextControl, 36, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, drawFuncs, 40, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, user_data, 44, PRE8) \
-    HOST_ABI_MEMBER(LWPanelFuncs, globalFun, 48, PRE8) \
+    HOST_ABI_RECORD(LWPanelFuncs, 52, 104, TABLE) \
+    HOST_ABI_MEMBER(LWPanelFuncs, create, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, destroy, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, open, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, handle, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, draw, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, close, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, get, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, set, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, addControl, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, nextControl, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, drawFuncs, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, user_data, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWPanelFuncs, globalFun, 48, 96, PRE8) \
     /* LWControl */ \
-    HOST_ABI_RECORD(LWControl, 16, TABLE) \
-    HOST_ABI_MEMBER(LWControl, draw, 0, PRE8) \
-    HOST_ABI_MEMBER(LWControl, get, 4, PRE8) \
-    HOST_ABI_MEMBER(LWControl, set, 8, PRE8) \
-    HOST_ABI_MEMBER(LWControl, priv_data, 12, PRE8) \
+    HOST_ABI_RECORD(LWControl, 16, 32, TABLE) \
+    HOST_ABI_MEMBER(LWControl, draw, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWControl, get, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWControl, set, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWControl, priv_data, 12, 24, PRE8) \
     /* LWValue */ \
-    HOST_ABI_RECORD(LWValue, 40, PLAIN) \
-    HOST_ABI_ARM(LWValue, type, 4, PRE8) \
-    HOST_ABI_ARM(LWValue, str, 12, PRE8) \
-    HOST_ABI_ARM(LWValue, intv, 12, PRE8) \
-    HOST_ABI_ARM(LWValue, flt, 24, PRE8) \
-    HOST_ABI_ARM(LWValue, ivec, 20, PRE8) \
-    HOST_ABI_ARM(LWValue, fvec, 40, PRE8) \
-    HOST_ABI_ARM(LWValue, ptr, 8, PRE8) \
-    HOST_ABI_ARM(LWValue, cust, 20, PRE8) \
+    HOST_ABI_RECORD(LWValue, 40, 40, PLAIN) \
+    HOST_ABI_ARM(LWValue, type, 4, 4, PRE8) \
+    HOST_ABI_ARM(LWValue, str, 12, 24, PRE8) \
+    HOST_ABI_ARM(LWValue, intv, 12, 12, PRE8) \
+    HOST_ABI_ARM(LWValue, flt, 24, 24, PRE8) \
+    HOST_ABI_ARM(LWValue, ivec, 20, 20, PRE8) \
+    HOST_ABI_ARM(LWValue, fvec, 40, 40, PRE8) \
+    HOST_ABI_ARM(LWValue, ptr, 8, 16, PRE8) \
+    HOST_ABI_ARM(LWValue, cust, 20, 20, PRE8) \
     /* LWValString */ \
-    HOST_ABI_RECORD(LWValString, 12, PLAIN) \
-    HOST_ABI_MEMBER(LWValString, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValString, buf, 4, PRE8) \
-    HOST_ABI_MEMBER(LWValString, bufLen, 8, PRE8) \
+    HOST_ABI_RECORD(LWValString, 12, 24, PLAIN) \
+    HOST_ABI_MEMBER(LWValString, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValString, buf, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWValString, bufLen, 8, 16, PRE8) \
     /* LWValInt */ \
-    HOST_ABI_RECORD(LWValInt, 12, PLAIN) \
-    HOST_ABI_MEMBER(LWValInt, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValInt, value, 4, PRE8) \
-    HOST_ABI_MEMBER(LWValInt, defVal, 8, PRE8) \
+    HOST_ABI_RECORD(LWValInt, 12, 12, PLAIN) \
+    HOST_ABI_MEMBER(LWValInt, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValInt, value, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(LWValInt, defVal, 8, 8, PRE8) \
     /* LWValFloat */ \
-    HOST_ABI_RECORD(LWValFloat, 24, PLAIN) \
-    HOST_ABI_MEMBER(LWValFloat, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValFloat, value, 8, PRE8) \
-    HOST_ABI_MEMBER(LWValFloat, defVal, 16, PRE8) \
+    HOST_ABI_RECORD(LWValFloat, 24, 24, PLAIN) \
+    HOST_ABI_MEMBER(LWValFloat, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValFloat, value, 8, 8, PRE8) \
+    HOST_ABI_MEMBER(LWValFloat, defVal, 16, 16, PRE8) \
     /* LWValIVector */ \
-    HOST_ABI_RECORD(LWValIVector, 20, PLAIN) \
-    HOST_ABI_MEMBER(LWValIVector, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValIVector, val, 4, PRE8) \
-    HOST_ABI_MEMBER(LWValIVector, defVal, 16, PRE8) \
+    HOST_ABI_RECORD(LWValIVector, 20, 20, PLAIN) \
+    HOST_ABI_MEMBER(LWValIVector, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValIVector, val, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(LWValIVector, defVal, 16, 16, PRE8) \
     /* LWValFVector */ \
-    HOST_ABI_RECORD(LWValFVector, 40, PLAIN) \
-    HOST_ABI_MEMBER(LWValFVector, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValFVector, val, 8, PRE8) \
-    HOST_ABI_MEMBER(LWValFVector, defVal, 32, PRE8) \
+    HOST_ABI_RECORD(LWValFVector, 40, 40, PLAIN) \
+    HOST_ABI_MEMBER(LWValFVector, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValFVector, val, 8, 8, PRE8) \
+    HOST_ABI_MEMBER(LWValFVector, defVal, 32, 32, PRE8) \
     /* LWValPointer */ \
-    HOST_ABI_RECORD(LWValPointer, 8, PLAIN) \
-    HOST_ABI_MEMBER(LWValPointer, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValPointer, ptr, 4, PRE8) \
+    HOST_ABI_RECORD(LWValPointer, 8, 16, PLAIN) \
+    HOST_ABI_MEMBER(LWValPointer, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValPointer, ptr, 4, 8, PRE8) \
     /* LWValCustom */ \
-    HOST_ABI_RECORD(LWValCustom, 20, PLAIN) \
-    HOST_ABI_MEMBER(LWValCustom, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWValCustom, val, 4, PRE8) \
+    HOST_ABI_RECORD(LWValCustom, 20, 20, PLAIN) \
+    HOST_ABI_MEMBER(LWValCustom, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWValCustom, val, 4, 4, PRE8) \
     /* LWPanControlDesc */ \
-    HOST_ABI_RECORD(LWPanControlDesc, 28, PLAIN) \
-    HOST_ABI_ARM(LWPanControlDesc, type, 4, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, string, 8, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, choice, 12, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, text, 8, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, range, 16, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, area, 12, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, lwitem, 24, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, popup, 16, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, listbox, 24, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, xpanel, 16, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, tree, 28, PRE8) \
-    HOST_ABI_ARM(LWPanControlDesc, multiList, 28, PRE8) \
+    HOST_ABI_RECORD(LWPanControlDesc, 28, 48, PLAIN) \
+    HOST_ABI_ARM(LWPanControlDesc, type, 4, 4, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, string, 8, 8, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, choice, 12, 24, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, text, 8, 16, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, range, 16, 16, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, area, 12, 12, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, lwitem, 24, 40, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, popup, 16, 24, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, listbox, 24, 32, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, xpanel, 16, 24, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, tree, 28, 48, PRE8) \
+    HOST_ABI_ARM(LWPanControlDesc, multiList, 28, 40, PRE8) \
     /* LWPanStringDesc */ \
-    HOST_ABI_RECORD(LWPanStringDesc, 8, PLAIN) \
-    HOST_ABI_MEMBER(LWPanStringDesc, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWPanStringDesc, width, 4, PRE8) \
+    HOST_ABI_RECORD(LWPanStringDesc, 8, 8, PLAIN) \
+    HOST_ABI_MEMBER(LWPanStringDesc, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWPanStringDesc, width, 4, 4, PRE8) \
     /* LWPanChoiceDesc */ \
-    HOST_ABI_RECORD(LWPanChoiceDesc, 12, PLAIN) \
-    HOST_ABI_MEMBER(LWPanChoiceDesc, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWPanChoiceDesc, items, 4, PRE8) \
-    HOST_ABI_MEMBER(LWPanChoiceDesc, vertical, 8, PRE8) \
+    HOST_ABI_RECORD(LWPanChoiceDesc, 12, 24, PLAIN) \
+    HOST_ABI_MEMBER(LWPanChoiceDesc, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWPanChoiceDesc, items, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWPanChoiceDesc, vertical, 8, 16, PRE8) \
     /* LWPanTextDesc */ \
-    HOST_ABI_RECORD(LWPanTextDesc, 8, PLAIN) \
-    HOST_ABI_MEMBER(LWPanTextDesc, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWPanTextDesc, text, 4, PRE8) \
+    HOST_ABI_RECORD(LWPanTextDesc, 8, 16, PLAIN) \
+    HOST_ABI_MEMBER(LWPanTextDesc, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWPanTextDesc, text, 4, 8, PRE8) \
     /* LWPanAreaDesc */ \
-    HOST_ABI_RECORD(LWPanAreaDesc, 12, PLAIN) \
-    HOST_ABI_MEMBER(LWPanAreaDesc, type, 0, PRE8) \
-    HOST_ABI_MEMBER(LWPanAreaDesc, width, 4, PRE8) \
-    HOST_ABI_MEMBER(LWPanAreaDesc, height, 8, PRE8) \
+    HOST_ABI_RECORD(LWPanAreaDesc, 12, 12, PLAIN) \
+    HOST_ABI_MEMBER(LWPanAreaDesc, type, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWPanAreaDesc, width, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(LWPanAreaDesc, height, 8, 8, PRE8) \
     /* LWSurfaceFuncs */ \
-    HOST_ABI_RECORD(LWSurfaceFuncs, 132, TABLE) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, create, 0, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, first, 4, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, next, 8, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, byName, 12, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, byObject, 16, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, name, 20, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, sceneObject, 24, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getInt, 28, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getFlt, 32, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getEnv, 36, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getTex, 40, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getImg, 44, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, chanGrp, 48, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getColorVMap, 52, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, setColorVMap, 56, PRE8) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, createLib, 60, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, destroyLib, 64, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, copyLib, 68, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, objectLib, 72, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, loadLib, 76, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, saveLib, 80, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, slibCount, 84, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, slibByIndex, 88, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getNodeEditor, 92, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, setInt, 96, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, setFlt, 100, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, setEnv, 104, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, setTex, 108, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, setImg, 112, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, rename, 116, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, copy, 120, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, copyLibByName, 124, ND) \
-    HOST_ABI_MEMBER(LWSurfaceFuncs, getNormalVMap, 128, ND) \
+    HOST_ABI_RECORD(LWSurfaceFuncs, 132, 264, TABLE) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, create, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, first, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, next, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, byName, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, byObject, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, name, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, sceneObject, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getInt, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getFlt, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getEnv, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getTex, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getImg, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, chanGrp, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getColorVMap, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, setColorVMap, 56, 112, PRE8) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, createLib, 60, 120, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, destroyLib, 64, 128, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, copyLib, 68, 136, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, objectLib, 72, 144, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, loadLib, 76, 152, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, saveLib, 80, 160, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, slibCount, 84, 168, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, slibByIndex, 88, 176, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getNodeEditor, 92, 184, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, setInt, 96, 192, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, setFlt, 100, 200, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, setEnv, 104, 208, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, setTex, 108, 216, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, setImg, 112, 224, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, rename, 116, 232, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, copy, 120, 240, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, copyLibByName, 124, 248, ND) \
+    HOST_ABI_MEMBER(LWSurfaceFuncs, getNormalVMap, 128, 256, ND) \
     /* LWTextureFuncs */ \
-    HOST_ABI_RECORD(LWTextureFuncs, 120, TABLE) \
-    HOST_ABI_MEMBER(LWTextureFuncs, contextCreate, 0, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, contextDestroy, 4, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, contextAddParam, 8, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, create, 12, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, destroy, 16, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, copy, 20, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, newtime, 24, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, cleanup, 28, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, load, 32, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, save, 36, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, evaluate, 40, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, setEnvGroup, 44, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, firstLayer, 48, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, lastLayer, 52, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, nextLayer, 56, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, layerAdd, 60, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, layerSetType, 64, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, layerType, 68, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, layerEvaluate, 72, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, layerEnvGroup, 76, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, setParam, 80, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, getParam, 84, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, evaluateUV, 88, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, noise, 92, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, userData, 96, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, envGroup, 100, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, texture, 104, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, name, 108, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, type, 112, PRE8) \
-    HOST_ABI_MEMBER(LWTextureFuncs, context, 116, PRE8) \
+    HOST_ABI_RECORD(LWTextureFuncs, 120, 240, TABLE) \
+    HOST_ABI_MEMBER(LWTextureFuncs, contextCreate, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, contextDestroy, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, contextAddParam, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, create, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, destroy, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, copy, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, newtime, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, cleanup, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, load, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, save, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, evaluate, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, setEnvGroup, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, firstLayer, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, lastLayer, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, nextLayer, 56, 112, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, layerAdd, 60, 120, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, layerSetType, 64, 128, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, layerType, 68, 136, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, layerEvaluate, 72, 144, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, layerEnvGroup, 76, 152, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, setParam, 80, 160, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, getParam, 84, 168, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, evaluateUV, 88, 176, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, noise, 92, 184, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, userData, 96, 192, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, envGroup, 100, 200, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, texture, 104, 208, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, name, 108, 216, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, type, 112, 224, PRE8) \
+    HOST_ABI_MEMBER(LWTextureFuncs, context, 116, 232, PRE8) \
     /* LWMicropol */ \
-    HOST_ABI_RECORD(LWMicropol, 488, PLAIN) \
-    HOST_ABI_MEMBER(LWMicropol, oPos, 0, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, wPos, 24, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, oScl, 48, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, gNorm, 72, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, wNorm, 96, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, ray, 120, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, bumpHeight, 144, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, txVal, 152, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, spotSize, 160, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, raySource, 168, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, rayLength, 192, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, cosine, 200, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, oXfrm, 208, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, wXfrm, 280, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, objID, 352, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, srfID, 356, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, verts, 360, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, weights, 376, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, vertsWPos, 392, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, polNum, 440, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, oAxis, 444, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, wAxis, 448, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, context, 452, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, illuminate, 456, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, rayTrace, 460, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, rayCast, 464, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, rayShade, 468, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, userData, 472, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, polygon, 476, PRE8) \
-    HOST_ABI_MEMBER(LWMicropol, VertexIndexes, 480, V8_2) \
+    HOST_ABI_RECORD(LWMicropol, 488, 536, PLAIN) \
+    HOST_ABI_MEMBER(LWMicropol, oPos, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, wPos, 24, 24, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, oScl, 48, 48, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, gNorm, 72, 72, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, wNorm, 96, 96, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, ray, 120, 120, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, bumpHeight, 144, 144, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, txVal, 152, 152, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, spotSize, 160, 160, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, raySource, 168, 168, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, rayLength, 192, 192, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, cosine, 200, 200, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, oXfrm, 208, 208, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, wXfrm, 280, 280, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, objID, 352, 352, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, srfID, 356, 360, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, verts, 360, 368, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, weights, 376, 400, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, vertsWPos, 392, 416, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, polNum, 440, 464, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, oAxis, 444, 468, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, wAxis, 448, 472, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, context, 452, 476, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, illuminate, 456, 480, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, rayTrace, 460, 488, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, rayCast, 464, 496, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, rayShade, 468, 504, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, userData, 472, 512, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, polygon, 476, 520, PRE8) \
+    HOST_ABI_MEMBER(LWMicropol, VertexIndexes, 480, 528, V8_2) \
     /* LWImageList */ \
-    HOST_ABI_RECORD(LWImageList, 100, TABLE) \
-    HOST_ABI_MEMBER(LWImageList, first, 0, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, next, 4, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, load, 8, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, name, 12, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, filename, 16, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, isColor, 20, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, needAA, 24, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, size, 28, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, luma, 32, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, RGB, 36, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, lumaSpot, 40, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, RGBSpot, 44, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, clear, 48, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, sceneLoad, 52, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, sceneSave, 56, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, hasAlpha, 60, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, alpha, 64, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, alphaSpot, 68, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, evaluate, 72, PRE8) \
-    HOST_ABI_MEMBER(LWImageList, changeEvent, 76, V8_0) \
-    HOST_ABI_MEMBER(LWImageList, replace, 80, V8_0) \
-    HOST_ABI_MEMBER(LWImageList, create, 84, V9_2) \
-    HOST_ABI_MEMBER(LWImageList, saverNotifyAttach, 88, V9_6) \
-    HOST_ABI_MEMBER(LWImageList, saverNotifyDetach, 92, V9_6) \
-    HOST_ABI_MEMBER(LWImageList, saverNotifyMarkUsage, 96, V9_6) \
+    HOST_ABI_RECORD(LWImageList, 100, 200, TABLE) \
+    HOST_ABI_MEMBER(LWImageList, first, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, next, 4, 8, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, load, 8, 16, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, name, 12, 24, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, filename, 16, 32, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, isColor, 20, 40, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, needAA, 24, 48, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, size, 28, 56, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, luma, 32, 64, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, RGB, 36, 72, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, lumaSpot, 40, 80, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, RGBSpot, 44, 88, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, clear, 48, 96, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, sceneLoad, 52, 104, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, sceneSave, 56, 112, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, hasAlpha, 60, 120, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, alpha, 64, 128, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, alphaSpot, 68, 136, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, evaluate, 72, 144, PRE8) \
+    HOST_ABI_MEMBER(LWImageList, changeEvent, 76, 152, V8_0) \
+    HOST_ABI_MEMBER(LWImageList, replace, 80, 160, V8_0) \
+    HOST_ABI_MEMBER(LWImageList, create, 84, 168, V9_2) \
+    HOST_ABI_MEMBER(LWImageList, saverNotifyAttach, 88, 176, V9_6) \
+    HOST_ABI_MEMBER(LWImageList, saverNotifyDetach, 92, 184, V9_6) \
+    HOST_ABI_MEMBER(LWImageList, saverNotifyMarkUsage, 96, 192, V9_6) \
     /* LWFileReqLocal */ \
-    HOST_ABI_RECORD(LWFileReqLocal, 36, PLAIN) \
-    HOST_ABI_MEMBER(LWFileReqLocal, reqType, 0, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, result, 4, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, title, 8, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, fileType, 12, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, path, 16, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, baseName, 20, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, fullName, 24, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, bufLen, 28, PRE8) \
-    HOST_ABI_MEMBER(LWFileReqLocal, pickName, 32, PRE8) \
+    HOST_ABI_RECORD(LWFileReqLocal, 36, 64, PLAIN) \
+    HOST_ABI_MEMBER(LWFileReqLocal, reqType, 0, 0, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, result, 4, 4, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, title, 8, 8, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, fileType, 12, 16, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, path, 16, 24, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, baseName, 20, 32, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, fullName, 24, 40, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, bufLen, 28, 48, PRE8) \
+    HOST_ABI_MEMBER(LWFileReqLocal, pickName, 32, 56, PRE8) \
     /* end */
 
 /* HOST_ABI_CONST(name, value), HOST_ABI_TEXT(name, "value") */
@@ -895,13 +901,22 @@
     HOST_ABI_TEXT(LWMESHEDIT_CLASS, "MeshDataEdit") \
     HOST_ABI_TEXT(LWFILEREQ_CLASS, "FileRequester") \
     HOST_ABI_TEXT(LWMESSAGEFUNCS_GLOBAL, "Info Messages 2") \
+    HOST_ABI_TEXT(LWMESSAGEFUNCS_GLOBAL_2018, "Info Messages 3") \
     HOST_ABI_TEXT(LWSTATEQUERYFUNCS_GLOBAL, "LWM: State Query 3") \
     HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL, "Scene Objects 4") \
+    HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL_9_6, "Scene Objects 6") \
+    HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL_11, "Scene Objects 7") \
+    HOST_ABI_TEXT(LWOBJECTFUNCS_GLOBAL_2018, "Scene Objects 8") \
     HOST_ABI_TEXT(LWPANELFUNCS_GLOBAL, "LWPanelServices") \
     HOST_ABI_TEXT(PANEL_SERVICES_NAME, "LWPanelServices") \
     HOST_ABI_TEXT(LWSURFACEFUNCS_GLOBAL, "Surface Functions 2") \
+    HOST_ABI_TEXT(LWSURFACEFUNCS_GLOBAL_9_6, "Surface Functions 4") \
+    HOST_ABI_TEXT(LWSURFACEFUNCS_GLOBAL_2018, "Surface Functions 5") \
     HOST_ABI_TEXT(LWTEXTUREFUNCS_GLOBAL, "Texture Functions 3") \
+    HOST_ABI_TEXT(LWTEXTUREFUNCS_GLOBAL_2018, "Texture Functions 5") \
     HOST_ABI_TEXT(LWIMAGELIST_GLOBAL, "LW Image List 3") \
+    HOST_ABI_TEXT(LWIMAGELIST_GLOBAL_9_6, "LW Image List 6") \
+    HOST_ABI_TEXT(LWIMAGELIST_GLOBAL_2018, "LW Image List 8") \
     HOST_ABI_TEXT(LWIMAGEUTIL_GLOBAL, "Image Utility 3") \
     HOST_ABI_TEXT(LWFILEREQFUNC_GLOBAL, "File Request") \
     HOST_ABI_TEXT(LWFILEACTIVATEFUNC_GLOBAL, "File Request 2") \

@@ -9,6 +9,10 @@ extern "C" {
 #endif
 
 #define LWIMAGELIST_GLOBAL "LW Image List 3"
+/* The 9.6 name of the same table (9.6 hosts answer both). */
+#define LWIMAGELIST_GLOBAL_9_6 "LW Image List 6"
+/* The name of the 2018 hosts: the same table with members appended. */
+#define LWIMAGELIST_GLOBAL_2018 "LW Image List 8"
 #define LWIMAGEUTIL_GLOBAL "Image Utility 3"
 #define LWDIRINFOFUNC_GLOBAL "Directory Info"
 

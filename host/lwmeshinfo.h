@@ -9,6 +9,11 @@ extern "C" {
 #endif
 
 #define LWOBJECTFUNCS_GLOBAL "Scene Objects 4"
+/* The 9.6 name of the same table (9.6 hosts answer both). */
+#define LWOBJECTFUNCS_GLOBAL_9_6 "Scene Objects 6"
+/* The names of the 11.x and 2018 hosts: the same table with members appended. */
+#define LWOBJECTFUNCS_GLOBAL_11 "Scene Objects 7"
+#define LWOBJECTFUNCS_GLOBAL_2018 "Scene Objects 8"
 
 typedef struct st_LWMeshInfo LWMeshInfo;
 typedef struct st_LWMeshInfo *LWMeshInfoID;

@@ -9,6 +9,8 @@ extern "C" {
 #endif
 
 #define LWMESSAGEFUNCS_GLOBAL "Info Messages 2"
+/* The name of the 2018 hosts: the same table with askName appended. */
+#define LWMESSAGEFUNCS_GLOBAL_2018 "Info Messages 3"
 
 typedef struct st_LWMessageFuncs {
     void (*info)(const char *line1, const char *line2); /* line2 may be null */

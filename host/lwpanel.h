@@ -75,34 +75,41 @@ typedef struct st_LWPanAreaDesc {
     int height;
 } LWPanAreaDesc;
 
-/* Arms the module never fills: only their sizes are fixed here. */
+/* Arms the module never fills: only their sizes are fixed here, as words and
+   pointers so that both the 32-bit and the 64-bit host's sizes hold. */
 typedef struct st_LWPanRangeDesc {
     LWType type;
     int opaque[3];
 } LWPanRangeDesc;
 typedef struct st_LWPanLWItemDesc {
     LWType type;
-    int opaque[5];
+    int opaque[1];
+    void *opaquePtr[4];
 } LWPanLWItemDesc;
 typedef struct st_LWPanPopupDesc {
     LWType type;
-    int opaque[3];
+    int opaque[1];
+    void *opaquePtr[2];
 } LWPanPopupDesc;
 typedef struct st_LWPanListBoxDesc {
     LWType type;
-    int opaque[5];
+    int opaque[3];
+    void *opaquePtr[2];
 } LWPanListBoxDesc;
 typedef struct st_LWPanXPanDesc {
     LWType type;
-    int opaque[3];
+    int opaque[1];
+    void *opaquePtr[2];
 } LWPanXPanDesc;
 typedef struct st_LWPanTreeDesc {
     LWType type;
-    int opaque[6];
+    int opaque[1];
+    void *opaquePtr[5];
 } LWPanTreeDesc;
 typedef struct st_LWPanMultiListBoxDesc {
     LWType type;
-    int opaque[6];
+    int opaque[3];
+    void *opaquePtr[3];
 } LWPanMultiListBoxDesc;
 
 typedef union un_LWPanControlDesc {

@@ -9,6 +9,11 @@ extern "C" {
 #endif
 
 #define LWSURFACEFUNCS_GLOBAL "Surface Functions 2"
+/* The 9.6 name of the same table (9.6 hosts answer both). */
+#define LWSURFACEFUNCS_GLOBAL_9_6 "Surface Functions 4"
+/* The name of the 2018 hosts: members inserted after slot 20, past every one
+   the module uses. */
+#define LWSURFACEFUNCS_GLOBAL_2018 "Surface Functions 5"
 
 /* Channel names. */
 #define SURF_COLR "BaseColor"

@@ -9,6 +9,8 @@ extern "C" {
 #endif
 
 #define LWTEXTUREFUNCS_GLOBAL "Texture Functions 3"
+/* The name of the 2018 hosts: the same table with members appended. */
+#define LWTEXTUREFUNCS_GLOBAL_2018 "Texture Functions 5"
 
 /* Layer types. */
 #define TLT_IMAGE 0
@@ -129,6 +131,11 @@ typedef struct st_LWMicropol {
     LWPolID polygon;
     LWVertexIndexes *VertexIndexes; /* 8.2 */
 } LWMicropol;
+
+/* The sample of the newest hosts is longer (560 bytes on x86_64, from 2018:
+   a member inserted, two appended) and they may read all of it: a sample
+   the module hands out has at least this room, zero past its members. */
+#define LWMICROPOL_ROOM 560
 
 typedef struct st_LWTextureFuncs {
     LWTxtrContextID (*contextCreate)(LWTxtrParamFuncs funcs);

@@ -14,8 +14,26 @@ namespace {
 
 Host::Impl *g_current = nullptr;
 
-// Version argument of activations; servers do not compare it.
-constexpr int kActivationVersion = 3;
+// The versions whose records this host hands out.
+int RecordVersion(const std::string &className) {
+    if (className == LWOBJECTIMPORT_CLASS) return LWOBJECTIMPORT_VERSION;
+    if (className == LWMODCOMMAND_CLASS) return LWMODCOMMAND_VERSION;
+    return 0;
+}
+
+// What a newer host offers first: ObjectLoader 4 (2018) and 5 (2023 on),
+// CommandSequence 4 (2023 on); then the versions this host has records for.
+std::vector<int> DefaultVersions(const std::string &className) {
+    if (className == LWOBJECTIMPORT_CLASS) return {5, 4, LWOBJECTIMPORT_VERSION};
+    if (className == LWMODCOMMAND_CLASS) return {4, LWMODCOMMAND_VERSION};
+    return {RecordVersion(className)};
+}
+
+std::size_t RecordSize(const std::string &className) {
+    if (className == LWOBJECTIMPORT_CLASS) return sizeof(LWObjectImport);
+    if (className == LWMODCOMMAND_CLASS) return sizeof(LWModCommand);
+    return 0;
+}
 
 void *GlobalEntry(const char *serviceName, int) {
     Host::Impl *impl = g_current;
@@ -59,7 +77,30 @@ std::size_t FolderLength(const std::string &path) {
 
 std::string FileNameOf(const std::string &path) { return path.substr(FolderLength(path)); }
 
-void *Host::Impl::Service(const std::string &name) {
+namespace {
+
+// The 9.6 names of tables the host also answers under their older names
+// (same table, same members where the module looks): not known to a host 8.
+struct NewerName {
+    const char *name;
+    const char *older;
+};
+constexpr NewerName kNewerNames[] = {
+    {LWOBJECTFUNCS_GLOBAL_9_6, LWOBJECTFUNCS_GLOBAL},
+    {LWSURFACEFUNCS_GLOBAL_9_6, LWSURFACEFUNCS_GLOBAL},
+    {LWIMAGELIST_GLOBAL_9_6, LWIMAGELIST_GLOBAL},
+};
+
+}  // namespace
+
+void *Host::Impl::Service(const std::string &asked) {
+    if (removedNames.count(asked)) return nullptr;
+    std::string name = asked;
+    for (const NewerName &newer : kNewerNames) {
+        if (asked != newer.name) continue;
+        if (Major() < 9) return nullptr;
+        name = newer.older;
+    }
     if (removed.count(name)) return nullptr;
     if (name == LWSYSTEMID_GLOBAL) return reinterpret_cast<void *>(static_cast<uintptr_t>(systemId));
     if (name == LWPRODUCTINFO_GLOBAL)
@@ -130,6 +171,7 @@ void Host::ClearSession() {
     Impl &i = *impl_;
     i.scene = Scene();
     i.askedServices.clear();
+    i.versionOffers.clear();
     i.messages.clear();
     i.panelAnswers.clear();
     i.requesterAnswers.clear();
@@ -147,14 +189,49 @@ void Host::ClearSession() {
     i.discardedVMaps.clear();
 }
 
+int OfferVersionsTo(Host::Impl &impl, const std::string &className, const std::string &serverName,
+                    const void *local, std::size_t localSize,
+                    const std::function<int(int version)> &activate) {
+    auto offered = impl.offeredVersions.find(className);
+    const std::vector<int> versions =
+        offered != impl.offeredVersions.end() ? offered->second : DefaultVersions(className);
+    const auto *bytes = static_cast<const unsigned char *>(local);
+    const std::vector<unsigned char> before(bytes, bytes + (local ? localSize : 0));
+    int answer = AFUNC_BADVERSION;
+    for (const int version : versions) {
+        answer = activate(version);
+        impl.versionOffers.push_back({serverName, version, answer});
+        if (answer != AFUNC_BADVERSION) {
+            if (version != RecordVersion(className))
+                impl.violations.push_back(serverName + ": took version " + std::to_string(version) +
+                                          ", whose records this host does not hand out");
+            break;
+        }
+        if (!before.empty() && std::memcmp(before.data(), local, before.size()) != 0)
+            impl.violations.push_back(serverName + ": changed its record while refusing version " +
+                                      std::to_string(version));
+    }
+    return answer;
+}
+
 int Host::Activate(const std::string &className, const std::string &name, void *local) {
     const ServerRecord *row = FindServer(*impl_, className, name);
     if (!row || !row->activate) return -1;
     g_current = impl_.get();
-    const int result = row->activate(kActivationVersion, Global(), local, impl_->serverData);
+    const int result = OfferVersionsTo(*impl_, className, name, local, RecordSize(className),
+                                       [&](int version) {
+                                           return row->activate(version, Global(), local,
+                                                                impl_->serverData);
+                                       });
     impl_->CheckContract(name);
     return result;
 }
+
+void Host::OfferVersions(const std::string &className, std::vector<int> newestFirst) {
+    impl_->offeredVersions[className] = std::move(newestFirst);
+}
+
+const std::vector<VersionOffer> &Host::VersionOffers() const { return impl_->versionOffers; }
 
 int Host::RunCommand(const std::string &name) {
     impl_->modCommand = MakeModCommand(*impl_);
@@ -163,10 +240,10 @@ int Host::RunCommand(const std::string &name) {
 
 ImportOutcome OfferToLoader(Host::Impl &impl, const std::string &filename, int failureRoom,
                             const std::string &serverName,
-                            const std::function<int(LWObjectImport *request)> &activate) {
+                            const std::function<int(int version, LWObjectImport *request)> &activate) {
     ImportOutcome outcome;
     const std::size_t room = failureRoom > 0 ? static_cast<std::size_t>(failureRoom) : 0;
-    std::unique_ptr<char[]> failed(new char[room]);
+    std::unique_ptr<char[]> failed(new char[room]());
     LWObjectImport request{};
     request.result = LWOBJIM_NOREC;
     request.filename = filename.c_str();
@@ -174,17 +251,25 @@ ImportOutcome OfferToLoader(Host::Impl &impl, const std::string &filename, int f
     request.failedLen = static_cast<int>(room);
     std::unique_ptr<ImportSession> session = BeginImport(impl, filename, &request);
     g_current = &impl;
-    outcome.activation = activate(&request);
+    outcome.activation = OfferVersionsTo(impl, LWOBJECTIMPORT_CLASS, serverName, &request,
+                                         sizeof request,
+                                         [&](int version) { return activate(version, &request); });
+    // The length is the room the host offers; the loader reads it and writes
+    // only the text.
+    if (request.failedLen != static_cast<int>(room))
+        impl.violations.push_back(serverName + ": wrote the failure length (" +
+                                  std::to_string(request.failedLen) + ", the room is " +
+                                  std::to_string(room) + ")");
     impl.CheckContract(serverName);
     outcome.doneCalled = FinishImport(impl, *session);
     outcome.result = request.result;
-    // The text is read within the room only, up to its NUL or the length
-    // the loader reported, whichever comes first.
-    std::size_t length = request.failedLen < 0 ? 0 : static_cast<std::size_t>(request.failedLen);
-    length = std::min(length, room);
-    const void *nul = length ? std::memchr(failed.get(), 0, length) : nullptr;
-    if (nul) length = static_cast<std::size_t>(static_cast<const char *>(nul) - failed.get());
-    outcome.failure.assign(failed.get(), length);
+    // A failed load may leave one line of text, read within the room only.
+    if (request.result == LWOBJIM_FAILED && room > 0) {
+        const void *nul = std::memchr(failed.get(), 0, room);
+        const std::size_t length =
+            nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - failed.get()) : room;
+        outcome.failure.assign(failed.get(), length);
+    }
     return outcome;
 }
 
@@ -202,8 +287,8 @@ ImportOutcome Host::ImportObject(const std::string &filename, int failureRoom) {
     bool runFailed = false;
     for (const ServerRecord *loader : loaders) {
         outcome = OfferToLoader(*impl_, filename, failureRoom, loader->name,
-                                [&](LWObjectImport *request) {
-                                    return loader->activate(kActivationVersion, Global(), request,
+                                [&](int version, LWObjectImport *request) {
+                                    return loader->activate(version, Global(), request,
                                                             impl_->serverData);
                                 });
         // Modeler tries the next loader only when this one did not recognise the file.
@@ -218,8 +303,20 @@ ImportOutcome Host::ImportObject(const std::string &filename, int failureRoom) {
 
 GlobalFunc *Host::Global() { return HOST_ENTRY(GlobalEntry); }
 
-void Host::RemoveService(const std::string &name) { impl_->removed.insert(name); }
-void Host::RestoreService(const std::string &name) { impl_->removed.erase(name); }
+// A newer name stands for its service.
+void Host::RemoveService(const std::string &name) {
+    std::string service = name;
+    for (const NewerName &newer : kNewerNames)
+        if (name == newer.name) service = newer.older;
+    impl_->removed.insert(service);
+}
+void Host::RestoreService(const std::string &name) {
+    impl_->removedNames.erase(name);
+    for (const NewerName &newer : kNewerNames)
+        if (name == newer.name) impl_->removed.erase(newer.older);
+    impl_->removed.erase(name);
+}
+void Host::RemoveServiceName(const std::string &name) { impl_->removedNames.insert(name); }
 const std::vector<std::string> &Host::AskedServices() const { return impl_->askedServices; }
 void Host::ClearAskedServices() { impl_->askedServices.clear(); }
 uint64_t Host::VertexMapQuestions() const { return impl_->vertexMapQuestions; }

@@ -98,7 +98,7 @@ void Fill(F &slot, const char *name, HostGen gen, int major) {
 template <class T>
 void CompleteTable(T &table, int major) {
 #define HOSTSIM_TABLE_IGNORE(...)
-#define HOSTSIM_TABLE_MEMBER(R, member, offset, gen)                                         \
+#define HOSTSIM_TABLE_MEMBER(R, member, offset, offset64, gen)                               \
     if constexpr (std::is_same_v<T, R>)                                                     \
         tables::Fill<&R::member>(table.member, #R "." #member, HostGen::gen, major);
     HOST_ABI_RECORDS(HOSTSIM_TABLE_IGNORE, HOSTSIM_TABLE_MEMBER, HOSTSIM_TABLE_IGNORE)

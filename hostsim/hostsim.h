@@ -106,6 +106,13 @@ struct ServerInfo {
     std::vector<std::pair<std::string, uint32_t>> tags;
 };
 
+// One version offered to a server and its answer.
+struct VersionOffer {
+    std::string server;
+    int version = 0;
+    int answer = 0;
+};
+
 struct ImportOutcome {
     int activation = 0;  // the activation's return value
     int result = 0;      // the request's result code
@@ -133,8 +140,16 @@ public:
     std::vector<ServerInfo> Servers() const;
 
     // Activates a server by class and name with the four arguments; -1 when
-    // there is no such server. The contract is checked afterwards.
+    // there is no such server. The host's versions of the class are offered
+    // newest first, the next one after each AFUNC_BADVERSION (the answer to
+    // the last is returned). The contract is checked afterwards.
     int Activate(const std::string &className, const std::string &name, void *local);
+    // The versions of a class the host offers, newest first. By default a
+    // newer host's: ObjectLoader 5, 4, 3 and CommandSequence 4, 3, of which
+    // only 3 has the records this host hands out.
+    void OfferVersions(const std::string &className, std::vector<int> newestFirst);
+    // Every version offered in this session, with the server's answer.
+    const std::vector<VersionOffer> &VersionOffers() const;
     // Runs a CommandSequence server with the host's command record.
     int RunCommand(const std::string &name);
     // Offers a file to the ObjectLoader servers as Modeler does; a successful
@@ -146,8 +161,12 @@ public:
 
     // Services.
     static GlobalFunc *Global();  // the function handed to activations
+    // The service goes under every name it has (as if the host had none).
     void RemoveService(const std::string &name);
     void RestoreService(const std::string &name);
+    // Only this one name goes unanswered, as in a host that knows the
+    // service under its other names only.
+    void RemoveServiceName(const std::string &name);
     // Every name the module asked GlobalFunc for, in order.
     const std::vector<std::string> &AskedServices() const;
     void ClearAskedServices();

@@ -40,7 +40,10 @@ struct Host::Impl {
     // Function tables among them are completed for the host generation when
     // asked for (see InstallTable).
     std::map<std::string, std::function<void(int major)>> tableCompleters;
-    std::set<std::string> removed;
+    std::set<std::string> removed;       // services gone under every name
+    std::set<std::string> removedNames;  // single names gone
+    std::map<std::string, std::vector<int>> offeredVersions;  // by class, newest first
+    std::vector<VersionOffer> versionOffers;
     std::vector<std::string> askedServices;  // every name GlobalFunc was asked, in order
     uint64_t vertexMapQuestions = 0;
     uint64_t boundaryFailures = 0;  // failures caught at the host boundary
@@ -233,12 +236,22 @@ std::unique_ptr<ImportSession> BeginImport(Host::Impl &impl, const std::string &
                                            LWObjectImport *request);
 bool FinishImport(Host::Impl &impl, ImportSession &session);  // true when done was called
 
+// Offers the host's versions of the class to one server, newest first,
+// until it answers anything but AFUNC_BADVERSION; that answer is returned.
+// A server that takes a version whose records this host does not have, or
+// that changes its record (localSize bytes at local) while refusing one,
+// breaks the contract.
+int OfferVersionsTo(Host::Impl &impl, const std::string &className, const std::string &serverName,
+                    const void *local, std::size_t localSize,
+                    const std::function<int(int version)> &activate);
+
 // One file offered to one loader, as Modeler offers it: a request whose
 // failure buffer is exactly failureRoom bytes on the heap (so a write past
-// it is caught), the contract checked after the activation.
+// it is caught), the versions walked as OfferVersionsTo does, the contract
+// checked after the activation.
 ImportOutcome OfferToLoader(Host::Impl &impl, const std::string &filename, int failureRoom,
                             const std::string &serverName,
-                            const std::function<int(LWObjectImport *request)> &activate);
+                            const std::function<int(int version, LWObjectImport *request)> &activate);
 
 // The surface channel of an object-file channel ID ("COLR" is "BaseColor"),
 // and back; null and 0 for channels the surfaces do not keep.

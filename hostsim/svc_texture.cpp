@@ -1,4 +1,7 @@
 // "Texture Functions 3": the layers of a channel's texture.
+#include <cmath>
+#include <cstring>
+
 #include "hostsim/impl.h"
 
 namespace hostsim {
@@ -67,9 +70,41 @@ LWTLayerID NextLayer(LWTextureID id, LWTLayerID layerId) {
 
 int LayerType(LWTLayerID id) { return id ? AsLayer(id)->type : -1; }
 
+bool UnitVector(const double v[3]) {
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return std::isfinite(length) && std::fabs(length - 1.0) < 1e-6;
+}
+
+bool Finite(const double v[3]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// The vendor asks for a filled sample: the position (object and world), the
+// normals (geometric and world, unit length) and the spot size. The newest
+// hosts' sample is LWMICROPOL_ROOM bytes and they may read all of it, so the
+// whole room is read here too (a shorter record shows under the sanitizers).
+void CheckSample(LWMicropolID sample) {
+    Host::Impl *impl = CurrentHost();
+    if (!impl) return;
+    if (!sample) {
+        impl->violations.push_back("layerEvaluate: no sample");
+        return;
+    }
+    unsigned char room[LWMICROPOL_ROOM];
+    std::memcpy(room, sample, sizeof room);
+    LWMicropol mp;
+    std::memcpy(&mp, room, sizeof mp);
+    std::string missing;
+    if (!Finite(mp.oPos) || !Finite(mp.wPos)) missing += " position";
+    if (!UnitVector(mp.gNorm) || !UnitVector(mp.wNorm)) missing += " normals";
+    if (!(mp.spotSize > 0) || !std::isfinite(mp.spotSize)) missing += " spot size";
+    if (!missing.empty()) impl->violations.push_back("layerEvaluate: sample not filled:" + missing);
+}
+
 // A procedural layer of the loader's kind gives its constant colour; an image
 // layer is not sampled here.
-double LayerEvaluate(LWTLayerID id, LWMicropolID, double *color) {
+double LayerEvaluate(LWTLayerID id, LWMicropolID sample, double *color) {
+    CheckSample(sample);
     TextureLayer *layer = AsLayer(id);
     if (!color) return 0.0;
     const bool proc = layer && layer->type == TLT_PROC;

@@ -51,6 +51,7 @@ struct ImportContext {
     Table<LWImageID> textures;  // image loaded for each surface; null when none
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
+    bool textureServicesMissing = false;  // the model names textures the host cannot take
 
     // For the extension layer: which of the equally named bones, morph maps
     // and groups each one is, and the names of the maps and group layers.
@@ -103,9 +104,12 @@ void BuildExtensionLayer(const ImportContext &ctx, long layerIndex);
 void LoadTextures(ImportContext &ctx, GlobalFunc *global);
 void BuildTextureRecord(ImportContext &ctx);
 void BuildHeaderLayer(const ImportContext &ctx);
-// After done: the loaded images on the surfaces.
+// After done: the loaded images on the surfaces (without objects or query,
+// no UV map), and a warning naming the textures when the host has no
+// texture, surface or image-list service.
 void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query);
+void TellUnattachedTextures(const ImportContext &ctx, const LWMessageFuncs *messages);
 // The "Texture" map of the finished object, or null.
 void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query);
 // An image layer with the image, UV-mapped, on the colour of surface surfNNN.

@@ -60,8 +60,12 @@ void LoadTextures(ImportContext &ctx, GlobalFunc *global) {
     LWSurfaceFuncs *surfaces = GetSurfaceFuncs(global);
     LWImageList *images = GetImageList(global);
     LWDirInfoFunc *dirInfo = GetDirInfo(global);
-    // Without these nothing can be loaded or attached; the object stays as it is.
-    if (!textures || !surfaces || !images) return;
+    // Without these nothing can be loaded or attached; the object stays as it
+    // is, and the loader says which textures it could not attach.
+    if (!textures || !surfaces || !images) {
+        ctx.textureServicesMissing = true;
+        return;
+    }
 
     // The directory part of the file name, and the images directory with a
     // backslash after it (none when the host does not say).
@@ -95,6 +99,34 @@ void LoadTextures(ImportContext &ctx, GlobalFunc *global) {
     }
 }
 
+void TellUnattachedTextures(const ImportContext &ctx, const LWMessageFuncs *messages) {
+    const PmdModel &model = *ctx.model;
+    if (!ctx.textureServicesMissing || !messages || !messages->warning) return;
+    static const char kHead[] = "Textures not attached: ";
+    std::size_t room = sizeof kHead;
+    for (uint32_t i = 0; i < model.surfaceCount; ++i) room += kNameWidth + 2;
+    Table<char> text;
+    if (!text.Allocate(room)) return;
+    char *out = text.data();
+    std::memcpy(out, kHead, sizeof kHead - 1);
+    out += sizeof kHead - 1;
+    bool any = false;
+    for (uint32_t i = 0; i < model.surfaceCount; ++i) {
+        const char *field = model.surfaces[i].textureName;
+        std::size_t start = 0, nameLength = 0;
+        if (!TextureBasePart(field, FieldLength(field, kNameWidth), &start, &nameLength)) continue;
+        if (any) {
+            *out++ = ',';
+            *out++ = ' ';
+        }
+        std::memcpy(out, field + start, nameLength);
+        out += nameLength;
+        any = true;
+    }
+    *out = '\0';
+    if (any) messages->warning("PMD Loader", text.data());
+}
+
 void BuildTextureRecord(ImportContext &ctx) {
     const PmdModel &model = *ctx.model;
     if (ctx.textureRecord.empty()) return;
@@ -112,6 +144,7 @@ void BuildTextureRecord(ImportContext &ctx) {
 }
 
 void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query) {
+    if (!objects || !query) return nullptr;
     const int object = FindCurrentObject(query, objects);
     if (object < 0) return nullptr;
     LWMeshInfo *mesh = objects->layerMesh(object, 0);

@@ -30,9 +30,10 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     if (!HasExtension(request->filename, "pmd")) return AFUNC_OK;
     const bool colourTags = ColourTagsFor(GetProductInfo(global));
     LWMessageFuncs *messages = GetMessageFuncs(global);
+    // Both serve only the textures, after the object is done: without them
+    // the images go on without their UV map.
     LWObjectFuncs *objects = GetObjectFuncs(global);
     LWStateQueryFuncs *query = GetStateQueryFuncs(global);
-    if (!objects || !query) return AFUNC_BADGLOBAL;
 
     PmdHeader header{};
     ModelOwner owner;
@@ -66,6 +67,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     request->done(request->data);
 
     AttachTextures(ctx, objects, query);
+    TellUnattachedTextures(ctx, messages);
     if (messages && messages->info) messages->info("PMD Loader", "Done.");
     return AFUNC_OK;
 }
@@ -129,7 +131,7 @@ bool ImportContext::AllocateTables() {
     const PmdModel &m = *model;
     const std::size_t baseEntries = m.skinCount > 0 && m.skins[0].points ? m.skins[0].head.pointCount : 0;
     // Up to two weight shares per vertex; a count past that is no file read.
-    if (m.vertexCount > SIZE_MAX / 2) return false;
+    if (static_cast<std::uint64_t>(m.vertexCount) > SIZE_MAX / 2) return false;
     if (!boneNames.Allocate(m.boneCount) || !points.Allocate(m.vertexCount) ||
         !boneUsed.Allocate(m.boneCount) || !faces.Allocate(m.indexCount / 3) ||
         !heads.Allocate(m.boneCount) || !skelegons.Allocate(m.boneCount) ||
@@ -146,7 +148,7 @@ bool ImportContext::AllocateTables() {
 
 }  // namespace pmd
 
-extern "C" int Morv_PMD_Loader(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int Morv_PMD_Loader(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWOBJECTIMPORT_VERSION, 
         [&] { return pmd::Import(global, static_cast<LWObjectImport *>(local)); });
 }

@@ -52,6 +52,15 @@ void TagSkelegon(const PmxImport &ctx, std::size_t i, LWPolID skelegon) {
     char index[kBoneIndexTextSize];
     FormatBoneIndexTag(index, static_cast<uint32_t>(i));
     ctx.Tag(skelegon, kTagPMDX, index);
+    // The ancestors, for the day the parent is deleted (as a PMD bone has them).
+    uint16_t path[kMaxAncestors];
+    const std::size_t count = ctx.views.size();
+    const std::size_t length = AncestorPath(path, i, count, [&](std::size_t b) { return ctx.views[b].parent; });
+    if (length > 0) {
+        char ancestors[kAncestorTextSize + 1];
+        FormatChainTag(ancestors, path, length);
+        ctx.Tag(skelegon, kTagPMDP, ancestors);
+    }
     ctx.Tag(skelegon, kTagPMXB, FormatPmxBone(bone, view.type));
     ctx.NameTags(skelegon, bone.name, bone.nameEnglish);
 }

@@ -103,17 +103,24 @@ void AddWeights(PmxImport &ctx) {
     const pmx::Model &m = *ctx.model;
     const std::size_t count = m.vertices.size();
     std::vector<uint8_t> keepDeform(count), keepSlots(count);
+    std::vector<BoneShare> sorted;
     for (std::size_t i = 0; i < count; ++i) {
         const pmx::Vertex &v = m.vertices[i];
         Share shares[4];
         const int n = Shares(v, m.bones.size(), shares);
+        sorted.clear();
         for (int k = 0; k < n; ++k) {
             ctx.boneUsed[shares[k].bone] = 1;
             SelectMap(ctx, LWVMAP_WGHT, 1, ctx.boneNames[shares[k].bone].c_str());
             SetValue(ctx, ctx.points[i], &shares[k].weight);
+            sorted.emplace_back(shares[k].bone, shares[k].weight);
         }
         keepDeform[i] = v.deform != DerivedDeform(n);
-        keepSlots[i] = v.deform != pmx::kBdef1;
+        // The slot order rides only where the exporter's own would differ.
+        SortShares(&sorted);
+        pmx::Vertex probe = v;
+        DefaultSlots(sorted, v.deform, m.bones.empty() ? -1 : 0, &probe);
+        keepSlots[i] = !SameSlots(probe, v);
     }
     // Maps only where a vertex needs them.
     const auto any = [](const std::vector<uint8_t> &marks) {

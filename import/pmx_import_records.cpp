@@ -6,6 +6,7 @@
 
 #include "import/pmx_import.h"
 #include "import/single_float.h"
+#include "objconv/bone_tags.h"
 #include "objconv/extension_layout.h"
 #include "objconv/object_layout.h"
 #include "objconv/pmx_layout.h"
@@ -133,6 +134,24 @@ void PmdRecords(const PmxImport &ctx) {
     }
 }
 
+// Where the body's bone was and what was above it, for the day it is
+// deleted: the exporter then hangs the body on the nearest bone left.
+void BodyBoneTag(const PmxImport &ctx, LWPolID polygon, std::size_t b) {
+    uint16_t path[kMaxAncestors];
+    const std::size_t length =
+        AncestorPath(path, b, ctx.views.size(), [&](std::size_t i) { return ctx.views[i].parent; });
+    BodyAncestor ancestors[kBodyAncestorsMax];
+    std::size_t count = 0;
+    for (; count < length && count < kBodyAncestorsMax; ++count) {
+        const std::string &name = ctx.boneNames[path[count]];
+        ancestors[count] = BodyAncestor{ctx.boneOccurrence[path[count]], name.data(),
+                                        SjisCutLength(name.data(), name.size(), kNameWidth)};
+    }
+    char text[kBodyBoneTextSize];
+    FormatBodyBone(text, ctx.model->bones[b].position, ancestors, count);
+    ctx.Tag(polygon, kTagPMDU, text);
+}
+
 void RigidBodyRecords(const PmxImport &ctx) {
     const pmx::Model &m = *ctx.model;
     char values[kRigidBodyTextSize];
@@ -167,6 +186,7 @@ void RigidBodyRecords(const PmxImport &ctx) {
             const std::string &boneName = ctx.boneNames[body.bone];
             FormatNumberedName(bone, ctx.boneOccurrence[body.bone], boneName.c_str(), boneName.size());
             ctx.Tag(polygon, kTagPMDA, bone);
+            BodyBoneTag(ctx, polygon, static_cast<std::size_t>(body.bone));
         }
         ctx.Tag(polygon, kTagPMXR,
                 RecordWriter().Floats(body.position, 3).Floats(view.position, 3).Signed(body.bone).text());

@@ -94,7 +94,8 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
 
 }  // namespace pmd
 
-extern "C" int Morv_PMX_Loader(int, GlobalFunc *global, void *local, void *) {
+extern "C" int Morv_PMX_Loader(int version, GlobalFunc *global, void *local, void *) {
     return pmd::GuardActivation(
+        version, LWOBJECTIMPORT_VERSION,
         [&] { return pmd::Import(global, static_cast<LWObjectImport *>(local)); });
 }

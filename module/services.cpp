@@ -6,30 +6,52 @@
 
 namespace pmd {
 
+namespace {
+
+// Later hosts name some tables anew; the newest name is asked first, a host
+// that does not know it may know an older one.
+template <std::size_t N>
+void *NewestNameFirst(GlobalFunc *global, const char *const (&names)[N]) {
+    for (const char *name : names)
+        if (void *table = global(name, GFUSE_TRANSIENT)) return table;
+    return nullptr;
+}
+
+constexpr const char *kMessageNames[] = {LWMESSAGEFUNCS_GLOBAL_2018, LWMESSAGEFUNCS_GLOBAL};
+constexpr const char *kObjectNames[] = {LWOBJECTFUNCS_GLOBAL_2018, LWOBJECTFUNCS_GLOBAL_11,
+                                        LWOBJECTFUNCS_GLOBAL_9_6, LWOBJECTFUNCS_GLOBAL};
+constexpr const char *kSurfaceNames[] = {LWSURFACEFUNCS_GLOBAL_2018, LWSURFACEFUNCS_GLOBAL_9_6,
+                                         LWSURFACEFUNCS_GLOBAL};
+constexpr const char *kTextureNames[] = {LWTEXTUREFUNCS_GLOBAL_2018, LWTEXTUREFUNCS_GLOBAL};
+constexpr const char *kImageListNames[] = {LWIMAGELIST_GLOBAL_2018, LWIMAGELIST_GLOBAL_9_6,
+                                           LWIMAGELIST_GLOBAL};
+
+}  // namespace
+
 LWMessageFuncs *GetMessageFuncs(GlobalFunc *global) {
-    return static_cast<LWMessageFuncs *>(global(LWMESSAGEFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWMessageFuncs *>(NewestNameFirst(global, kMessageNames));
 }
 LWStateQueryFuncs *GetStateQueryFuncs(GlobalFunc *global) {
     return static_cast<LWStateQueryFuncs *>(global(LWSTATEQUERYFUNCS_GLOBAL, GFUSE_TRANSIENT));
 }
 LWObjectFuncs *GetObjectFuncs(GlobalFunc *global) {
-    return static_cast<LWObjectFuncs *>(global(LWOBJECTFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWObjectFuncs *>(NewestNameFirst(global, kObjectNames));
 }
 uint32_t GetProductInfo(GlobalFunc *global) {
     return static_cast<uint32_t>(
         reinterpret_cast<uintptr_t>(global(LWPRODUCTINFO_GLOBAL, GFUSE_TRANSIENT)));
 }
 LWImageList *GetImageList(GlobalFunc *global) {
-    return static_cast<LWImageList *>(global(LWIMAGELIST_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWImageList *>(NewestNameFirst(global, kImageListNames));
 }
 LWDirInfoFunc *GetDirInfo(GlobalFunc *global) {
     return reinterpret_cast<LWDirInfoFunc *>(global(LWDIRINFOFUNC_GLOBAL, GFUSE_TRANSIENT));
 }
 LWTextureFuncs *GetTextureFuncs(GlobalFunc *global) {
-    return static_cast<LWTextureFuncs *>(global(LWTEXTUREFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWTextureFuncs *>(NewestNameFirst(global, kTextureNames));
 }
 LWSurfaceFuncs *GetSurfaceFuncs(GlobalFunc *global) {
-    return static_cast<LWSurfaceFuncs *>(global(LWSURFACEFUNCS_GLOBAL, GFUSE_TRANSIENT));
+    return static_cast<LWSurfaceFuncs *>(NewestNameFirst(global, kSurfaceNames));
 }
 
 int HostMajorVersion(GlobalFunc *global) {

@@ -1,5 +1,6 @@
 #include "objconv/pmx_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +138,38 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links) {
             break;
         }
     }
+    return true;
+}
+
+void SortShares(std::vector<BoneShare> *shares) {
+    std::sort(shares->begin(), shares->end(),
+              [](const BoneShare &a, const BoneShare &b) { return a.first < b.first; });
+}
+
+int SlotCount(uint8_t deform) {
+    return deform == pmx::kBdef1 ? 1 : deform == pmx::kBdef2 || deform == pmx::kSdef ? 2 : 4;
+}
+
+void DefaultSlots(const std::vector<BoneShare> &sorted, uint8_t deform, int32_t fallbackBone, pmx::Vertex *out) {
+    const int slots = SlotCount(deform);
+    const int n = static_cast<int>(sorted.size());
+    for (int k = 0; k < 4; ++k) {
+        out->bones[k] = k < slots ? (k < n ? sorted[k].first : fallbackBone) : -1;
+        out->weights[k] = k < slots && k < n ? sorted[k].second : 0;
+    }
+    if (deform == pmx::kBdef1) out->weights[0] = 1.0f;
+    if (slots == 2) out->weights[1] = 1.0f - out->weights[0];
+}
+
+bool SameSlots(const pmx::Vertex &a, const pmx::Vertex &b) {
+    if (a.deform != b.deform) return false;
+    const int slots = SlotCount(a.deform);
+    for (int k = 0; k < slots; ++k)
+        if (a.bones[k] != b.bones[k]) return false;
+    // BDEF1 writes no weight, BDEF2 and SDEF the first only.
+    const int weights = a.deform == pmx::kBdef1 ? 0 : slots == 2 ? 1 : 4;
+    for (int k = 0; k < weights; ++k)
+        if (std::memcmp(&a.weights[k], &b.weights[k], sizeof(float)) != 0) return false;
     return true;
 }
 

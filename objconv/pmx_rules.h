@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pmx/pmx_model.h"
@@ -48,6 +49,19 @@ std::string FormatIkLimits(const pmx::Bone &bone);
 // Into links already holding their bones; entries for other bones are
 // passed over.
 bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links);
+
+// The weight rule. A vertex's bones and weights as the exporter sets them
+// when the object keeps no slot order: the weighted bones (each once,
+// weight above 0) in bone order, as PMD_Exporter takes them, the empty slots on
+// fallbackBone with weight 0; BDEF1 weighs 1, BDEF2 and SDEF give the second
+// bone what the first leaves. The loader keeps the file's slot order only
+// where this would not give it back.
+using BoneShare = std::pair<int32_t, float>;
+void SortShares(std::vector<BoneShare> *shares);
+int SlotCount(uint8_t deform);
+void DefaultSlots(const std::vector<BoneShare> &sorted, uint8_t deform, int32_t fallbackBone, pmx::Vertex *out);
+// Whether two vertices hold the same slots as the file writes them.
+bool SameSlots(const pmx::Vertex &a, const pmx::Vertex &b);
 
 // What a bone carries now, and what it carried from the PMX file (absent
 // for a PMD-origin skelegon or one made in Modeler).

@@ -19,11 +19,10 @@ namespace pmd {
 int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model);
 
 // Failure text for the loader: at most room - 1 bytes and the NUL into the
-// request's buffer (nothing when room is 0: the host gave no room), the
-// length written back as the failure length.
+// request's buffer (nothing when room is 0: the host gave no room). The
+// failure length is the host's (the room it offers) and is never written.
 void PmdSetFailureText(LWObjectImport *request, std::size_t room, const char *text);
-// The room the host gave, read before the first text (which overwrites the
-// failure length); a negative length gives none.
+// The room the host gave; a negative length gives none.
 std::size_t PmdFailureRoom(const LWObjectImport *request);
 
 // Writes the header, the core sections and the extension sections up to

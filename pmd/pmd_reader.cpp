@@ -244,7 +244,6 @@ int PmdReadFile(LWObjectImport *request, PmdHeader *header, PmdModel *model) {
 
     const std::size_t room = PmdFailureRoom(request);
     request->result = LWOBJIM_FAILED;
-    request->failedLen = 0;
     *model = PmdModel{};
 
     const char *failed = ReadSections(in, model);
@@ -263,7 +262,6 @@ void PmdSetFailureText(LWObjectImport *request, std::size_t room, const char *te
     if (length >= room) length = room - 1;
     std::memcpy(request->failedBuf, text, length);
     request->failedBuf[length] = '\0';
-    request->failedLen = static_cast<int>(length);
 }
 
 }  // namespace pmd

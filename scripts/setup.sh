@@ -24,7 +24,9 @@ if [ "${PMD_FOR_DEMO:-0}" != 1 ] && [ "${PMD_NO_MMD_PARSER:-0}" != 1 ]; then
   { command -v node >/dev/null && command -v npm >/dev/null; } || need+=(nodejs npm)
 fi
 if [ "${PMD_NATIVE_ONLY:-0}" != 1 ]; then
-  for pkg in g++-mingw-w64-i686-posix wine; do
+  # Both Windows legs: the 32-bit one under wine (wine32), the 64-bit one
+  # under wine64.
+  for pkg in g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64; do
     have "$pkg" || need+=("$pkg")
   done
   if ! have wine32:i386; then

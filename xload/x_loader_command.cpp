@@ -118,7 +118,7 @@ int RunXLoader(GlobalFunc *global, const LWModCommand *local) {
 
 }  // namespace pmd
 
-extern "C" int PMD_X_Loader(int, GlobalFunc *global, void *local, void *) {
-    return pmd::GuardActivation(
+extern "C" int PMD_X_Loader(int version, GlobalFunc *global, void *local, void *) {
+    return pmd::GuardActivation(version, LWMODCOMMAND_VERSION, 
         [&] { return pmd::RunXLoader(global, static_cast<const LWModCommand *>(local)); });
 }

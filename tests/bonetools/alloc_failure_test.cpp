@@ -66,7 +66,7 @@ TEST_P(AllocFailure, EveryAllocationMayFail) {
                 LWModCommand local = hostsim::MakeModCommand(b.host().impl());
                 const long outstanding = pmd::OutstandingAllocations();
                 pmd::SetAllocFailure(nth, fromThenOn);
-                const int result = command.activate(0, hostsim::Host::Global(), &local, nullptr);
+                const int result = command.activate(LWMODCOMMAND_VERSION, hostsim::Host::Global(), &local, nullptr);
                 const long made = pmd::AllocationsSinceReset();
                 pmd::SetAllocFailure(0, false);
                 b.host().impl().CheckContract(command.name);
@@ -106,7 +106,7 @@ TEST(AllocFailure, TheLayerListNamesItself) {
     const auto before = b.Snapshot();
     LWModCommand local = hostsim::MakeModCommand(b.host().impl());
     pmd::SetAllocFailure(1, false);
-    EXPECT_EQ(PMD_Bn_Init(0, hostsim::Host::Global(), &local, nullptr), 0);
+    EXPECT_EQ(PMD_Bn_Init(LWMODCOMMAND_VERSION, hostsim::Host::Global(), &local, nullptr), 0);
     pmd::SetAllocFailure(0, false);
     ASSERT_EQ(b.host().Messages().size(), 1u);
     EXPECT_EQ(b.host().Messages()[0].text, "can't alloc memory");

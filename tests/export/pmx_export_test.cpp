@@ -15,6 +15,7 @@
 #include "pmd/pmd_file.h"
 #include "pmx/pmx_file.h"
 #include "platform/sjis.h"
+#include "tests/import/pmd_bytes.h"
 #include "tests/support/pmd_document.h"
 #include "tests/support/pmx_samples.h"
 #include "tests/support/test_support.h"
@@ -173,7 +174,9 @@ std::string NameAt(const pmx::Model &m, int32_t bone) {
 }
 
 // The shared PMX model after three bones are deleted and the bones are
-// renumbered: every PMX reference still names the bone it named, by name.
+// renumbered: every PMX reference still names the bone it named, by name;
+// the children and the rigid body of a deleted bone hang from the nearest
+// bone above it that is left, the body where it was.
 TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     const std::string gene = testsupport::SharedFixture("gene/Gene_light.pmx");
     if (gene.empty()) GTEST_SKIP() << "../shared/fixtures is absent";
@@ -181,7 +184,7 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     std::string reason;
     ASSERT_EQ(pmx::ReadPmxFile(gene.c_str(), &was, &reason), pmx::ReadStatus::kOk) << reason;
     ASSERT_TRUE(Load(gene));
-    const std::set<std::string> gone = {"左親指０", "左人指２", "左中指先"};
+    const std::set<std::string> gone = {"左親指０", "前髪1_2", "左中指先"};
     hostsim::Object &object = *host_.scene().Current();
     std::vector<hostsim::Polygon *> doomed;
     for (hostsim::Polygon *p : object.LayerAt(2).polygons) {
@@ -193,10 +196,15 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     host_.scene().foreground = {2};
     ASSERT_EQ(host_.RunCommand("PMD_Bn_Refine"), 0);
     const std::string out = dir_.File("refined.pmx");
-    EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+    EXPECT_EQ(Export("PMX_Exporter", out), "Done. 1 rigid body moved to the nearest bone above (its bone is gone).");
     pmx::Model now;
     ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &now, &reason), pmx::ReadStatus::kOk) << reason;
     ASSERT_EQ(now.bones.size(), was.bones.size() - 3);
+    // The nearest bone above one, in the file as it was, that is left.
+    auto survivor = [&](int32_t bone) {
+        while (bone >= 0 && gone.count(NameAt(was, bone))) bone = was.bones[bone].parent;
+        return NameAt(was, bone);
+    };
 
     std::map<std::string, int32_t> at;
     for (std::size_t b = 0; b < now.bones.size(); ++b) at[now.bones[b].name] = static_cast<int32_t>(b);
@@ -207,9 +215,7 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
         ASSERT_TRUE(at.count(old.name));
         const pmx::Bone &b = now.bones[at[old.name]];
         EXPECT_EQ(b.flags & ~pmx::kTailIsBone, old.flags & ~pmx::kTailIsBone);
-        if (kept(old.parent)) {
-            EXPECT_EQ(NameAt(now, b.parent), NameAt(was, old.parent));
-        }
+        EXPECT_EQ(NameAt(now, b.parent), survivor(old.parent));
         if (old.flags & (pmx::kInheritRotation | pmx::kInheritTranslation)) {
             EXPECT_EQ(NameAt(now, b.inheritParent), NameAt(was, old.inheritParent));
             EXPECT_EQ(b.inheritRatio, old.inheritRatio);
@@ -230,8 +236,11 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
         }
     }
     ASSERT_EQ(now.rigidBodies.size(), was.rigidBodies.size());
-    for (std::size_t r = 0; r < was.rigidBodies.size(); ++r)
-        EXPECT_EQ(NameAt(now, now.rigidBodies[r].bone), NameAt(was, was.rigidBodies[r].bone)) << r;
+    for (std::size_t r = 0; r < was.rigidBodies.size(); ++r) {
+        EXPECT_EQ(NameAt(now, now.rigidBodies[r].bone), survivor(was.rigidBodies[r].bone)) << r;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(now.rigidBodies[r].position[k], was.rigidBodies[r].position[k], 1e-5) << r;
+    }
     ASSERT_EQ(now.morphs.size(), was.morphs.size());
     for (std::size_t k = 0; k < was.morphs.size(); ++k) {
         std::vector<std::string> a, b;
@@ -282,6 +291,106 @@ TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
     host_.scene().objects.clear();
     ASSERT_TRUE(Load(pmdFile));
     EXPECT_EQ(Export("PMD_Exporter", dir_.File("plain.pmd")), "Done.");
+}
+
+// A PMD model converts by the table: tex*sph to a texture and a sphere map,
+// the toon list to shared toons, bone types to flags, the IK record to an IK
+// bone with the knee's limits, skins to vertex morphs, rigid bodies to model
+// space, the display lists to frames.
+TEST_F(PmxExportTest, APmdModelConvertsByTheTable) {
+    using testpmd::Bone;
+    testpmd::Model m;
+    m.vertices = {testpmd::Vertex(0, 0, 0, 0, 1, 30), testpmd::Vertex(1, 0, 0, 1, 1), testpmd::Vertex(0, 1, 0)};
+    m.vertices[2].edgeFlag = 1;
+    m.indices = {0, 1, 2, 0, 2, 1};
+    m.surfaces = {testpmd::Surface(3, "face.png*face.sph"), testpmd::Surface(3, "only.spa")};
+    m.surfaces[0].toonIndex = 2;
+    m.surfaces[0].edgeFlag = 1;
+    m.surfaces[1].toonIndex = 0xFF;
+    m.surfaces[1].alpha = 0.5f;
+    const std::string knee = testsupport::Sjis("左ひざ");
+    m.bones = {Bone("center", -1, 1, 1, 0, 0, 0), Bone(knee, 0, 2, 4, 0, 5, 0, 3),
+               Bone("ankle", 1, 0, 6, 0, 1, 0, 3), Bone("legIK", 0, 0, 2, 0, 1, 1),
+               Bone("twist", 0, 1, 8, 0, 2, 0), Bone("linked", 0, 1, 9, 0, 3, 0, 25)};
+    m.ik = {{pmd::PmdIkChainHead{3, 2, 1, 40, 0.5f}, {1}}};
+    m.skins = {{"base", 0, {{1, {0, 0, 0}}}}, {"smile", 3, {{0, {0, 0.5f, 0}}}}};
+    m.skinDisplay = {1};
+    m.groups = {"legs\n"};
+    m.boneDisplay = {{1, 1}, {3, 1}};
+    m.extension.sections = 4;
+    m.extension.rigidBodies = {testpmd::RigidBody("body", 1, 1.0f)};
+    const std::string in = dir_.File("table.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(m)));
+    ASSERT_TRUE(Load(in));
+    const std::string out = dir_.File("table.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+    pmx::Model x;
+    std::string reason;
+    ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &x, &reason), pmx::ReadStatus::kOk) << reason;
+
+    EXPECT_EQ(x.header.version, pmx::kVersion20);
+    EXPECT_EQ(x.header.encoding, pmx::kUtf16);
+    ASSERT_EQ(x.vertices.size(), 3u);
+    EXPECT_EQ(x.vertices[0].deform, pmx::kBdef2);
+    EXPECT_FLOAT_EQ(x.vertices[0].weights[0], 0.3f);
+    EXPECT_EQ(x.vertices[1].deform, pmx::kBdef1);
+    EXPECT_EQ(x.vertices[1].bones[0], 1);
+    EXPECT_EQ(x.vertices[2].edgeScale, 0.0f);
+    EXPECT_EQ(x.vertices[0].edgeScale, 1.0f);
+
+    ASSERT_EQ(x.materials.size(), 2u);
+    const pmx::Material &a = x.materials[0], &b = x.materials[1];
+    ASSERT_GE(a.texture, 0);
+    EXPECT_EQ(x.textures[a.texture], "face.png");
+    ASSERT_GE(a.sphereTexture, 0);
+    EXPECT_EQ(x.textures[a.sphereTexture], "face.sph");
+    EXPECT_EQ(a.sphereMode, 1);
+    EXPECT_EQ(a.toonKind, 1);
+    EXPECT_EQ(a.toon, 2);  // toon03.bmp
+    EXPECT_NE(a.flags & pmx::kEdge, 0);
+    EXPECT_EQ(a.flags & pmx::kDoubleSided, 0);
+    EXPECT_EQ(b.texture, -1);  // a sphere map alone
+    ASSERT_GE(b.sphereTexture, 0);
+    EXPECT_EQ(x.textures[b.sphereTexture], "only.spa");
+    EXPECT_EQ(b.sphereMode, 2);
+    EXPECT_EQ(b.toonKind, 0);
+    EXPECT_EQ(b.toon, -1);
+    EXPECT_NE(b.flags & pmx::kDoubleSided, 0);  // alpha below 1
+
+    ASSERT_EQ(x.bones.size(), 6u);
+    EXPECT_NE(x.bones[0].flags & pmx::kMovable, 0);
+    EXPECT_EQ(x.bones[1].flags & pmx::kMovable, 0);
+    EXPECT_EQ(x.bones[2].flags & pmx::kVisible, 0);  // the IK goal is hidden
+    const pmx::Bone &ik = x.bones[3];
+    ASSERT_NE(ik.flags & pmx::kIk, 0);
+    EXPECT_EQ(ik.ikTarget, 2);
+    EXPECT_EQ(ik.ikLoopCount, 40);
+    EXPECT_EQ(ik.ikLimitAngle, 2.0f);
+    EXPECT_GE(ik.layer, 1);
+    ASSERT_EQ(ik.ikLinks.size(), 1u);
+    EXPECT_EQ(ik.ikLinks[0].bone, 1);
+    EXPECT_EQ(ik.ikLinks[0].hasLimits, 1);  // a knee
+    EXPECT_NE(x.bones[4].flags & pmx::kFixedAxis, 0);
+    EXPECT_NE(x.bones[5].flags & pmx::kInheritRotation, 0);
+    EXPECT_EQ(x.bones[5].inheritParent, 1);
+    EXPECT_FLOAT_EQ(x.bones[5].inheritRatio, 0.25f);
+
+    ASSERT_EQ(x.morphs.size(), 1u);
+    EXPECT_EQ(x.morphs[0].name, "smile");
+    EXPECT_EQ(x.morphs[0].panel, 3);
+    ASSERT_EQ(x.morphs[0].vertices.size(), 1u);
+    EXPECT_EQ(x.morphs[0].vertices[0].vertex, 1u);  // through the base list
+    ASSERT_EQ(x.frames.size(), 3u);
+    EXPECT_EQ(x.frames[0].name, "Root");
+    ASSERT_EQ(x.frames[1].elements.size(), 1u);
+    EXPECT_EQ(x.frames[1].elements[0].target, 1);
+    EXPECT_EQ(x.frames[2].name, "legs");
+    EXPECT_EQ(x.frames[2].elements.size(), 2u);
+    ASSERT_EQ(x.rigidBodies.size(), 1u);
+    EXPECT_EQ(x.rigidBodies[0].bone, 1);
+    // Model space: the PMD position is from the bone's head (0, 5, 0).
+    pmd::PmdRigidBody body = testpmd::RigidBody("body", 1, 1.0f);
+    EXPECT_FLOAT_EQ(x.rigidBodies[0].position[1], body.position[1] + 5.0f);
 }
 
 }  // namespace

@@ -190,6 +190,41 @@ TEST(Services, EveryNameAnsweredRemovableAndRecorded) {
     EXPECT_TRUE(host.AskedServices().empty());
 }
 
+// A 9.6 host answers the 9.6 names of three tables with the table it gives
+// under the older name; a host 8 knows the older names only. Removing the
+// service takes every name, removing a name only that one.
+TEST(Services, NinePointSixNamesInAHost9Only) {
+    const std::pair<const char *, const char *> names[] = {
+        {"Scene Objects 6", "Scene Objects 4"},
+        {"Surface Functions 4", "Surface Functions 2"},
+        {"LW Image List 6", "LW Image List 3"},
+    };
+    for (const auto &[newer, older] : names) {
+        SCOPED_TRACE(newer);
+        Host host;
+        host.SetHostVersion(9, 0);
+        void *table = Host::Global()(older, 0);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(Host::Global()(newer, 0), table);
+        host.SetHostVersion(8, 0);
+        EXPECT_EQ(Host::Global()(newer, 0), nullptr);
+        EXPECT_EQ(Host::Global()(older, 0), table);
+        host.SetHostVersion(9, 0);
+        host.RemoveServiceName(newer);
+        EXPECT_EQ(Host::Global()(newer, 0), nullptr);
+        EXPECT_EQ(Host::Global()(older, 0), table);
+        host.RestoreService(newer);
+        host.RemoveService(older);
+        EXPECT_EQ(Host::Global()(newer, 0), nullptr);
+        EXPECT_EQ(Host::Global()(older, 0), nullptr);
+        host.RestoreService(older);
+        host.RemoveService(newer);
+        EXPECT_EQ(Host::Global()(older, 0), nullptr);
+        host.RestoreService(newer);
+        EXPECT_EQ(Host::Global()(older, 0), table);
+    }
+}
+
 TEST(Services, SystemIdAndProductInfoAreValues) {
     Host host;
     auto value = [](const char *name) {
@@ -1115,10 +1150,22 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     EXPECT_EQ(tex->lastLayer(t), l2);
     EXPECT_EQ(tex->nextLayer(t, l2), nullptr);
     EXPECT_EQ(tex->layerType(l1), TLT_PROC);
-    LWMicropol sample{};
+    // The sample must be filled (position, normals, spot size), in the room
+    // the newest hosts read.
+    struct {
+        LWMicropol mp;
+        unsigned char newer[LWMICROPOL_ROOM - sizeof(LWMicropol)];
+    } sample{};
     double colour[3] = {-1, -1, -1};
-    tex->layerEvaluate(l2, &sample, colour);
+    tex->layerEvaluate(l2, &sample.mp, colour);
     EXPECT_EQ(colour[2], static_cast<double>(0.3f));
+    ASSERT_EQ(host.ContractViolations().size(), 1u);
+    EXPECT_EQ(host.ContractViolations()[0], "layerEvaluate: sample not filled: normals spot size");
+    host.ClearContractViolations();
+    sample.mp.gNorm[1] = sample.mp.wNorm[1] = 1.0;
+    sample.mp.spotSize = 0.5;
+    tex->layerEvaluate(l2, &sample.mp, colour);
+    EXPECT_TRUE(host.ContractViolations().empty());
 
     // The loader's image layer goes last.
     LWTLayerID image = tex->layerAdd(t, TLT_IMAGE);
@@ -1134,7 +1181,7 @@ TEST(SurfaceService, SurfacesByObjectNameChannelsAndTextures) {
     tex->getParam(image, TXTAG_IMAGE, &back);
     EXPECT_EQ(back, picture);
     EXPECT_EQ(surf->getImg(s, "BaseColor"), picture);
-    tex->layerEvaluate(image, &sample, colour);
+    tex->layerEvaluate(image, &sample.mp, colour);
     EXPECT_EQ(colour[0] + colour[1] + colour[2], 0.0);
     const TextureLayer &added = *reinterpret_cast<TextureLayer *>(image);
     EXPECT_EQ(added.projection, TXPRJ_UVMAP);

@@ -36,7 +36,7 @@ static void Report(GlobalFunc *global, const char *text, const char *second) {
 
 static int Count(int version, GlobalFunc *global, void *local, void *serverData) {
     char text[64];
-    (void)version;
+    if (version != LWMODCOMMAND_VERSION) return AFUNC_BADVERSION;
     (void)local;
     g_global = global;
     snprintf(text, sizeof text, "%d", g_startups);
@@ -48,7 +48,7 @@ static int Count(int version, GlobalFunc *global, void *local, void *serverData)
 /* Takes a mesh info and keeps it: the host must notice. */
 static int LeakMesh(int version, GlobalFunc *global, void *local, void *serverData) {
     LWObjectFuncs *objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
-    (void)version;
+    if (version != LWMODCOMMAND_VERSION) return AFUNC_BADVERSION;
     (void)local;
     (void)serverData;
     g_global = global;
@@ -59,8 +59,9 @@ static int LeakMesh(int version, GlobalFunc *global, void *local, void *serverDa
 /* Takes a mesh info and gives it back. */
 static int TidyMesh(int version, GlobalFunc *global, void *local, void *serverData) {
     LWObjectFuncs *objects = (LWObjectFuncs *)global(LWOBJECTFUNCS_GLOBAL, 0);
-    LWMeshInfo *mesh = objects ? objects->layerMesh(0, 0) : NULL;
-    (void)version;
+    LWMeshInfo *mesh;
+    if (version != LWMODCOMMAND_VERSION) return AFUNC_BADVERSION;
+    mesh = objects ? objects->layerMesh(0, 0) : NULL;
     (void)local;
     (void)serverData;
     g_global = global;
@@ -87,7 +88,7 @@ static int Loader(int version, GlobalFunc *global, void *local, void *serverData
     LWObjectFuncs *objects;
     const char *name;
     int i, n;
-    (void)version;
+    if (version != LWOBJECTIMPORT_VERSION) return AFUNC_BADVERSION; /* the walk steps down */
     (void)serverData;
     g_global = global;
     req->result = LWOBJIM_NOREC;
@@ -96,10 +97,7 @@ static int Loader(int version, GlobalFunc *global, void *local, void *serverData
         req->layer(req->data, 1, "Model");
         req->point(req->data, a);
         req->result = LWOBJIM_FAILED;
-        if (req->failedLen > 4) {
-            strcpy(req->failedBuf, "vert");
-            req->failedLen = 4;
-        }
+        if (req->failedLen > 4) strcpy(req->failedBuf, "vert");
         return AFUNC_OK;
     }
     /* lFlags sits where the old declarations had point. */
@@ -198,7 +196,7 @@ static int RunSlip(enum Slip slip, GlobalFunc *global, void *local) {
 
 #define PROBE_SLIP(fn, slip)                                                                    \
     static int fn(int version, GlobalFunc *global, void *local, void *serverData) {             \
-        (void)version;                                                                         \
+        if (version != LWMODCOMMAND_VERSION) return AFUNC_BADVERSION;                          \
         (void)serverData;                                                                      \
         return RunSlip(slip, global, local);                                                   \
     }
@@ -220,9 +218,11 @@ static int Generation(int version, GlobalFunc *global, void *local, void *server
     LWSurfaceFuncs *surfaces = (LWSurfaceFuncs *)global(LWSURFACEFUNCS_GLOBAL, 0);
     LWImageList *images = (LWImageList *)global(LWIMAGELIST_GLOBAL, 0);
     LWModCommand *command = (LWModCommand *)local;
-    LWMeshInfo *mesh = objects->layerMesh(0, 0);
-    MeshEditOp *edit = command->editBegin(0, 0, OPSEL_USER);
-    (void)version;
+    LWMeshInfo *mesh;
+    MeshEditOp *edit;
+    if (version != LWMODCOMMAND_VERSION) return AFUNC_BADVERSION;
+    mesh = objects->layerMesh(0, 0);
+    edit = command->editBegin(0, 0, OPSEL_USER);
     (void)serverData;
     g_global = global;
     Presence(global, "LWMeshInfo.pntVPIDGet", mesh && mesh->pntVPIDGet != NULL);

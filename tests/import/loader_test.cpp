@@ -43,8 +43,9 @@ TEST_F(LoaderTest, DeclinesWhatIsNotItsOwn) {
         {"a.pmdx", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
         {"a_pmd", LWSYS_MODELER, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
         {"m.pmd", LWSYS_LAYOUT, nullptr, AFUNC_OK, LWOBJIM_NOREC, false},
-        {"m.pmd", LWSYS_MODELER, "Scene Objects 4", AFUNC_BADGLOBAL, LWOBJIM_NOREC, false},
-        {"m.pmd", LWSYS_MODELER, "LWM: State Query 3", AFUNC_BADGLOBAL, LWOBJIM_NOREC, false},
+        // Only the textures need these, after done: the model still loads.
+        {"m.pmd", LWSYS_MODELER, "Scene Objects 4", AFUNC_OK, LWOBJIM_OK, true},
+        {"m.pmd", LWSYS_MODELER, "LWM: State Query 3", AFUNC_OK, LWOBJIM_OK, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.removed ? std::string(" without ") + c.removed : ""));

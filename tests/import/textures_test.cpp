@@ -146,27 +146,41 @@ TEST_F(TextureTest, ImportGoesOnWithoutTheTextureServices) {
     model_.surfaces = {Surface(3, "both.bmp"), Surface(0, "only.bmp")};
     struct Case {
         const char *removed;
-        bool attached, fromImages;
+        bool attached, fromImages, uvMap;
+        const char *warning;
     };
-    const Case cases[] = {{"Texture Functions 3", false, false},
-                          {"Surface Functions 2", false, false},
-                          {"LW Image List 3", false, false},
-                          {"Directory Info", true, false},
-                          {"LWM: State Query 3", false, false}};
+    // The services only the textures need, after done: without one the
+    // object still loads, and the textures that cannot be attached are named.
+    const char *const unattached = "Textures not attached: both.bmp, only.bmp";
+    const Case cases[] = {{"Texture Functions 3", false, false, false, unattached},
+                          {"Surface Functions 2", false, false, false, unattached},
+                          {"LW Image List 3", false, false, false, unattached},
+                          {"Directory Info", true, false, true, nullptr},
+                          {"LWM: State Query 3", true, true, false, nullptr},
+                          {"Scene Objects 4", true, true, false, nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.removed);
         host_.scene().objects.clear();
         host_.scene().images.clear();
+        host_.ClearMessages();
         host_.RemoveService(c.removed);
         const hostsim::ImportOutcome out = ImportNative();
         host_.RestoreService(c.removed);
-        if (std::string(c.removed) == "LWM: State Query 3") {
-            EXPECT_EQ(out.activation, AFUNC_BADGLOBAL);
-            continue;
-        }
+        EXPECT_EQ(out.activation, AFUNC_OK);
         EXPECT_EQ(out.result, LWOBJIM_OK);
+        EXPECT_TRUE(out.doneCalled);
         EXPECT_EQ(ImageLayers("surf000").size(), c.attached ? 1u : 0u);
         EXPECT_EQ(ImageLayers("surf001").size(), c.fromImages ? 1u : 0u);
+        // Without the current object the UV map cannot be found.
+        if (c.attached) {
+            EXPECT_EQ(ImageLayers("surf000")[0]->vmap != nullptr, c.uvMap);
+        }
+        std::vector<std::string> said;
+        for (const hostsim::Message &m : host_.Messages()) said.push_back(m.second);
+        std::vector<std::string> expected;
+        if (c.warning) expected.push_back(c.warning);
+        expected.push_back("Done.");
+        EXPECT_EQ(said, expected);
     }
 
     // No images directory known: only the file's own directory is searched.
@@ -284,8 +298,9 @@ TEST_F(TextureTest, NoSurfacesAsksForNoTextureService) {
     host_.ClearAskedServices();
     ASSERT_EQ(ImportNative().result, LWOBJIM_OK);
     const auto &asked = host_.AskedServices();
-    for (const char *name : {"Texture Functions 3", "Surface Functions 2", "LW Image List 3",
-                             "Directory Info"})
+    for (const char *name : {"Texture Functions 5", "Texture Functions 3", "Surface Functions 5",
+                             "Surface Functions 4", "Surface Functions 2", "LW Image List 8",
+                             "LW Image List 6", "LW Image List 3", "Directory Info"})
         EXPECT_EQ(std::count(asked.begin(), asked.end(), name), 0) << name;
 }
 

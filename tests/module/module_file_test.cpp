@@ -1,5 +1,6 @@
-// What a user installs is one PE32 DLL: its export directory names the module
-// and holds exactly the descriptor, and it needs only Windows' own DLLs.
+// What a user installs is one DLL (PE32 for the 32-bit host, PE32+ for the
+// 64-bit one): its export directory names the module and holds exactly the
+// descriptor, and it needs only Windows' own DLLs.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -49,20 +50,33 @@ public:
         }
         throw std::out_of_range("rva");
     }
-    uint32_t Directory(int index) const { return U32(optional() + 96 + 8 * index); }
+    // The directories follow the fields of the optional header: 96 bytes of
+    // them in PE32, 112 in PE32+.
+    uint32_t Directory(int index) const {
+        const std::size_t fields = U16(optional()) == 0x20B ? 112 : 96;
+        return U32(optional() + fields + 8 * index);
+    }
 
 private:
     std::vector<unsigned char> b_;
 };
 
-TEST(ModuleFile, IsAPe32DllExportingOnlyTheDescriptor) {
+#ifdef _WIN64
+constexpr uint16_t kMachine = 0x8664;  // x86_64
+constexpr uint16_t kOptionalMagic = 0x20B;  // PE32+
+#else
+constexpr uint16_t kMachine = 0x014C;  // i386
+constexpr uint16_t kOptionalMagic = 0x10B;  // PE32
+#endif
+
+TEST(ModuleFile, IsADllOfThisArchitectureExportingOnlyTheDescriptor) {
     const auto bytes = testsupport::ReadFileBytes(ModulePath());
     ASSERT_GT(bytes.size(), 1024u) << ModulePath();
     PeImage pe(bytes);
     ASSERT_EQ(pe.U32(pe.pe()), 0x00004550u);       // "PE\0\0"
-    EXPECT_EQ(pe.U16(pe.pe() + 4), 0x014C);         // i386
+    EXPECT_EQ(pe.U16(pe.pe() + 4), kMachine);
     EXPECT_TRUE(pe.U16(pe.pe() + 22) & 0x2000);     // a DLL
-    EXPECT_EQ(pe.U16(pe.optional()), 0x10B);        // PE32
+    EXPECT_EQ(pe.U16(pe.optional()), kOptionalMagic);
 
     const std::size_t exports = pe.Offset(pe.Directory(0));
     EXPECT_EQ(pe.Text(pe.Offset(pe.U32(exports + 12))), "Morv_PMD_Helper.p");

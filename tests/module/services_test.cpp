@@ -55,6 +55,63 @@ TEST(FindCurrentObject, FollowsTheNameRules) {
     for (const auto &c : cases) EXPECT_EQ(Find(c.current, c.objects), c.expected) << c.what;
 }
 
+// A host that answers some names only, each with a table of its own, and
+// remembers what it was asked.
+std::vector<std::string> g_answered, g_asked;
+char g_tables[8][8];
+void *SomeNames(const char *name, int) {
+    g_asked.emplace_back(name);
+    for (std::size_t i = 0; i < g_answered.size(); ++i)
+        if (g_answered[i] == name) return g_tables[i];
+    return nullptr;
+}
+
+// The newest name a later host gives a table is asked first; a host that
+// does not know it gets asked the older ones in turn, down to the oldest.
+TEST(ServiceNames, NewestFirstThenEachOlderName) {
+    using Getter = void *(*)(GlobalFunc *);
+    struct Case {
+        const char *what;
+        Getter get;
+        std::vector<std::string> answered;  // what the host knows
+        std::vector<std::string> asked;     // what it is asked, in order
+        int taken;                          // index into answered, -1: none
+    };
+    const Getter objects = [](GlobalFunc *g) -> void * { return pmd::GetObjectFuncs(g); };
+    const Getter surfaces = [](GlobalFunc *g) -> void * { return pmd::GetSurfaceFuncs(g); };
+    const Getter images = [](GlobalFunc *g) -> void * { return pmd::GetImageList(g); };
+    const Getter messages = [](GlobalFunc *g) -> void * { return pmd::GetMessageFuncs(g); };
+    const Getter textures = [](GlobalFunc *g) -> void * { return pmd::GetTextureFuncs(g); };
+    const std::vector<std::string> allObjects = {"Scene Objects 8", "Scene Objects 7",
+                                                 "Scene Objects 6", "Scene Objects 4"};
+    const std::vector<Case> cases = {
+        {"a 9.6 host", objects, {"Scene Objects 4", "Scene Objects 6"},
+         {"Scene Objects 8", "Scene Objects 7", "Scene Objects 6"}, 1},
+        {"an older host", objects, {"Scene Objects 4"}, allObjects, 0},
+        {"a 2018 host", objects, {"Scene Objects 8"}, {"Scene Objects 8"}, 0},
+        {"no such service", objects, {"Scene Objects 3"}, allObjects, -1},
+        {"surfaces, 9.6", surfaces, {"Surface Functions 2", "Surface Functions 4"},
+         {"Surface Functions 5", "Surface Functions 4"}, 1},
+        {"surfaces, older", surfaces, {"Surface Functions 2"},
+         {"Surface Functions 5", "Surface Functions 4", "Surface Functions 2"}, 0},
+        {"images, 9.6", images, {"LW Image List 6", "LW Image List 3"},
+         {"LW Image List 8", "LW Image List 6"}, 0},
+        {"images, older", images, {"LW Image List 3"},
+         {"LW Image List 8", "LW Image List 6", "LW Image List 3"}, 0},
+        {"messages", messages, {"Info Messages 2"}, {"Info Messages 3", "Info Messages 2"}, 0},
+        {"textures", textures, {"Texture Functions 3"},
+         {"Texture Functions 5", "Texture Functions 3"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_answered = c.answered;
+        g_asked.clear();
+        void *table = c.get(SomeNames);
+        EXPECT_EQ(g_asked, c.asked);
+        EXPECT_EQ(table, c.taken < 0 ? nullptr : static_cast<void *>(g_tables[c.taken]));
+    }
+}
+
 #if !defined(_WIN32)
 // On POSIX the desktop is the size the simulated host announces.
 TEST(CenterPanelPos, CentresA320By250Panel) {

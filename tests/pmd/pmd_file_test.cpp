@@ -192,8 +192,9 @@ TEST_F(PmdFile, MissingFileIsBadFile) {
     EXPECT_EQ(read.request.failedLen, pmdtest::kFailureRoom);
 }
 
-// The failure length on entry is the room the host gives and may be 0: the
-// label is cut to room - 1 bytes and its NUL, and nothing is written into no room.
+// The failure length is the room the host gives and may be 0: the label is
+// cut to room - 1 bytes and its NUL, nothing is written into no room, and the
+// length itself stays as the host set it.
 TEST_F(PmdFile, FailureLabelKeepsToTheRoomGiven) {
     const Bytes headerOnly = Cut(pmdtest::EmptyFileBytes(), 283);
     const struct {
@@ -219,6 +220,7 @@ TEST_F(PmdFile, EmptyFileReadsAsEmptyModel) {
     ASSERT_EQ(bytes.size(), 307u);
     Loaded read(Put("empty.pmd", bytes));
     ASSERT_EQ(read.rc, 0);
+    EXPECT_EQ(read.request.failedLen, pmdtest::kFailureRoom);  // the host's, never written
     EXPECT_TRUE(IsEmpty(read.model));
     EXPECT_EQ(std::memcmp(&read.header, bytes.data(), sizeof read.header), 0);
 }

@@ -260,14 +260,23 @@ Loaded::Loaded(const std::string &path, int failureRoom) : path_(path), room_(fa
 
 Loaded::~Loaded() { pmd::PmdFreeModel(&model); }
 
+// The failure length stays the room the host gave; the text ends at its NUL.
+// Only a short read leaves a text: otherwise the buffer is as the host gave it.
 std::string Loaded::Label() const {
-    if (request.failedLen < 0 || request.failedLen > room_) return "<bad length>";
-    return std::string(failed_, static_cast<std::size_t>(request.failedLen));
+    if (request.failedLen != room_) return "<failure length written>";
+    const std::size_t room = room_ > 0 ? static_cast<std::size_t>(room_) : 0;
+    if (rc != -1) {
+        for (std::size_t i = 0; i < room; ++i)
+            if (failed_[i] != '#') return "<text without a failure>";
+        return "";
+    }
+    const void *nul = std::memchr(failed_, 0, room);
+    const std::size_t length = nul ? static_cast<const char *>(nul) - failed_ : room;
+    return std::string(failed_, length);
 }
 
 bool Loaded::LabelTerminated() const {
-    return request.failedLen >= 0 && request.failedLen < room_ &&
-           failed_[request.failedLen] == '\0';
+    return request.failedLen == room_ && room_ > 0 && std::memchr(failed_, 0, room_) != nullptr;
 }
 
 bool Loaded::GuardIntact() const {

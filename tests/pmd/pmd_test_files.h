@@ -100,7 +100,7 @@ public:
     pmd::PmdHeader header{};
     pmd::PmdModel model{};
 
-    std::string Label() const;  // failedLen bytes of the failure buffer
+    std::string Label() const;  // the failure text, up to its NUL within the room
     bool LabelTerminated() const;
     bool GuardIntact() const;  // nothing written past the buffer's room
 

@@ -31,7 +31,9 @@ inline void ExpectCurrent(hostsim::Host &host) {
 inline int RunCommand(hostsim::Host &host, Activation activate, const std::string &name) {
     ExpectCurrent(host);
     LWModCommand local = hostsim::MakeModCommand(host.impl());
-    const int result = activate(3, hostsim::Host::Global(), &local, nullptr);
+    const int result = hostsim::OfferVersionsTo(
+        host.impl(), LWMODCOMMAND_CLASS, name, &local, sizeof local,
+        [&](int version) { return activate(version, hostsim::Host::Global(), &local, nullptr); });
     host.impl().CheckContract(name);
     return result;
 }
@@ -42,8 +44,9 @@ inline hostsim::ImportOutcome Import(hostsim::Host &host, Activation activate,
                                      int failureRoom = hostsim::Host::kDefaultFailureRoom) {
     ExpectCurrent(host);
     return hostsim::OfferToLoader(host.impl(), filename, failureRoom, name,
-                                  [&](LWObjectImport *request) {
-                                      return activate(3, hostsim::Host::Global(), request, nullptr);
+                                  [&](int version, LWObjectImport *request) {
+                                      return activate(version, hostsim::Host::Global(), request,
+                                                      nullptr);
                                   });
 }
 

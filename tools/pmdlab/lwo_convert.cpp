@@ -33,6 +33,14 @@ const char *KindName(hostsim::MessageKind kind) {
 }  // namespace
 
 bool IsLwoName(const std::string &name) { return EndsWith(name, ".lwo"); }
+bool IsPmxName(const std::string &name) { return EndsWith(name, ".pmx"); }
+
+ModelFile KindOf(const std::string &name) {
+    if (EndsWith(name, ".pmd")) return ModelFile::Pmd;
+    if (IsPmxName(name)) return ModelFile::Pmx;
+    if (IsLwoName(name)) return ModelFile::Lwo;
+    return ModelFile::Unknown;
+}
 
 ConvertDirection DirectionOf(const std::string &in, const std::string &out) {
     if (EndsWith(in, ".pmd") && IsLwoName(out)) return ConvertDirection::PmdToLwo;
@@ -40,12 +48,12 @@ ConvertDirection DirectionOf(const std::string &in, const std::string &out) {
     return ConvertDirection::Unknown;
 }
 
-ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path) {
+ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path, const char *command) {
     ExportReport report;
     const std::size_t before = host.Messages().size();
     const std::size_t breachesBefore = host.ContractViolations().size();
     host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
-    report.activation = host.RunCommand("PMD_Exporter");
+    report.activation = host.RunCommand(command);
     if (report.activation < 0) {
         report.found = false;
         host.ClearQueuedAnswers();
@@ -126,7 +134,7 @@ bool SaveObjectFile(const hostsim::Scene &scene, const hostsim::Object &object,
 
 bool IsExporterDone(const hostsim::Message &m, std::string *notes) {
     static const std::string kDone = "Done.";
-    if (m.kind != hostsim::MessageKind::Info || m.text != "PMD Exporter" ||
+    if (m.kind != hostsim::MessageKind::Info || (m.text != "PMD Exporter" && m.text != "PMX Exporter") ||
         m.second.compare(0, kDone.size(), kDone) != 0)
         return false;
     std::string rest = m.second.substr(kDone.size());
@@ -143,6 +151,33 @@ bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::stri
     if (notes) *notes = report.notes;
     if (report.done) return true;
     if (writeFailed) *writeFailed = report.writeFailed;
+    *error = ExportFailure(report, out, FileSize(in));
+    return false;
+}
+
+bool ConvertModel(hostsim::Host &host, const std::string &in, const std::string &out,
+                  std::string *error, std::string *notes, bool *writeFailed) {
+    *writeFailed = false;
+    const ModelFile from = KindOf(in), to = KindOf(out);
+    if (from == ModelFile::Lwo) {
+        if (!hostsim::LoadLwo2(host.scene(), in, error)) return false;
+    } else {
+        const hostsim::ImportOutcome imported = host.ImportObject(HostPath(in));
+        if (imported.result != LWOBJIM_OK || !host.scene().Current()) {
+            *error = "cannot read " + in + ": " + ImportFailure(imported);
+            return false;
+        }
+    }
+    for (const std::string &violation : host.ContractViolations()) {
+        *error = "host contract broken while loading " + in + ": " + violation;
+        return false;
+    }
+    if (to == ModelFile::Lwo) return SaveObjectFile(host.scene(), *host.scene().Current(), out, error);
+    const ExportReport report =
+        ExportCurrentObject(host, HostPath(out), to == ModelFile::Pmx ? "PMX_Exporter" : "PMD_Exporter");
+    *notes = report.notes;
+    if (report.done) return true;
+    *writeFailed = report.writeFailed;
     *error = ExportFailure(report, out, FileSize(in));
     return false;
 }

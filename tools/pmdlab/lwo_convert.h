@@ -19,6 +19,18 @@ ConvertDirection DirectionOf(const std::string &in, const std::string &out);
 
 // True when the name ends in ".lwo" (either case).
 bool IsLwoName(const std::string &name);
+bool IsPmxName(const std::string &name);
+
+// The files convert takes and writes, by extension (either case).
+enum class ModelFile { Unknown, Pmd, Pmx, Lwo };
+ModelFile KindOf(const std::string &name);
+
+// Loads in (PMD or PMX with the module's loaders, an object file as Modeler
+// does) and writes out (an object file, or PMD_Exporter or PMX_Exporter).
+// False with the reason; what the exporter said it could not keep goes to
+// notes.
+bool ConvertModel(hostsim::Host &host, const std::string &in, const std::string &out,
+                  std::string *error, std::string *notes, bool *writeFailed);
 
 // What one run of PMD_Exporter came to.
 struct ExportReport {
@@ -31,9 +43,10 @@ struct ExportReport {
     std::vector<std::string> said;
 };
 
-// Answers the file requester with path and runs PMD_Exporter on the
-// current object.
-ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path);
+// Answers the file requester with path and runs the exporter (PMD_Exporter
+// or PMX_Exporter) on the current object.
+ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path,
+                                 const char *command = "PMD_Exporter");
 
 // "PMD_Exporter did not write PATH: warning ..." for a report that is not
 // done; the reason a write failed is asked of the file system, which needs
@@ -62,7 +75,7 @@ bool SaveObjectFile(const hostsim::Scene &scene, const hostsim::Object &object,
 bool ConvertLwoToPmd(hostsim::Host &host, const std::string &in, const std::string &out,
                      std::string *error, std::string *notes = nullptr, bool *writeFailed = nullptr);
 
-// True for PMD_Exporter's closing message: "Done.", and after it what the
+// True for PMD_Exporter's (or PMX_Exporter's) closing message: "Done.", and after it what the
 // file could not keep (the rest of the text, given to notes).
 bool IsExporterDone(const hostsim::Message &message, std::string *notes);
 

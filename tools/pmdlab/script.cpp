@@ -269,8 +269,8 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
     }
     host_.ClearContractViolations();
     // The exporter was asked to write when its requester was answered.
-    if (command == "PMD_Exporter" && (fileAnswered || !exportPath.empty()) && !done) {
-        std::string why = "PMD_Exporter wrote nothing" + (exportPath.empty() ? std::string() : " to " + exportPath);
+    if ((command == "PMD_Exporter" || command == "PMX_Exporter") && (fileAnswered || !exportPath.empty()) && !done) {
+        std::string why = command + " wrote nothing" + (exportPath.empty() ? std::string() : " to " + exportPath);
         if (writeFailed && !exportPath.empty()) {
             why += ": " + WriteProblem(exportPath, 0, 0);
         } else if (!said.empty()) {
@@ -500,13 +500,13 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         answer.fullName = HostPath(w[1]);
         host_.QueueRequesterAnswer(answer);
         pendingFiles_.push_back(w[1]);
-        return RunCommand("PMD_Exporter", w[1], out, error);
+        return RunCommand(IsPmxName(w[1]) ? "PMX_Exporter" : "PMD_Exporter", w[1], out, error);
     }
     if (verb == "run") {
         if (w.size() != 2) return fail("run COMMAND");
         // The exporter's requester takes the first file answer queued.
         std::string target;
-        if (w[1] == "PMD_Exporter" && !pendingFiles_.empty()) {
+        if ((w[1] == "PMD_Exporter" || w[1] == "PMX_Exporter") && !pendingFiles_.empty()) {
             target = pendingFiles_.front();
             if (!target.empty() && !MayWrite(target, error)) return false;
         }

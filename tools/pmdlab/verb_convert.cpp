@@ -23,7 +23,10 @@ struct ConvertOptions {
 void Run(const ConvertOptions &options, nlohmann::ordered_json *document) {
     (*document)["input"] = options.input;
     const ConvertDirection direction = DirectionOf(options.input, options.output);
-    if (direction == ConvertDirection::Unknown) {
+    const ModelFile from = KindOf(options.input), to = KindOf(options.output);
+    const bool pmx = (from == ModelFile::Pmx || to == ModelFile::Pmx) && from != ModelFile::Unknown &&
+                     to != ModelFile::Unknown && from != to;
+    if (direction == ConvertDirection::Unknown && !pmx) {
         Complain("convert: cannot tell the direction from " + options.input + " and " +
                  options.output + ": give IN.pmd OUT.lwo or IN.lwo OUT.pmd");
         Fail(kExitUsage);
@@ -35,7 +38,13 @@ void Run(const ConvertOptions &options, nlohmann::ordered_json *document) {
     std::string error;
     host.SetHostVersion(options.major, 2000);
     std::string notes;
-    if (direction == ConvertDirection::PmdToLwo) {
+    if (pmx) {
+        bool writeFailed = false;
+        if (!ConvertModel(host, options.input, options.output, &error, &notes, &writeFailed)) {
+            Complain(error);
+            Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
+        }
+    } else if (direction == ConvertDirection::PmdToLwo) {
         if (!ConvertPmdToLwo(host, options.input, options.output, &error)) {
             Complain(error);
             Fail(kExitFileError);
@@ -58,10 +67,10 @@ void AddConvertVerb(CLI::App &app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App *verb = app.add_subcommand(
         "convert",
-        "Convert IN.pmd to OUT.lwo (the module's loader, then an LWO2 save) or IN.lwo to OUT.pmd "
-        "(an LWO2 load, then PMD_Exporter)");
-    verb->add_option("IN", options->input, "File to read: .pmd or .lwo")->required();
-    verb->add_option("OUT", options->output, "File to write: .lwo or .pmd")->required();
+        "Convert between PMD, PMX and LightWave object files (LWO2), by the extensions: the "
+        "module's loaders or an LWO2 load, then an LWO2 save, PMD_Exporter or PMX_Exporter");
+    verb->add_option("IN", options->input, "File to read: .pmd, .pmx or .lwo")->required();
+    verb->add_option("OUT", options->output, "File to write: .lwo, .pmd or .pmx")->required();
     verb->add_option("--host-version", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");

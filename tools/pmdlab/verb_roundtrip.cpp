@@ -1,11 +1,15 @@
 // pmdlab roundtrip: load a PMD file with the module's loader and export it
 // again with PMD_Exporter, both inside one simulated Modeler session.
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "hostsim/hostsim.h"
+#include "pmx/pmx_file.h"
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/lwo_convert.h"
@@ -97,8 +101,79 @@ void NoteExtensions(const LoadedModel &in, uint64_t inputSize) {
     for (const std::string &note : ExtensionLosses(in.model, inputSize)) Note(note);
 }
 
+template <class T>
+std::vector<std::string> NamesOf(const std::vector<T> &list) {
+    std::vector<std::string> names;
+    for (const T &e : list) names.push_back(e.name);
+    return names;
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A PMX trip: what came back otherwise than it was, section by section.
+void NotePmxChanges(const std::string &in, const std::string &out) {
+    const std::vector<unsigned char> a = ReadWholeFile(in), b = ReadWholeFile(out);
+    if (a == b) return;
+    pmx::Model was, is;
+    std::string why;
+    if (pmx::ReadPmxFile(in.c_str(), &was, &why) != pmx::ReadStatus::kOk ||
+        pmx::ReadPmxFile(out.c_str(), &is, &why) != pmx::ReadStatus::kOk)
+        return;
+    std::vector<std::string> changed;
+    auto section = [&](const char *name, std::size_t before, std::size_t after, bool namesSame) {
+        if (before != after)
+            changed.push_back(std::string(name) + " (" + std::to_string(before) + " -> " + std::to_string(after) + ")");
+        else if (!namesSame)
+            changed.push_back(std::string(name) + " (names)");
+    };
+    section("vertices", was.vertices.size(), is.vertices.size(), true);
+    section("faces", was.indices.size() / 3, is.indices.size() / 3, was.indices == is.indices);
+    section("textures", was.textures.size(), is.textures.size(), was.textures == is.textures);
+    section("materials", was.materials.size(), is.materials.size(), NamesOf(was.materials) == NamesOf(is.materials));
+    section("bones", was.bones.size(), is.bones.size(), NamesOf(was.bones) == NamesOf(is.bones));
+    section("morphs", was.morphs.size(), is.morphs.size(), NamesOf(was.morphs) == NamesOf(is.morphs));
+    section("display frames", was.frames.size(), is.frames.size(), NamesOf(was.frames) == NamesOf(is.frames));
+    section("rigid bodies", was.rigidBodies.size(), is.rigidBodies.size(),
+            NamesOf(was.rigidBodies) == NamesOf(is.rigidBodies));
+    section("joints", was.joints.size(), is.joints.size(), NamesOf(was.joints) == NamesOf(is.joints));
+    section("soft bodies", was.softBodies.size(), is.softBodies.size(), NamesOf(was.softBodies) == NamesOf(is.softBodies));
+    std::string text = "the PMX file is not byte for byte the input";
+    for (std::size_t k = 0; k < changed.size(); ++k) text += (k ? ", " : "; changed: ") + changed[k];
+    if (changed.empty()) text += " (the same records; values differ)";
+    Note(text);
+}
+
+// A trip with a PMX file on either side: the loader that takes IN, the
+// exporter OUT names.
+void RunPmx(const RoundtripOptions &options) {
+    RequireReadable(options.input);
+    RequireWritable(options.output, {options.input}, options.force);
+    hostsim::Host host;
+    LoadModuleOrFail(host, options.module);
+    host.SetHostVersion(options.major, 0);
+    std::string error, notes;
+    bool writeFailed = false;
+    if (!ConvertModel(host, options.input, options.output, &error, &notes, &writeFailed)) {
+        Complain(error);
+        Fail(writeFailed || host.scene().Current() == nullptr ? kExitFileError : kExitFailed);
+    }
+    Wrote(options.output);
+    if (!notes.empty()) Note(notes);
+    if (KindOf(options.input) == ModelFile::Pmx && KindOf(options.output) == ModelFile::Pmx)
+        NotePmxChanges(options.input, options.output);
+}
+
 void Run(const RoundtripOptions &options, nlohmann::ordered_json *document) {
     (*document)["input"] = options.input;
+    const ModelFile from = KindOf(options.input), to = KindOf(options.output);
+    if ((from == ModelFile::Pmx || to == ModelFile::Pmx) && from != ModelFile::Lwo && to != ModelFile::Lwo &&
+        from != ModelFile::Unknown && to != ModelFile::Unknown) {
+        RunPmx(options);
+        return;
+    }
     LoadedModel before;
     ReadOrFail(before, options.input);
     const uint64_t inputSize = FileSize(options.input);
@@ -133,10 +208,10 @@ void AddRoundtripVerb(CLI::App &app) {
     auto options = std::make_shared<RoundtripOptions>();
     CLI::App *verb = app.add_subcommand(
         "roundtrip",
-        "Load a PMD file into the simulated Modeler and export it with PMD_Exporter; notes what "
-        "the trip could not keep");
-    verb->add_option("IN", options->input, "PMD file to load")->required();
-    verb->add_option("OUT", options->output, "PMD file the exporter writes")->required();
+        "Load a PMD or PMX file into the simulated Modeler and export it with PMD_Exporter or "
+        "PMX_Exporter (by OUT's extension); notes what the trip could not keep");
+    verb->add_option("IN", options->input, "PMD or PMX file to load")->required();
+    verb->add_option("OUT", options->output, "PMD or PMX file the exporter writes")->required();
     verb->add_option("--host-version", options->major, "Host major version (8: normals computed here)")
         ->check(CLI::Range(1, 15));
     verb->add_option("--module", options->module, "Module file (default: next to pmdlab)");
