@@ -1,5 +1,4 @@
 // Reading one line of an ".x" file and telling what it starts.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -43,46 +42,6 @@ int32_t XReadCounted(XLineSource *source, char *buffer, int32_t size) {
         source->depth += XBraceBalance(buffer, static_cast<std::size_t>(length));
     }
     return length;
-}
-
-namespace {
-const char *EndOfFile(char *buffer, int32_t *length) {
-    buffer[0] = '\0';
-    *length = -1;
-    return buffer;
-}
-}  // namespace
-
-const char *XNextLineSlow(XLineSource *source, char *buffer, int32_t size, int32_t *length) {
-    if (source->lines && size > 1) return EndOfFile(buffer, length);  // the line reader has no more
-    *length = XReadLine(source->file, buffer, size);
-    if (*length >= 0) source->consumed += static_cast<uint64_t>(*length) + 1;
-    return buffer;
-}
-
-const char *XJoinPieces(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
-                        char *piece, std::size_t stored, std::size_t text, int32_t *length) {
-    if (!piece) return EndOfFile(buffer, length);
-    const std::size_t room = static_cast<std::size_t>(size) - 1;
-    std::size_t used = 0;
-    std::size_t textEnd = SIZE_MAX;  // the text ends at the first NUL, as in any line
-    for (;;) {
-        if (textEnd == SIZE_MAX && text < stored) textEnd = used + text;
-        if (spill->size() < used + stored + 1 &&
-            !spill->Resize(std::max(spill->size() * 2, used + stored + 1))) {
-            *length = -2;
-            return buffer;
-        }
-        std::memcpy(spill->data() + used, piece, stored);
-        used += stored;
-        if (stored < room || piece[stored - 1] == '\n') break;
-        piece = source->lines->NextLine(buffer, size, &stored, &text);
-        if (!piece) break;
-    }
-    char *line = spill->data();
-    line[used] = '\0';
-    *length = XCutLine(source, line, textEnd == SIZE_MAX ? used : textEnd);
-    return line;
 }
 
 int32_t XBraceBalanceFrom(const char *line, std::size_t length) {

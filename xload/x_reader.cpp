@@ -1,6 +1,7 @@
-// XReadFile: the blocks of an ".x" text file into an XModel. Lines are read
-// one by one; the braces of every line are counted, so that each block ends
-// at its own closing brace however its lines are indented.
+// XReadFile: the blocks of an ".x" text file into an XModel. The text is
+// read by tokens (words, numbers, strings, braces and separators), so that
+// blocks, matrices and lists read the same on any line layout, a whole file
+// on one line included.
 #include <algorithm>
 #include <cstring>
 
@@ -26,142 +27,333 @@ constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 // ReadCount: the block closed before its count.
 constexpr int32_t kClosed = 1;
 
+enum class Tok { End, Word, Number, String, Open, Close, Semicolon, Comma, Other };
+
+// A token's text stays where it lies until the next token is taken.
+struct Token {
+    Tok kind = Tok::End;
+    const char *text = nullptr;
+    std::size_t length = 0;
+};
+
+// The longest number taken whole; longer runs of number characters are cut.
+constexpr std::size_t kNumberRoom = 64;
+
 class Reader {
 public:
-    Reader(std::FILE *file, XModel *model)
-        : lines_(file, block_, sizeof block_), source_{file, 0, &lines_}, model_(model) {
-        LearnSize();
-    }
+    Reader(std::FILE *file, XModel *model) : file_(file), model_(model) { LearnSize(); }
 
     int32_t ReadFile();
 
 private:
-    int32_t Read(int32_t size = kXBlockReadSize) {
-        int32_t length = -1;
-        line_ = XNextLine(&source_, lineBuffer_, size, &length);
-        return length;
+    // ---- characters: a block of the file, refilled as it is used up ----
+    // At least want bytes ahead where the file has them; false at its end.
+    // The block ends with a NUL behind its bytes, so that numbers are
+    // converted where they lie.
+    bool Ahead(std::size_t want) {
+        if (end_ - pos_ >= want) return true;
+        if (!atEnd_) {
+            std::memmove(block_, block_ + pos_, end_ - pos_);
+            blockStart_ += pos_;
+            end_ -= pos_;
+            pos_ = 0;
+            while (end_ < kBlockSize && end_ - pos_ < want && !atEnd_) {
+                const std::size_t got = std::fread(block_ + end_, 1, kBlockSize - end_, file_);
+                if (got == 0) atEnd_ = true;
+                end_ += got;
+            }
+            block_[end_] = '\0';
+        }
+        return end_ > pos_;
     }
-    // A line however long: -1 at end of file, -2 out of memory.
-    int32_t ReadWhole() {
-        int32_t length = -1;
-        line_ = XNextWholeLine(&source_, lineBuffer_, sizeof lineBuffer_, &spill_, &length);
-        return length;
+    int At(std::size_t k = 0) {
+        if (pos_ + k < end_) return static_cast<unsigned char>(block_[pos_ + k]);
+        return Ahead(k + 1) && end_ - pos_ > k ? static_cast<unsigned char>(block_[pos_ + k]) : -1;
     }
-    // Entry lines of numbers: what the numbers took holds no brace, so only
-    // the rest of the line is counted (CountRest), once it is parsed.
-    int32_t ReadEntry() {
-        int32_t length = -1;
-        line_ = XNextLine(&source_, lineBuffer_, kXBlockReadSize, &length, false);
-        return length;
+    void Pass(std::size_t n) { pos_ += n; }
+    uint64_t Consumed() const { return blockStart_ + pos_; }
+
+    // ---- tokens ----
+    static bool Blank(int c) { return c >= 0 && c <= ' '; }
+    static bool Special(int c) {
+        return c == '{' || c == '}' || c == ';' || c == ',' || c == '"' || c == '<' || c == '#' || Blank(c);
     }
-    int32_t ReadWholeEntry() {
-        int32_t length = -1;
-        line_ = XNextWholeLine(&source_, lineBuffer_, sizeof lineBuffer_, &spill_, &length, false);
-        return length;
+    static bool StartsNumber(int c, int next) {
+        return (c >= '0' && c <= '9') || ((c == '-' || c == '+' || c == '.') && ((next >= '0' && next <= '9') || next == '.'));
     }
-    // An entry line where it lies in the block, its end not searched for
-    // first: parse(p) reads its numbers, false when they need the ordinary
-    // reading. They stop at the line feed as at the end of a line's text.
-    // The line is taken when it would be read whole and holds no NUL; else
-    // nothing is taken.
-    template <class Parse>
-    [[gnu::always_inline]] bool TakeInPlace(Parse parse) {
-        constexpr std::size_t kPiece = kXBlockReadSize - 1;  // the longest line read whole
-        std::size_t available = 0, nulAt = 0;
-        char *at = lines_.Peek(&available, &nulAt);
-        if (!at || available <= kPiece) return false;
-        const char saved = at[kPiece];
-        at[kPiece] = '\0';  // the numbers stop within the piece
-        const char *stop = at;
-        const bool parsed = parse(stop);
-        at[kPiece] = saved;
-        if (!parsed) return false;
-        const char *feed = stop;
-        while (feed < at + kPiece && *feed != '\n') ++feed;
-        const std::size_t length = static_cast<std::size_t>(feed - at);  // its text
-        if (feed == at + kPiece || nulAt < length) return false;
-        if (stop < feed) source_.depth += XBraceBalance(stop, static_cast<std::size_t>(feed - stop));
-        source_.consumed += length + 1;
-        lines_.Advance(length + 1);
+    void SkipBlanks();
+    // The next token, taken; Peek leaves it for the next Take.
+    Token Take();
+    Tok Peek() {
+        if (!peeked_) {
+            next_ = Scan();
+            peeked_ = true;
+        }
+        return next_.kind;
+    }
+    Token Scan();
+    // Separators before a value are passed over.
+    void SkipSeparators() {
+        while (Peek() == Tok::Semicolon || Peek() == Tok::Comma) Take();
+    }
+    // The next value: a number converts; a word, string or other token
+    // stands for a value that does not convert (taken, *converted false);
+    // false at a brace or the end, which are left.
+    bool Value(bool *converted, float *f, uint32_t *u, int32_t *i);
+    // The usual number where it lies: separators and blanks before it, a
+    // plain decimal ending at a separator. False leaves the general way.
+    template <class Convert>
+    [[gnu::always_inline]] bool InPlace(Convert convert) {
+        if (peeked_) return false;
+        std::size_t p = pos_;
+        while (p < end_ && (static_cast<unsigned char>(block_[p]) <= ' ' || block_[p] == ';' || block_[p] == ','))
+            ++p;
+        if (end_ - p <= kNumberRoom) return false;  // near the block's end: the general way
+        const char *q = block_ + p;
+        if (!convert(q) || !Special(static_cast<unsigned char>(*q))) return false;
+        pos_ = static_cast<std::size_t>(q - block_);
         return true;
     }
-    // An entry line of numbers "a;b;c" into values, which hold what the
-    // fields held (a number that does not convert leaves its field alone).
-    template <int kCount>
-    [[gnu::always_inline]] void ReadNumbers(float (&values)[kCount]) {
-        float start[kCount];
-        for (int k = 0; k < kCount; ++k) start[k] = values[k];
-        if (TakeInPlace([&](const char *&p) { return XScanFloats<true>(p, values); })) return;
-        for (int k = 0; k < kCount; ++k) values[k] = start[k];
-        const int32_t length = ReadEntry();
-        const char *p = line_;
-        XScanFloats<false>(p, values);
-        CountRest(p, length);
+    bool Float(float *out) {
+        float fast;
+        if (InPlace([&](const char *&q) { return XScanPlainFloat(q, &fast); })) {
+            *out = fast;
+            return true;
+        }
+        bool converted = false;
+        float f = *out;
+        if (!Value(&converted, &f, nullptr, nullptr)) return false;
+        if (converted) *out = f;
+        return true;
     }
-    void CountRest(const char *parsed, int32_t length) {
-        const char *end = line_ + (length > 0 ? length : 0);
-        if (parsed < end) source_.depth += XBraceBalance(parsed, static_cast<std::size_t>(end - parsed));
+    bool Unsigned(uint32_t *out, bool *converted) {
+        uint32_t u;
+        if (InPlace([&](const char *&q) { return (*q >= '0' && *q <= '9') && XScanUnsigned(q, &u); })) {
+            *out = u;
+            *converted = true;
+            return true;
+        }
+        return Value(converted, nullptr, out, nullptr);
     }
-    int64_t Depth() const { return source_.depth; }
+    // The next token is c (a brace or separator): taken. False leaves it.
+    bool TakeChar(char c) {
+        if (!peeked_ && pos_ < end_ && block_[pos_] == c) {  // right behind what was read
+            ++pos_;
+            return true;
+        }
+        if (peeked_) {
+            const Tok want = c == ';' ? Tok::Semicolon : c == ',' ? Tok::Comma : c == '{' ? Tok::Open : Tok::Close;
+            if (next_.kind != want) return false;
+            Take();
+            return true;
+        }
+        SkipBlanks();
+        if (At() != static_cast<unsigned char>(c)) return false;
+        Pass(1);
+        return true;
+    }
+    bool NextIsNumber() {
+        if (!peeked_ && pos_ < end_ && block_[pos_] >= '0' && block_[pos_] <= '9') return true;
+        if (peeked_) return next_.kind == Tok::Number;
+        SkipBlanks();
+        return StartsNumber(At(), At(1));
+    }
+    // A count: what does not convert reads as 0.
+    bool Integer(int32_t *out) {
+        bool converted = false;
+        int32_t v = 0;
+        if (!Value(&converted, nullptr, nullptr, &v)) return false;
+        *out = converted ? v : 0;
+        return true;
+    }
+    // Takes a brace that closes or opens, keeping the depth; false for others.
+    bool TakeBrace() {
+        const Tok kind = Peek();
+        if (kind != Tok::Open && kind != Tok::Close) return false;
+        Take();
+        depth_ += kind == Tok::Open ? 1 : -1;
+        return true;
+    }
+
     void LearnSize();
     // A count of entries the rest of the file could hold, each at least a
-    // character and its line feed.
+    // character and a separator.
     bool CountFits(int32_t count) const;
     int32_t ReadHeader();
-    // Lines up to the close of the block whose contents lie at level.
+    // Tokens up to the close of the block whose contents lie at level.
     int32_t SkipTo(int64_t level);
     void CloseFrames();
+    int32_t Block(const Token &keyword, const Token &name, int64_t before);
     int32_t OpenFrame(int64_t before);
     int32_t ReadFrameMatrix(int64_t before);
-    int32_t ReadNamedMaterial(int64_t before);
+    int32_t ReadNamedMaterial(const Token &name, int64_t before);
+    int32_t ReadMaterialBody(XMaterial *material, int64_t level);
     int32_t ReadMesh(int64_t before);
     int32_t ReadMeshBody(XMesh *mesh, int64_t level);
     int32_t ReadCount(int32_t *count, int32_t endStatus, int64_t level);
-    // The loops over entry lines stay functions of their own: inlined into
-    // the rest, their cursors would live in memory instead of registers.
-    [[gnu::noinline]] int32_t ReadVertices(XMesh *mesh, int32_t count, int64_t level);
-    [[gnu::noinline]] int32_t ReadFaces(XMesh *mesh, int32_t count, int64_t level);
-    [[gnu::noinline]] int32_t ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before);
+    int32_t ReadVertices(XMesh *mesh, int32_t count);
+    int32_t ReadFaces(XMesh *mesh, int32_t count);
+    int32_t ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before);
     int32_t ReadMaterialList(XMesh *mesh, int64_t before);
+    // A block header at the reader's place: a word, perhaps a name, and an
+    // opening brace (taken, with the depth). False leaves the tokens.
+    bool Header(Token *keyword, Token *name);
     int32_t Finish();
     int32_t ResolveReferences();
     void PlaceMeshes();
 
-    // The reader owns the rest of the file: lines come from large reads.
-    char block_[1 << 15];
-    platform::TextLineReader lines_;
-    XLineSource source_;
+    static constexpr std::size_t kBlockSize = 1 << 15;
+    std::FILE *file_;
     XModel *model_;
+    char block_[kBlockSize + 1] = {};
+    std::size_t pos_ = 0, end_ = 0;
+    bool atEnd_ = false;
+    uint64_t blockStart_ = 0;  // the file's bytes before the block
+    uint64_t tokenAt_ = 0;     // where the peeked token starts
     uint64_t fileSize_ = 0;
     bool sizeKnown_ = false;
-    char lineBuffer_[kXBlockReadSize + 1] = {};
-    const char *line_ = lineBuffer_;  // the last line read, in lineBuffer_, the block or spill_
-    Table<char> spill_;               // a long line's pieces, joined
-    int32_t frame_ = -1;              // the innermost open frame
-    Table<int64_t> frameLevel_;       // the level of each frame's contents
+    Token next_;
+    bool peeked_ = false;
+    char number_[kNumberRoom + 1] = {};
+    Table<char> long_;       // a word or string longer than the block
+    Token keyword_, name_;  // copies of a header's words (below)
+    char keywordText_[kXWordSize] = {}, nameText_[256] = {};
+    int64_t depth_ = 0;
+    int32_t frame_ = -1;         // the innermost open frame
+    Table<int64_t> frameLevel_;  // the level of each frame's contents
 };
 
 // From the system, not by seeking: a seek to the end reads the last block,
 // and the file is read once.
 void Reader::LearnSize() {
-    std::FILE *file = source_.file;
-    const long start = std::ftell(file);
+    const long start = std::ftell(file_);
     uint64_t end = 0;
-    if (start < 0 || !platform::FileBytes(file, &end) || end < static_cast<uint64_t>(start)) return;
+    if (start < 0 || !platform::FileBytes(file_, &end) || end < static_cast<uint64_t>(start)) return;
     fileSize_ = end - static_cast<uint64_t>(start);
     sizeKnown_ = true;
 }
 
 bool Reader::CountFits(int32_t count) const {
     if (count < 0 || !sizeKnown_) return false;
-    const uint64_t remaining = fileSize_ > source_.consumed ? fileSize_ - source_.consumed : 0;
+    const uint64_t at = peeked_ ? tokenAt_ : Consumed();  // from the next token on
+    const uint64_t remaining = fileSize_ > at ? fileSize_ - at : 0;
     return static_cast<uint64_t>(count) <= remaining / 2;
+}
+
+void Reader::SkipBlanks() {
+    for (;;) {
+        while (pos_ < end_ && Blank(static_cast<unsigned char>(block_[pos_]))) ++pos_;
+        if (pos_ == end_ && Ahead(1)) continue;
+        const int c = At();
+        // Comments run to the end of their line.
+        if (c == '#' || (c == '/' && At(1) == '/')) {
+            while (At() >= 0 && At() != '\n') Pass(1);
+            continue;
+        }
+        return;
+    }
+}
+
+Token Reader::Take() {
+    Peek();
+    peeked_ = false;
+    return next_;
+}
+
+Token Reader::Scan() {
+    SkipBlanks();
+    tokenAt_ = Consumed();
+    Token t;
+    const int c = At();
+    if (c < 0) return t;
+    t.text = block_ + pos_;
+    t.length = 1;
+    switch (c) {
+        case '{': t.kind = Tok::Open; Pass(1); return t;
+        case '}': t.kind = Tok::Close; Pass(1); return t;
+        case ';': t.kind = Tok::Semicolon; Pass(1); return t;
+        case ',': t.kind = Tok::Comma; Pass(1); return t;
+        case '<':  // a template's identifier
+            while (At() >= 0 && At() != '>') Pass(1);
+            if (At() == '>') Pass(1);
+            t.kind = Tok::Other;
+            return t;
+        default: break;
+    }
+    if (StartsNumber(c, At(1))) {
+        t.kind = Tok::Number;
+        // Where it lies, when the block holds all of it (the byte after it
+        // stops the conversion).
+        Ahead(kNumberRoom + 1);
+        std::size_t n = 0;
+        while (pos_ + n < end_ && n <= kNumberRoom && !Special(static_cast<unsigned char>(block_[pos_ + n]))) ++n;
+        if (n <= kNumberRoom) {
+            t.text = block_ + pos_;
+            t.length = n;
+            Pass(n);
+            return t;
+        }
+        n = 0;
+        for (int d; (d = At()) >= 0 && !Special(d);) {
+            if (n < kNumberRoom) number_[n++] = static_cast<char>(d);
+            Pass(1);
+        }
+        number_[n] = '\0';
+        t.text = number_;
+        t.length = n;
+        return t;
+    }
+    // A word or a string: kept whole, in the block when it fits there.
+    const bool quoted = c == '"';
+    if (quoted) Pass(1);
+    std::size_t n = 0;
+    for (;;) {
+        const int d = At(n);
+        if (d < 0 || (quoted ? d == '"' : Special(d))) break;
+        ++n;
+        if (n == kBlockSize - 1) break;  // the longest the block holds
+    }
+    t.kind = quoted ? Tok::String : Tok::Word;
+    t.text = block_ + pos_;
+    t.length = n;
+    Pass(n);
+    if (quoted && At() == '"') Pass(1);
+    if (n == 0 && !quoted) {  // a byte no token starts with
+        Pass(1);
+        t.kind = Tok::Other;
+    }
+    return t;
+}
+
+bool Reader::Value(bool *converted, float *f, uint32_t *u, int32_t *i) {
+    SkipSeparators();
+    const Tok kind = Peek();
+    if (kind == Tok::End || kind == Tok::Open || kind == Tok::Close) return false;
+    const Token t = Take();
+    *converted = false;
+    if (kind != Tok::Number) return true;
+    const char *p = t.text;
+    if (f) *converted = XScanFloat(p, f);
+    if (u) *converted = XScanUnsigned(p, u);
+    if (i) {
+        *i = XLeadingInt(p);
+        *converted = true;
+    }
+    return true;
 }
 
 // "xof ", the version, the format and the float size: "xof 0303txt 0032".
 int32_t Reader::ReadHeader() {
-    char header[kXHeaderReadSize + 1];
-    const int32_t length = XReadCounted(&source_, header, kXHeaderReadSize);
+    char header[kXHeaderReadSize + 1] = {};
+    int32_t length = 0;
+    while (length < kXHeaderReadSize - 1) {
+        const int c = At();
+        if (c < 0 || c == '\n') break;
+        header[length++] = static_cast<char>(c);
+        Pass(1);
+    }
+    // The rest of the header's line is no part of the blocks.
+    while (At() >= 0 && At() != '\n') Pass(1);
     if (length < 11 || std::strncmp(header, "xof ", 4) != 0) return kXNotTextX;
     const char *format = header + 8;
     if (std::strncmp(format, "bin", 3) == 0) return kXBinary;
@@ -181,42 +373,89 @@ int32_t Reader::ReadHeader() {
     return kXOk;
 }
 
+bool Reader::Header(Token *keyword, Token *name) {
+    *keyword = Token{};
+    *name = Token{};
+    if (Peek() != Tok::Word) return false;
+    // The words are copied: the block moves on while the brace is looked for.
+    const Token word = Take();
+    const std::size_t k = std::min(word.length, sizeof keywordText_ - 1);
+    std::memcpy(keywordText_, word.text, k);
+    keywordText_[k] = '\0';
+    *keyword = Token{Tok::Word, keywordText_, k};
+    *name = Token{Tok::End, nameText_, 0};
+    nameText_[0] = '\0';
+    if (Peek() == Tok::Word) {
+        const Token second = Take();
+        const std::size_t n = std::min(second.length, sizeof nameText_ - 1);
+        std::memcpy(nameText_, second.text, n);
+        nameText_[n] = '\0';
+        *name = Token{Tok::Word, nameText_, n};
+    }
+    if (Peek() != Tok::Open) return false;
+    TakeBrace();
+    return true;
+}
+
+bool IsWord(const Token &t, const char *word) {
+    return t.kind == Tok::Word && t.length == std::strlen(word) && std::memcmp(t.text, word, t.length) == 0;
+}
+
+// Writers spell this one keyword in any case.
+bool IsTextureKeyword(const Token &t) {
+    static const char kWord[] = "texturefilename";
+    if (t.kind != Tok::Word || t.length != sizeof kWord - 1) return false;
+    for (std::size_t i = 0; i < t.length; ++i)
+        if ((t.text[i] | 0x20) != kWord[i]) return false;
+    return true;
+}
+
 int32_t Reader::ReadFile() {
     int32_t status = ReadHeader();
     if (status != kXOk) return status;
     for (;;) {
-        const int64_t before = Depth();
-        const int32_t length = Read();
-        if (length < 0) break;
-        CloseFrames();
-        if (length <= 2) continue;
-        switch (XClassifyLine(line_)) {
-            case XLineKind::Mesh: status = ReadMesh(before); break;
-            case XLineKind::NamedMaterial: status = ReadNamedMaterial(before); break;
-            case XLineKind::SkipBlock: status = SkipTo(before + 1); break;
-            case XLineKind::Frame: status = OpenFrame(before); break;
-            case XLineKind::FrameMatrix: status = ReadFrameMatrix(before); break;
-            // Any other block is looked into: a mesh may lie inside it.
-            default: break;
+        const int64_t before = depth_;
+        Token keyword{}, name{};
+        if (Header(&keyword, &name)) {
+            CloseFrames();
+            status = Block(keyword, name, before);
+            if (status != kXOk) return status;
+            continue;
         }
-        if (status != kXOk) return status;
+        // A named mesh or material whose block never opens.
+        if (name.kind == Tok::Word && (IsWord(keyword, "Mesh") || IsWord(keyword, "Material")))
+            return kXMalformed;
+        const Tok kind = Peek();
+        if (kind == Tok::End) break;
+        if (!TakeBrace()) Take();  // any other token: a block's contents are looked into
+        CloseFrames();
     }
     return Finish();
 }
 
+int32_t Reader::Block(const Token &keyword, const Token &name, int64_t before) {
+    if (IsWord(keyword, "Mesh")) return ReadMesh(before);
+    if (IsWord(keyword, "Material")) return name.kind == Tok::Word ? ReadNamedMaterial(name, before) : kXOk;
+    if (IsWord(keyword, "template") || IsWord(keyword, "Header")) return SkipTo(before + 1);
+    if (IsWord(keyword, "Frame")) return OpenFrame(before);
+    if (IsWord(keyword, "FrameTransformMatrix")) return ReadFrameMatrix(before);
+    return kXOk;  // any other block is looked into: a mesh may lie inside it
+}
+
 int32_t Reader::SkipTo(int64_t level) {
-    while (Depth() >= level)
-        if (Read() < 0) return kXEndInBlock;
+    while (depth_ >= level) {
+        if (Peek() == Tok::End) return kXEndInBlock;
+        if (!TakeBrace()) Take();
+    }
     return kXOk;
 }
 
 void Reader::CloseFrames() {
-    while (frame_ >= 0 && Depth() < frameLevel_[static_cast<std::size_t>(frame_)])
+    while (frame_ >= 0 && depth_ < frameLevel_[static_cast<std::size_t>(frame_)])
         frame_ = model_->frames[static_cast<std::size_t>(frame_)].parent;
 }
 
 int32_t Reader::OpenFrame(int64_t before) {
-    if (Depth() <= before) return kXOk;  // no block: nothing to place
     XModel &m = *model_;
     const std::size_t index = static_cast<std::size_t>(m.frameCount);
     if (!Reserve(&m.frames, index, 1) || !Reserve(&frameLevel_, index, 1)) return kXNoMemory;
@@ -228,35 +467,22 @@ int32_t Reader::OpenFrame(int64_t before) {
     return kXOk;
 }
 
-// Sixteen numbers, on as many lines as the writer chose.
+// Sixteen numbers, however the writer laid them out.
 int32_t Reader::ReadFrameMatrix(int64_t before) {
     const int64_t level = before + 1;
-    if (Depth() < level) return kXOk;
     // Only the matrix of the frame it lies in directly places anything.
     if (frame_ < 0 || frameLevel_[static_cast<std::size_t>(frame_)] != before) return SkipTo(level);
-    float matrix[16];
-    int found = 0;
-    const char *p = std::strchr(line_, '{') + 1;
-    for (;;) {
-        while (found < 16) {
-            while (XIsBlank(*p) || *p == ',' || *p == ';') ++p;
-            if (!XScanFloat(p, &matrix[found])) break;
-            ++found;
-        }
-        if (found == 16 || Depth() < level) break;
-        const int32_t length = ReadWhole();
-        if (length == -2) return kXNoMemory;
-        if (length < 0) return kXEndInBlock;
-        p = line_;
+    float matrix[16] = {};
+    for (int found = 0; found < 16; ++found) {
+        if (!Float(&matrix[found])) return Peek() == Tok::End ? kXEndInBlock : kXMalformed;
     }
-    if (found < 16) return kXMalformed;
     std::memcpy(model_->frames[static_cast<std::size_t>(frame_)].matrix, matrix, sizeof matrix);
     return SkipTo(level);
 }
 
-int32_t Reader::ReadNamedMaterial(int64_t before) {
+int32_t Reader::ReadNamedMaterial(const Token &name, int64_t before) {
+    const int64_t level = before + 1;
     if (before != 0) return kXOk;  // only top-level materials are referenced by name
-    if (Depth() <= before) return std::strchr(line_, '{') ? kXOk : kXMalformed;
     XModel &m = *model_;
     if (m.namedCount == m.namedCapacity) {
         const std::size_t grown = static_cast<std::size_t>(m.namedCapacity) + kXNamedGrowth;
@@ -266,29 +492,64 @@ int32_t Reader::ReadNamedMaterial(int64_t before) {
     auto *material = static_cast<XMaterial *>(AllocZeroed(1, sizeof(XMaterial)));
     if (!material) return kXNoMemory;
     m.named[static_cast<std::size_t>(m.namedCount)] = material;
-
-    // The word after the keyword, however the line is indented.
-    const char *name = line_;
-    while (XIsSpace(*name)) ++name;
-    name += std::strlen("Material");
-    while (XIsSpace(*name)) ++name;
-    std::size_t length = 0;
-    while (name[length] && !XIsSpace(name[length]) && name[length] != '{') ++length;
-    material->name = CopyText(name, length);
+    material->name = CopyText(name.text, name.length);
     if (!material->name) return kXNoMemory;
-
-    const int32_t status = XReadMaterialBodyFrom(&source_, material);
+    const int32_t status = ReadMaterialBody(material, level);
     ++m.namedCount;
     return status;
 }
 
+// Face colour, power, specular and emissive colours, then the texture's
+// file name from a TextureFilename block (the last one given); other
+// blocks are passed over.
+int32_t Reader::ReadMaterialBody(XMaterial *material, int64_t level) {
+    float *fields[11] = {&material->faceColor[0], &material->faceColor[1], &material->faceColor[2],
+                         &material->faceColor[3], &material->power,       &material->specular[0],
+                         &material->specular[1],  &material->specular[2], &material->emissive[0],
+                         &material->emissive[1],  &material->emissive[2]};
+    for (float *field : fields)
+        if (!Float(field)) break;
+    for (;;) {
+        const int64_t before = depth_;
+        Token keyword, name;
+        if (Header(&keyword, &name)) {
+            if (!IsTextureKeyword(keyword)) {
+                const int32_t status = SkipTo(before + 1);
+                if (status != kXOk) return status;
+                continue;
+            }
+            while (depth_ > before) {
+                const Tok kind = Peek();
+                if (kind == Tok::End) return kXEndInBlock;
+                if (TakeBrace()) continue;
+                const Token t = Take();
+                if (kind != Tok::String || t.length == 0 || depth_ != before + 1) continue;
+                char *text = CopyText(t.text, t.length);
+                if (!text) return kXNoMemory;
+                Release(material->textureFile);
+                material->textureFile = text;
+            }
+            continue;
+        }
+        const Tok kind = Peek();
+        if (kind == Tok::End) return kXEndInBlock;
+        if (!TakeBrace()) Take();
+        if (depth_ < level) return kXOk;
+    }
+}
+
 int32_t Reader::ReadCount(int32_t *count, int32_t endStatus, int64_t level) {
     for (;;) {
-        const int32_t length = Read();
-        if (length < 0) return endStatus;
-        if (Depth() < level) return kClosed;
-        if (length < 2) continue;
-        const int32_t value = XLeadingInt(line_);
+        SkipSeparators();
+        const Tok kind = Peek();
+        if (kind == Tok::End) return endStatus;
+        if (kind == Tok::Open || kind == Tok::Close) {
+            TakeBrace();
+            if (depth_ < level) return kClosed;
+            continue;
+        }
+        int32_t value = 0;
+        Integer(&value);
         if (value != 0) {
             *count = value;
             return kXOk;
@@ -299,7 +560,6 @@ int32_t Reader::ReadCount(int32_t *count, int32_t endStatus, int64_t level) {
 int32_t Reader::ReadMesh(int64_t before) {
     XModel &m = *model_;
     const int64_t level = before + 1;
-    if (Depth() < level) return std::strchr(line_, '{') ? kXOk : kXMalformed;
     XMesh mesh{};
     mesh.firstVertex = m.vertexCount;
     mesh.firstFace = m.faceCount;
@@ -318,108 +578,111 @@ int32_t Reader::ReadMeshBody(XMesh *mesh, int64_t level) {
     int32_t status = ReadCount(&count, kXNoVertexCount, level);
     if (status == kClosed) return kXOk;
     if (status != kXOk) return status;
-    status = ReadVertices(mesh, count, level);
+    status = ReadVertices(mesh, count);
     if (status != kXOk) return status;
     status = ReadCount(&count, kXNoFaceCount, level);
     if (status == kClosed) return kXOk;
     if (status != kXOk) return status;
-    status = ReadFaces(mesh, count, level);
+    status = ReadFaces(mesh, count);
     if (status != kXOk) return status;
 
     for (;;) {
-        const int64_t at = Depth();
-        const int32_t length = Read();
-        if (length < 0 || Depth() < level) return kXOk;  // the mesh ends, or the file does
-        // Sub-blocks this reader does not import are passed over whole.
-        if (length <= 1 || at != level || Depth() == level) continue;
-        const XLineKind kind = XClassifyLine(line_);
-        switch (kind) {
-            case XLineKind::MeshNormals:
-            case XLineKind::TextureCoords:
-            case XLineKind::VertexColors: status = ReadVertexBlock(kind, mesh, at); break;
-            case XLineKind::MaterialList: status = ReadMaterialList(mesh, at); break;
-            default: break;
+        const int64_t at = depth_;
+        Token keyword, name;
+        if (Header(&keyword, &name)) {
+            // Sub-blocks this reader does not import are passed over whole.
+            XLineKind kind = XLineKind::None;
+            if (at != level) kind = XLineKind::None;
+            else if (IsWord(keyword, "MeshNormals")) kind = XLineKind::MeshNormals;
+            else if (IsWord(keyword, "MeshTextureCoords")) kind = XLineKind::TextureCoords;
+            else if (IsWord(keyword, "MeshVertexColors")) kind = XLineKind::VertexColors;
+            else if (IsWord(keyword, "MeshMaterialList")) kind = XLineKind::MaterialList;
+            switch (kind) {
+                case XLineKind::MeshNormals:
+                case XLineKind::TextureCoords:
+                case XLineKind::VertexColors: status = ReadVertexBlock(kind, mesh, at); break;
+                case XLineKind::MaterialList: status = ReadMaterialList(mesh, at); break;
+                default: status = SkipTo(at + 1); break;
+            }
+            if (status == kXEndInBlock && kind == XLineKind::None) return kXOk;  // the file ends in it
+            if (status != kXOk) return status;
+            continue;
         }
-        if (status != kXOk) return status;
+        const Tok kind = Peek();
+        if (kind == Tok::End) return kXOk;  // the mesh ends with the file
+        if (!TakeBrace()) Take();
+        if (depth_ < level) return kXOk;
     }
 }
 
-int32_t Reader::ReadVertices(XMesh *mesh, int32_t count, int64_t level) {
+int32_t Reader::ReadVertices(XMesh *mesh, int32_t count) {
     XModel &m = *model_;
+    SkipSeparators();
     if (!CountFits(count) || count > INT32_MAX - m.vertexCount) return kXMalformed;
     const std::size_t first = static_cast<std::size_t>(m.vertexCount);
     if (!Reserve(&m.vertices, first, static_cast<std::size_t>(count))) return kXNoMemory;
     XVertex *vertex = m.vertices.data() + first;
     for (int32_t i = 0; i < count; ++i, ++vertex) {
-        float xyz[3] = {vertex->x, vertex->y, vertex->z};
-        ReadNumbers(xyz);
-        vertex->x = xyz[0];
-        vertex->y = xyz[1];
-        vertex->z = xyz[2];
-        if (Depth() < level) return kXMalformed;  // the mesh closed before its vertices
+        float *xyz[3] = {&vertex->x, &vertex->y, &vertex->z};
+        for (float *v : xyz) {
+            while (!Float(v)) {
+                // The file ends before the face count; a closing brace ends
+                // the mesh before its vertices; a block among them is passed over.
+                if (Peek() != Tok::Open) return Peek() == Tok::End ? kXNoFaceCount : kXMalformed;
+                TakeBrace();
+                const int32_t status = SkipTo(depth_);
+                if (status != kXOk) return status;
+            }
+        }
     }
     mesh->vertexCount = count;
     m.vertexCount += count;
     return kXOk;
 }
 
-int32_t Reader::ReadFaces(XMesh *mesh, int32_t count, int64_t level) {
+int32_t Reader::ReadFaces(XMesh *mesh, int32_t count) {
     XModel &m = *model_;
+    SkipSeparators();
     if (!CountFits(count) || count > INT32_MAX - m.faceCount) return kXMalformed;
     const std::size_t first = static_cast<std::size_t>(m.faceCount);
     if (!Reserve(&m.faces, first, static_cast<std::size_t>(count))) return kXNoMemory;
     // Room for triangles at once; larger faces make it grow.
-    const std::size_t triangles = static_cast<std::size_t>(count) <= SIZE_MAX / 3 ? 3 * static_cast<std::size_t>(count) : 0;
+    const std::size_t triangles =
+        static_cast<std::size_t>(count) <= SIZE_MAX / 3 ? 3 * static_cast<std::size_t>(count) : 0;
     if (!Reserve(&m.corners, m.cornerCount, triangles)) return kXNoMemory;
     const uint32_t base = static_cast<uint32_t>(mesh->firstVertex);
     const uint32_t vertices = static_cast<uint32_t>(mesh->vertexCount);
     XFace *face = m.faces.data() + first;
-    bool noMemory = false;
-    // The corners of one face line from p; false when the line breaks off
-    // before them (count, or its semicolon, missing).
-    const auto corners = [&](const char *&p, uint32_t *declared, uint32_t *read, std::size_t length)
-                             __attribute__((always_inline)) {
-        if (!XScanUnsigned(p, declared) || !XMatch(p, ';')) return false;
-        // Every index takes at least a digit and a separator.
-        const std::size_t room = std::min<std::size_t>(*declared, length / 2 + 1);
-        if (room > UINT32_MAX - m.cornerCount ||
-            (m.cornerCount + room > m.corners.size() && !Reserve(&m.corners, m.cornerCount, room))) {
-            noMemory = true;
-            return false;
-        }
-        uint32_t *corner = m.corners.data() + m.cornerCount;
-        uint32_t n = 0;
-        for (; n < room; ++n) {
-            uint32_t index = 0;
-            if (n > 0 && !XMatch(p, ',')) break;
-            if (!XScanUnsigned(p, &index)) break;
-            corner[n] = index < vertices ? base + index : kXNoVertex;
-        }
-        *read = n;
-        return true;
-    };
     for (int32_t i = 0; i < count; ++i, ++face) {
         face->materialIndex = kXNoMaterial;
         face->firstCorner = m.cornerCount;
-        uint32_t declared = 0, read = 0;
-        if (TakeInPlace([&](const char *&p) { return corners(p, &declared, &read, kXBlockReadSize); })) {
-            face->cornerCount = declared;
-            face->cornersRead = read;
-            m.cornerCount += read;
-            if (Depth() < level) return kXMalformed;
-            continue;
+        face->cornerCount = 0;
+        face->cornersRead = 0;
+        // "n;i,i,i;": the count, then its indices up to the semicolon.
+        uint32_t declared = 0;
+        bool converted = false;
+        if (!Unsigned(&declared, &converted))
+            return Peek() == Tok::End ? kXEndInBlock : kXMalformed;  // closed before its faces
+        face->cornerCount = converted ? declared : 0;
+        if (!TakeChar(';')) continue;
+        // Every index takes at least a digit and a separator.
+        const uint64_t remaining = fileSize_ > Consumed() ? fileSize_ - Consumed() : 0;
+        const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(face->cornerCount, remaining / 2 + 1));
+        if (room > UINT32_MAX - m.cornerCount ||
+            (m.cornerCount + room > m.corners.size() && !Reserve(&m.corners, m.cornerCount, room)))
+            return kXNoMemory;
+        uint32_t *corner = m.corners.data() + m.cornerCount;
+        uint32_t n = 0;
+        for (bool more = true; more;) {
+            if (!NextIsNumber()) break;
+            uint32_t index = 0;
+            Unsigned(&index, &converted);
+            if (n < room) corner[n++] = converted && index < vertices ? base + index : kXNoVertex;
+            more = TakeChar(',');
         }
-        if (noMemory) return kXNoMemory;
-        const int32_t length = ReadWholeEntry();
-        if (length == -2) return kXNoMemory;
-        const char *p = line_;
-        const bool gotCorners = corners(p, &declared, &read, static_cast<std::size_t>(length > 0 ? length : 0));
-        if (noMemory) return kXNoMemory;
-        face->cornerCount = declared;
-        face->cornersRead = gotCorners ? read : 0;
-        m.cornerCount += face->cornersRead;
-        CountRest(p, length);
-        if (Depth() < level) return kXMalformed;  // the mesh closed before its faces
+        TakeChar(';');
+        face->cornersRead = n;
+        m.cornerCount += n;
     }
     mesh->faceCount = count;
     m.faceCount += count;
@@ -429,39 +692,40 @@ int32_t Reader::ReadFaces(XMesh *mesh, int32_t count, int64_t level) {
 int32_t Reader::ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before) {
     XModel &m = *model_;
     const int64_t level = before + 1;
-    Read();
     // Normals are not imported: a count of their own only means they are passed over.
     const bool normals = kind == XLineKind::MeshNormals;
-    if (Depth() < level || XLeadingInt(line_) != mesh->vertexCount)
+    int32_t count = 0;
+    if (!Integer(&count)) {
+        if (Peek() == Tok::End) return kXEndInBlock;
         return normals ? SkipTo(level) : kXMalformed;
+    }
+    if (count != mesh->vertexCount) return normals ? SkipTo(level) : kXMalformed;
     XVertex *vertices = m.vertices.data() + mesh->firstVertex;
     for (int32_t i = 0; i < mesh->vertexCount; ++i) {
         XVertex &vertex = vertices[i];
+        bool read = true;
         if (kind == XLineKind::VertexColors) {
-            const int32_t length = ReadEntry();
-            const char *p = line_;
             // The entry names its vertex; one naming none is passed over.
             uint32_t target = 0;
-            if (XScanUnsigned(p, &target) && target < static_cast<uint32_t>(mesh->vertexCount)) {
-                XVertex &colored = vertices[target];
-                float *channels[4] = {&colored.r, &colored.g, &colored.b, &colored.a};
-                for (float *channel : channels)
-                    if (!XMatch(p, ';') || !XScanFloat(p, channel)) break;
+            bool converted = false;
+            read = Unsigned(&target, &converted);
+            float rgba[4] = {};
+            XVertex *colored = converted && target < static_cast<uint32_t>(mesh->vertexCount) ? &vertices[target] : nullptr;
+            if (colored) {
+                rgba[0] = colored->r, rgba[1] = colored->g, rgba[2] = colored->b, rgba[3] = colored->a;
             }
-            CountRest(p, length);
+            for (float &channel : rgba) read = read && Float(&channel);
+            if (colored) colored->r = rgba[0], colored->g = rgba[1], colored->b = rgba[2], colored->a = rgba[3];
         } else if (normals) {
-            float normal[3] = {vertex.nx, vertex.ny, vertex.nz};
-            ReadNumbers(normal);
-            vertex.nx = normal[0];
-            vertex.ny = normal[1];
-            vertex.nz = normal[2];
+            read = Float(&vertex.nx) && Float(&vertex.ny) && Float(&vertex.nz);
         } else {
-            float uv[2] = {vertex.u, vertex.v};
-            ReadNumbers(uv);
-            vertex.u = uv[0];
-            vertex.v = uv[1];
+            read = Float(&vertex.u) && Float(&vertex.v);
         }
-        if (Depth() < level) return normals ? kXOk : kXMalformed;
+        if (read) continue;
+        if (Peek() == Tok::End) return kXEndInBlock;
+        // Closed before its count: normals are passed over all the same.
+        if (Peek() == Tok::Close && normals) return SkipTo(level);
+        return kXMalformed;
     }
     const int32_t status = SkipTo(level);
     if (status != kXOk) return status;
@@ -474,20 +738,18 @@ int32_t Reader::ReadVertexBlock(XLineKind kind, XMesh *mesh, int64_t before) {
 int32_t Reader::ReadMaterialList(XMesh *mesh, int64_t before) {
     XModel &m = *model_;
     const int64_t level = before + 1;
-    Read();
-    const int32_t count = XLeadingInt(line_);
-    if (Depth() < level || count == 0 || !CountFits(count)) return kXMalformed;
-    Read();
+    int32_t count = 0, indices = 0;
+    if (!Integer(&count)) return Peek() == Tok::End ? kXEndInBlock : kXMalformed;
+    SkipSeparators();
+    if (count == 0 || !CountFits(count)) return kXMalformed;
+    if (!Integer(&indices)) return Peek() == Tok::End ? kXEndInBlock : kXMalformed;
     // Writers give a single index for a material that every face shares.
-    const int32_t indices = XLeadingInt(line_);
-    if (Depth() < level || (indices != mesh->faceCount && (indices != 1 || mesh->faceCount < 1)))
-        return kXMalformed;
+    if (indices != mesh->faceCount && (indices != 1 || mesh->faceCount < 1)) return kXMalformed;
     XFace *faces = m.faces.data() + mesh->firstFace;
     for (int32_t i = 0; i < indices; ++i) {
-        Read();
-        if (Depth() < level) return kXMalformed;
+        int32_t index = 0;
+        if (!Integer(&index)) return Peek() == Tok::End ? kXEndInBlock : kXMalformed;
         // An index outside the list takes its first material.
-        const int32_t index = XLeadingInt(line_);
         faces[i].materialIndex = index > 0 && index < count ? static_cast<uint32_t>(index) : 0;
     }
     for (int32_t i = indices; i < mesh->faceCount; ++i) faces[i].materialIndex = faces[0].materialIndex;
@@ -507,37 +769,51 @@ int32_t Reader::ReadMaterialList(XMesh *mesh, int64_t before) {
 
     int32_t slot = 0;
     for (;;) {
-        const int64_t at = Depth();
-        const int32_t length = Read();
-        if (length < 0) return kXEndInBlock;
-        if (Depth() < level) return kXOk;
-        if (length == 0 || at != level) continue;
-        const char *brace = std::strchr(line_, '{');
-        if (!brace) continue;
-        if (line_[length - 1] == '}') {
+        const int64_t at = depth_;
+        Token keyword, name;
+        if (Header(&keyword, &name)) {
+            if (at != level) {
+                const int32_t status = SkipTo(at + 1);
+                if (status != kXOk) return status;
+                continue;
+            }
+            // An inline material; those beyond the declared count are read past.
+            // (The body's own headers take the keyword's place.)
+            const bool material = IsWord(keyword, "Material");
+            XMaterial surplus{};
+            XMaterial *target = slot < count ? &m.materials[base + static_cast<std::size_t>(slot)] : &surplus;
+            const int32_t status = material ? ReadMaterialBody(target, at + 1) : SkipTo(at + 1);
+            XReleaseMaterialTexts(&surplus);
+            if (material && slot < count) ++slot;
+            if (status != kXOk) return status;
+            continue;
+        }
+        const Tok kind = Peek();
+        if (kind == Tok::End) return kXEndInBlock;
+        if (kind == Tok::Open && at == level) {
             // A reference: "{name}" or "{ name }".
-            const char *start = brace + 1;
-            while (XIsSpace(*start)) ++start;
-            const char *end = start;
-            while (*end && !XIsSpace(*end)) ++end;
-            if (!*end) end = line_ + length - 1;
-            if (end < start) end = start;
+            TakeBrace();
+            Token ref{};
+            char text[256] = {};
+            while (depth_ > level) {
+                if (Peek() == Tok::End) return kXEndInBlock;
+                if (TakeBrace()) continue;
+                const Token t = Take();
+                if (ref.length == 0 && (t.kind == Tok::Word || t.kind == Tok::String) && t.length > 0) {
+                    ref.length = std::min(t.length, sizeof text - 1);
+                    std::memcpy(text, t.text, ref.length);
+                }
+            }
             if (slot < count) {
-                char *name = CopyText(start, static_cast<std::size_t>(end - start));
-                if (!name) return kXNoMemory;
-                m.materials[base + static_cast<std::size_t>(slot)].name = name;
+                char *copy = CopyText(text, ref.length);
+                if (!copy) return kXNoMemory;
+                m.materials[base + static_cast<std::size_t>(slot)].name = copy;
                 ++slot;
             }
             continue;
         }
-        if (Depth() == level) continue;  // a brace that opens nothing
-        // An inline material; those beyond the declared count are read past.
-        XMaterial surplus{};
-        XMaterial *target = slot < count ? &m.materials[base + static_cast<std::size_t>(slot)] : &surplus;
-        const int32_t status = XReadMaterialBodyFrom(&source_, target);
-        XReleaseMaterialTexts(&surplus);
-        if (slot < count) ++slot;
-        if (status != kXOk) return status;
+        if (!TakeBrace()) Take();
+        if (depth_ < level) return kXOk;
     }
 }
 

@@ -1,4 +1,4 @@
-// Reads the ".x" text layout common exporters write, line by line.
+// Reads ".x" text files by tokens, on any line layout.
 #ifndef XLOAD_X_READER_H
 #define XLOAD_X_READER_H
 
@@ -42,8 +42,9 @@ XLineKind XClassifyLine(const char *line);
 int32_t XReadMaterialBody(std::FILE *file, XMaterial *material);
 
 // The whole file into a fresh model: every mesh, placed by its frames; the
-// reader status (kX... constants). It reads ahead in large blocks, so the
-// file is left at no particular place.
+// reader status (kX... constants). Blocks, matrices and lists read alike on
+// any line layout. It reads ahead in large blocks, so the file is left at
+// no particular place.
 int32_t XReadFile(std::FILE *file, XModel *model);
 
 }  // namespace pmd

@@ -49,65 +49,6 @@ inline int32_t XBraceBalance(const char *line, std::size_t length) {
     return 0;
 }
 
-// XReadLine's cut of a line from the line reader: its last character goes,
-// and a line starting with a NUL is empty. Counts the bytes; not its braces.
-inline int32_t XCutLine(XLineSource *source, char *line, std::size_t text) {
-    int32_t n = 0;
-    if (text > 0) {
-        line[text - 1] = '\0';
-        n = text - 1 > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(text - 1);
-    }
-    source->consumed += static_cast<uint64_t>(n) + 1;
-    return n;
-}
-
-// XNextLine without a line reader, or at the end of its lines.
-const char *XNextLineSlow(XLineSource *source, char *buffer, int32_t size, int32_t *length);
-// The rest of a line longer than size - 1 after its first piece.
-const char *XJoinPieces(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
-                        char *piece, std::size_t stored, std::size_t text, int32_t *length);
-
-// The same line as XReadCounted and its length, which may be left in the
-// line reader's block instead of buffer; it stays until the next read.
-// Without countBraces the caller counts them (XBraceBalance on what it did
-// not parse). -1 in *length at end of file.
-inline const char *XNextLine(XLineSource *source, char *buffer, int32_t size, int32_t *length,
-                             bool countBraces = true) {
-    const char *line = nullptr;
-    std::size_t stored = 0, text = 0;
-    char *piece = source->lines && size > 1 ? source->lines->NextLine(buffer, size, &stored, &text) : nullptr;
-    if (piece) {
-        *length = XCutLine(source, piece, text);
-        line = piece;
-    } else {
-        line = XNextLineSlow(source, buffer, size, length);
-    }
-    if (countBraces && *length > 0) source->depth += XBraceBalance(line, static_cast<std::size_t>(*length));
-    return line;
-}
-
-// A whole line however long (a face of many corners, a frame's matrix),
-// pieces joined in spill; otherwise as XNextLine. -2 in *length when spill
-// cannot grow.
-inline const char *XNextWholeLine(XLineSource *source, char *buffer, int32_t size, Table<char> *spill,
-                                  int32_t *length, bool countBraces = true) {
-    const char *line = nullptr;
-    if (!source->lines || size <= 1) {
-        line = XNextLineSlow(source, buffer, size, length);
-    } else {
-        std::size_t stored = 0, text = 0;
-        char *piece = source->lines->NextLine(buffer, size, &stored, &text);
-        if (piece && (stored < static_cast<std::size_t>(size) - 1 || piece[stored - 1] == '\n')) {
-            *length = XCutLine(source, piece, text);
-            line = piece;
-        } else {
-            line = XJoinPieces(source, buffer, size, spill, piece, stored, text, length);
-        }
-    }
-    if (countBraces && *length > 0) source->depth += XBraceBalance(line, static_cast<std::size_t>(*length));
-    return line;
-}
-
 int32_t XReadMaterialBodyFrom(XLineSource *source, XMaterial *material);
 
 inline bool XIsBlank(char c) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -343,7 +344,7 @@ TEST(XReadFile, TextHeadersOfVersions0302And0303AreAcceptedOthersNamed) {
         {"xof 0303txt 0032\n", kXOk, 303, 32},
         {"xof 0303txt 0064\n", kXOk, 303, 64},
         {"xof 0302txt\n", kXOk, 302, 0},
-        {"xof 0302txt", kXNotTextX, 0, 0},  // the whole file, no line feed: the last 't' is lost
+        {"xof 0302txt", kXOk, 302, 0},  // the whole file, no line feed
         {"xof 0301txt 0032\n", kXNotTextX, 0, 0},
         {"xof 0304txt 0032\n", kXNotTextX, 0, 0},
         {"xof 0302bin 0032\n", kXBinary, 0, 0},
@@ -359,7 +360,7 @@ TEST(XReadFile, TextHeadersOfVersions0302And0303AreAcceptedOthersNamed) {
         const bool wholeFile = c.first.empty() || c.first.back() != '\n';
         EXPECT_EQ(ReadText(wholeFile ? c.first : c.first + kQuadMesh, &model), c.status) << c.first;
         if (c.status == kXOk) {
-            EXPECT_EQ(model.vertexCount, 4) << c.first;
+            EXPECT_EQ(model.vertexCount, wholeFile ? 0 : 4) << c.first;
             EXPECT_EQ(model.version, c.version) << c.first;
             EXPECT_EQ(model.floatBits, c.floatBits) << c.first;
         }
@@ -437,11 +438,11 @@ TEST(XReadFile, SkipsTemplatesAndUnknownBlocks) {
              EXPECT_EQ(m.faces[0].cornerCount, 3u);
              EXPECT_EQ(Corners(m, 0), (Indices{0, 1, 2}));
          }},
-        // 126 characters fill one read; the header behind them starts a new piece.
-        {"long line arrives in pieces", std::string(kHeader) + std::string(126, 'x') + kQuadMesh, kXOk,
-         [](const XModel &m) { EXPECT_EQ(m.vertexCount, 4); }},
-        {"one lost character hides the header", std::string(kHeader) + std::string(125, 'x') + kQuadMesh,
-         kXOk, [](const XModel &m) { EXPECT_EQ(m.vertexCount, 0); }},
+        // A word run into the keyword is another word, whatever the line's length.
+        {"a word run into the keyword", std::string(kHeader) + std::string(126, 'x') + kQuadMesh, kXOk,
+         [](const XModel &m) { EXPECT_EQ(m.vertexCount, 0); }},
+        {"a long value before the block", std::string(kHeader) + std::string(4000, '7') + ";\n" + kQuadMesh,
+         kXOk, [](const XModel &m) { EXPECT_EQ(m.vertexCount, 4); }},
     });
 }
 
@@ -537,7 +538,7 @@ TEST(XReadFile, MeshAndSubBlocks) {
              EXPECT_EQ(m.faces[0].cornerCount, 4u);
              EXPECT_EQ(Corners(m, 0), (Indices{0, 1, 2, 3}));
              EXPECT_EQ(m.faces[1].cornerCount, 3u);
-             EXPECT_EQ(Corners(m, 1), Indices{});  // the blank stops the line
+             EXPECT_EQ(Corners(m, 1), (Indices{1, 2, 3}));  // blanks do not matter
              EXPECT_EQ(m.faces[2].cornerCount, 5u);
              EXPECT_EQ(Corners(m, 2), (Indices{0, 1, 2, 3, 1}));
              // Short of its count, and a corner naming no vertex.
@@ -567,7 +568,10 @@ TEST(XReadFile, MeshAndSubBlocks) {
          }},
         {"named mesh", std::string(kHeader) + "Mesh body {\n 1;\n 1;2;3;;\n 1;\n 1;0;;\n", kXOk,
          [](const XModel &m) { EXPECT_EQ(m.vertexCount, 1); }},
-        {"named mesh without a brace", std::string(kHeader) + "Mesh body\n{\n 1;\n", kXMalformed, nullptr},
+        {"named mesh with its brace on the next line",
+         std::string(kHeader) + "Mesh body\n{\n 1;\n 1;2;3;;\n 1;\n 3;0,0,0;;\n}\n", kXOk,
+         [](const XModel &m) { EXPECT_EQ(m.vertexCount, 1); }},
+        {"named mesh without a brace", std::string(kHeader) + "Mesh body\n 1;\n", kXMalformed, nullptr},
         {"zero counts are passed over", std::string(kHeader) + "Mesh {\n 0;\n x\n 2;\n 1;1;1;,\n 2;2;2;;\n 0;\n 1;\n 3;0,1,1;;\n",
          kXOk,
          [](const XModel &m) {
@@ -588,11 +592,11 @@ TEST(XReadFile, MeshAndSubBlocks) {
              EXPECT_FLOAT_EQ(m.vertices[0].g, 0.2f);
              EXPECT_FLOAT_EQ(m.vertices[2].r, 0.0f);  // vertex 9 does not exist: skipped
          }},
-        {"MeshNormals with its brace on the next line is not a block",
+        {"MeshNormals with its brace on the next line",
          MeshWith(" MeshNormals\n {\n 4;\n 0;0;1;,\n 0;0;1;,\n 0;1;0;,\n 1;0;0;;\n }\n"), kXOk,
          [](const XModel &m) {
-             EXPECT_EQ(m.flags, 0u);
-             EXPECT_FLOAT_EQ(m.vertices[3].nx, 0.0f);
+             EXPECT_EQ(m.flags, kXNormalsRead);
+             EXPECT_FLOAT_EQ(m.vertices[3].nx, 1.0f);
          }},
         // Normals are not imported: a count of their own passes them over.
         {"normals with their own count",
@@ -669,8 +673,8 @@ TEST(XReadFile, FramesPlaceTheirMeshes) {
          std::string(kHeader) + "Frame A {\n ObjectMatrixComment {\n" + shift + " }\n" + PointMesh("m") + "}\n", kXOk,
          {{1, 2, 3}}},
         {"a matrix outside frames", std::string(kHeader) + shift + PointMesh("m"), kXOk, {{1, 2, 3}}},
-        {"a frame without its brace", std::string(kHeader) + "Frame A\n{\n" + shift + PointMesh("m") + "}\n", kXOk,
-         {{1, 2, 3}}},
+        {"a frame with its brace on the next line", std::string(kHeader) + "Frame A\n{\n" + shift + PointMesh("m") + "}\n",
+         kXOk, {{11, 2, 3}}},
         {"a matrix of fifteen numbers",
          std::string(kHeader) + "Frame A {\n" + Matrix("1,0,0,0,0,1,0,0,0,0,1,0,10,0,0") + PointMesh("m") + "}\n",
          kXMalformed, {}},
@@ -714,15 +718,14 @@ TEST(XReadFile, EntryLinesReadAlikeWhereverTheyLie) {
         {"more digits to the end", " 1;2;34", kXOk, 1, 2, 34},
         {"no blank", "1;2;3;;", kXOk, 1, 2, 3},
         {"forms strtof reads", " 1e2;-2.5;+.5;,", kXOk, 100, -2.5f, 0.5f},
-        {"a NUL ends the text", std::string(" 1;2\0;3;,", 10), kXOk, 1, 0, 0},
+        {"a NUL is a blank", std::string(" 1;2\0;3;,", 10), kXOk, 1, 2, 3},
         {"tabs", "\t 1;\t2;3;,", kXOk, 1, 2, 3},
         {"a brace at the end closes the mesh", " 1;2;3;}", kXMalformed, 1, 2, 3},
         {"a brace before the end", " 1;2;3;};", kXMalformed, 1, 2, 3},
         {"braces that even out", " 1;2;3;{}", kXOk, 1, 2, 3},
         {"a brace in a comment", " 1;2;3; // }", kXOk, 1, 2, 3},
-        {"the longest line read whole", std::string(118, ' ') + "1;2;3;,", kXOk, 1, 2, 3},
-        // One more: read in two pieces, the second an empty line of its own.
-        {"a line in two pieces", std::string(119, ' ') + "1;2;3;,", kXMalformed, 1, 2, 3},
+        {"a long line", std::string(118, ' ') + "1;2;3;,", kXOk, 1, 2, 3},
+        {"a longer line", std::string(119, ' ') + "1;2;3;,", kXOk, 1, 2, 3},
     };
     const std::string rest = "\n 4;5;6;;\n 1;\n 3;0,1,0;;\n}\n";
     std::string filler;
@@ -749,11 +752,11 @@ TEST(XReadFile, EntryLinesReadAlikeWhereverTheyLie) {
 
 TEST(XReadFile, MaterialLists) {
     RunCases({
-        {"several indices on one line: only the first is read",
-         MeshWith(" MeshMaterialList {\n 2;\n 2;\n 1,0,\n 1;;\n {a}\n {b}\n }\n"), kXOk,
+        {"several indices on one line",
+         MeshWith(" MeshMaterialList {\n 2;\n 2;\n 1,0;;\n {a}\n {b}\n }\n"), kXOk,
          [](const XModel &m) {
              EXPECT_EQ(m.faces[0].materialIndex, 1u);
-             EXPECT_EQ(m.faces[1].materialIndex, 1u);
+             EXPECT_EQ(m.faces[1].materialIndex, 0u);
              ASSERT_EQ(m.materialCount, 2);
              EXPECT_STREQ(m.materials[0].name, "a");
              EXPECT_STREQ(m.materials[1].name, "b");
@@ -970,6 +973,80 @@ TEST(XReadFile, LargeFilesReadTheSameWithEitherLineEnd) {
     EXPECT_EQ(Corners(lf, vertices - 3), (Indices{static_cast<uint32_t>(vertices - 3),
                                                   static_cast<uint32_t>(vertices - 2),
                                                   static_cast<uint32_t>(vertices - 1)}));
+}
+
+// ---- any layout -------------------------------------------------------------
+
+enum class Layout { OneLine, TokenPerLine, Packed };
+
+// The text after the header line laid out anew, quoted names untouched.
+std::string Relayout(const std::string &text, Layout layout) {
+    const std::size_t body = text.find('\n') + 1;
+    std::string out = text.substr(0, body);
+    const auto wordy = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; };
+    bool quoted = false;
+    for (std::size_t i = body; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || c == '"') {
+            out += c;
+            continue;
+        }
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        switch (layout) {
+            case Layout::OneLine: out += blank ? ' ' : c; break;
+            case Layout::TokenPerLine:
+                if (blank) {
+                    if (!out.empty() && out.back() != '\n') out += '\n';
+                } else {
+                    out += c;
+                    if (c == '{' || c == '}' || c == ';' || c == ',') out += '\n';
+                }
+                break;
+            case Layout::Packed:
+                // A blank stays only between two word characters.
+                if (!blank) out += c;
+                else if (!out.empty() && wordy(out.back()) && i + 1 < text.size() && wordy(text[i + 1])) out += ' ';
+                break;
+        }
+    }
+    return out;
+}
+
+// Blocks, matrices and lists read the same on any layout: a whole file on
+// one line, every token on a line of its own, or no blank that is not
+// needed; frames place their meshes all the same.
+TEST(XReadFile, AnyLayoutReadsAsTheSameModel) {
+    const std::pair<const char *, std::string> samples[] = {
+        {"top-level materials", xsamples::TopLevelMaterials()},
+        {"framed mesh", xsamples::FramedMesh()},
+        {"many materials", xsamples::ManyMaterials()},
+        {"small mesh", xsamples::SmallMesh()},
+        {"two framed meshes", xsamples::TwoFramedMeshes("t.png")},
+        {"a matrix on its frame's line",
+         std::string(kHeader) + "Frame A { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,10,0,0,1;; }\n"
+                                "Mesh m {\n 1;\n 1;2;3;;\n 1;\n 3;0,0,0;;\n}\n}\n"},
+    };
+    for (const auto &sample : samples) {
+        XModel expected;
+        ASSERT_EQ(ReadText(sample.second, &expected), kXOk) << sample.first;
+        ASSERT_GT(expected.vertexCount, 0) << sample.first;
+        for (Layout layout : {Layout::OneLine, Layout::TokenPerLine, Layout::Packed}) {
+            SCOPED_TRACE(std::string(sample.first) + ", layout " + std::to_string(static_cast<int>(layout)));
+            const std::string text = Relayout(sample.second, layout);
+            ASSERT_NE(text, sample.second);
+            XModel model;
+            ASSERT_EQ(ReadText(text, &model), kXOk) << text;
+            ExpectSameModel(expected, model);
+            EXPECT_EQ(model.meshCount, expected.meshCount);
+            EXPECT_EQ(model.frameCount, expected.frameCount);
+        }
+    }
+    // The frame's matrix places the mesh there too.
+    XModel placed;
+    ASSERT_EQ(ReadText(Relayout(samples[5].second, Layout::OneLine), &placed), kXOk);
+    ASSERT_EQ(placed.vertexCount, 1);
+    EXPECT_FLOAT_EQ(placed.vertices[0].x, 11.0f);
 }
 
 }  // namespace

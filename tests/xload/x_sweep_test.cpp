@@ -84,9 +84,8 @@ TEST_F(XSweep, EveryCutIsReadOrRefused) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         if (!Check(Bytes(whole_.begin(), whole_.begin() + length))) break;
     }
-    // Cut before the character after "xof 0302txt" (the line reader drops
-    // a line's last character) a file is refused; inside a block it ends there.
-    EXPECT_EQ(seen_[pmd::kXNotTextX], 12);
+    // Cut inside "xof 0302txt" a file is refused; inside a block it ends there.
+    EXPECT_EQ(seen_[pmd::kXNotTextX], 11);
     EXPECT_GT(seen_[pmd::kXEndInBlock], 0);
     EXPECT_GT(seen_[pmd::kXOk], 1);
 }
