@@ -68,8 +68,14 @@ RecordWriter &RecordWriter::Float(float value) {
     return *this;
 }
 
-RecordWriter &RecordWriter::Floats(const float *values, int count) {
-    for (int k = 0; k < count; ++k) Float(values[k]);
+// The records are packed: their floats may sit at any address, so they are copied, not read.
+RecordWriter &RecordWriter::Floats(const void *values, int count) {
+    const unsigned char *at = static_cast<const unsigned char *>(values);
+    for (int k = 0; k < count; ++k) {
+        float value;
+        std::memcpy(&value, at + k * sizeof value, sizeof value);
+        Float(value);
+    }
     return *this;
 }
 
@@ -144,8 +150,12 @@ float RecordReader::Float() {
     return value;
 }
 
-void RecordReader::Floats(float *values, int count) {
-    for (int k = 0; k < count; ++k) values[k] = Float();
+void RecordReader::Floats(void *values, int count) {
+    unsigned char *at = static_cast<unsigned char *>(values);
+    for (int k = 0; k < count; ++k) {
+        const float value = Float();
+        std::memcpy(at + k * sizeof value, &value, sizeof value);
+    }
 }
 
 std::string RecordReader::Text() {

@@ -64,7 +64,7 @@ public:
     RecordWriter &Unsigned(uint32_t value);
     RecordWriter &Signed(int32_t value);
     RecordWriter &Float(float value);
-    RecordWriter &Floats(const float *values, int count);
+    RecordWriter &Floats(const void *values, int count);
     RecordWriter &Text(const std::string &text);
     const std::string &text() const { return text_; }
 
@@ -81,7 +81,7 @@ public:
     uint32_t Unsigned();
     int32_t Signed();
     float Float();
-    void Floats(float *values, int count);
+    void Floats(void *values, int count);
     std::string Text();
     bool ok() const { return ok_; }
     bool AtEnd() const { return ok_ && *at_ == '\0'; }

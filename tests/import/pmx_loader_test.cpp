@@ -157,8 +157,10 @@ TEST_F(PmxLoaderTest, MorphsFramesAndPhysicsRideInMapsAndRecords) {
     uint32_t number = 9;
     pmd::ParseRigidBody(bodies[0]->Tag(pmd::kTagPMDR)->c_str(), &body, &number);
     EXPECT_EQ(number, 0u);
-    EXPECT_EQ(body.position[1], 1.0f);
-    EXPECT_EQ(body.mass, 2.0f);
+    // Copies: the record is packed, and the checks take their arguments by reference.
+    const float height = body.position[1], mass = body.mass;
+    EXPECT_EQ(height, 1.0f);
+    EXPECT_EQ(mass, 2.0f);
     EXPECT_EQ(TagOf(bodies[0], pmd::kTagPMDA), "0 " + Sjis("左ひざ"));
     EXPECT_EQ(bodies[1]->Tag(pmd::kTagPMDA), nullptr);
     EXPECT_EQ(Records(pmd::kTagPMDJ).size(), 1u);
