@@ -128,7 +128,8 @@ int ShowBoneInfo(GlobalFunc *global, const BoneInfo *info) {
     desc.string.type = LWT_STRING;
     desc.string.width = 25;
     values[6] = panel.Add("InfoControl", &desc, "");
-    desc.string.width = 62;
+    // 59 characters end inside the 380-unit panel from x 50 (62 ran past it).
+    desc.string.width = 59;
     values[12] = panel.Add("InfoControl", &desc, "");
 
     LWControl *labels[kRows] = {};

@@ -75,7 +75,8 @@ int XAskOptions(GlobalFunc *global, const char *fileName, const char *directory,
     desc.string.width = 21;
     controls[0] = add("EditControl", "UV Map");
     controls[1] = add("EditControl", "VertCol Map");
-    desc.string.width = 42;
+    // 41 characters end inside the 255-unit panel after the label (42 ran past it).
+    desc.string.width = 41;
     controls[2] = add("InfoControl", "File");
     controls[3] = add("InfoControl", "Path");
     desc.type = LWT_AREA;

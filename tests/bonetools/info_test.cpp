@@ -86,7 +86,7 @@ TEST_P(BoneInfo, ShowsTheFirstSelectedSkelegon) {
     EXPECT_EQ(name.value->value.s, "bone5");
     Shown chain = Row(*p, "IK: Chain");
     ASSERT_NE(chain.value, nullptr);
-    EXPECT_EQ(chain.value->width, 62);
+    EXPECT_EQ(chain.value->width, 59);  // inside the panel
     EXPECT_EQ(chain.value->y, 108);
     EXPECT_EQ(chain.value->value.s, "0002 0001 0026");  // decimal
     // Value controls come first, in their fixed order.

@@ -21,6 +21,7 @@
 #include "tests/support/pmd_document.h"
 #include "tests/support/test_support.h"
 #include "tools/pmdlab/sample_model.h"
+#include "tools/pmdlab/x_convert.h"
 
 namespace {
 
@@ -323,5 +324,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"WithoutExtensionSections", WithoutExtensionSections, {}},
                       Case{"NamesThatFillTheirField", NamesThatFillTheirField, {}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// The DirectX text files of assimp-testmodels converted in one step: every
+// one becomes a PMD file the viewer's reader takes whole, with the faces our
+// reader reads, and the texture that lies beside its file named.
+TEST(MmdParserReadsConvertedX, AssimpTestModels) {
+    const Command probe = Shell(Node("-e \"require('mmd-parser')\""));
+    if (probe.status != 0 && MmdParserOff()) GTEST_SKIP() << "PMD_NO_MMD_PARSER=1";
+    ASSERT_EQ(probe.status, 0) << "mmd-parser is missing: " << probe.out;
+    const assimprun::Listing listing = assimprun::TestModelFiles([](const std::string &path) {
+        const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+        return pmdlab::IsXName(path) && bytes.size() >= 16 && std::string(bytes.begin() + 8, bytes.begin() + 12) == "txt ";
+    });
+    if (!listing.ok && assimprun::AssimpOff()) GTEST_SKIP() << "PMD_NO_ASSIMP=1";
+    ASSERT_TRUE(listing.ok) << listing.why;
+    ASSERT_GE(listing.files.size(), 6u) << listing.why;
+    bool sawTexture = false;
+    for (const std::string &file : listing.files) {
+        SCOPED_TRACE(file);
+        testsupport::TempDir dir;
+        hostsim::Host host;
+        std::string error, notes;
+        ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        bool writeFailed = false;
+        const std::string out = dir.File("converted.pmd");
+        ASSERT_TRUE(pmdlab::ConvertX(host, file, out, pmdlab::XConvertOptions(), &error, &notes, &writeFailed)) << error;
+        for (const std::string &v : host.ContractViolations()) ADD_FAILURE() << v;
+        PmdDocument ours;
+        ASSERT_TRUE(ours.Read(out));
+        EXPECT_GT(ours.model.indexCount, 0u);
+        const Parsed theirs = MmdParse(out, dir);
+        ASSERT_TRUE(theirs.ok) << theirs.why;
+        EXPECT_EQ(theirs.json.at("bytesRead"), theirs.json.at("fileBytes"));
+        EXPECT_EQ(theirs.json.at("counts").at("faces").get<long>() * 3, static_cast<long>(ours.model.indexCount));
+        ExpectSameSummary(OurSummary(ours), TheirSummary(theirs.json));
+        // assimp-testmodels' test.x names ".\\test.png", which lies beside it.
+        if (std::filesystem::path(file).filename() == "test.x") {
+            sawTexture = true;
+            EXPECT_EQ(theirs.json.at("textures").dump(), "[\"test.png\"]");
+        }
+    }
+    EXPECT_TRUE(sawTexture) << "no test.x among the files";
+}
 
 }  // namespace

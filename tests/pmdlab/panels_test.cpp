@@ -96,6 +96,65 @@ TEST_F(Panels, PicturesMatchThePanels) {
     }
 }
 
+struct Box {
+    double x0, y0, x1, y1;
+    std::string what;
+};
+
+double Number(const std::string &svg, std::size_t at, const char *name) {
+    const std::string text = Attribute(svg, at, name);
+    return text == "<none>" ? -1e9 : std::stod(text);
+}
+
+// Every text of a picture as the box it takes: from its x, its given
+// length, a line of the font above its baseline.
+std::vector<Box> TextBoxes(const std::string &svg) {
+    std::vector<Box> boxes;
+    const double size = Number(svg, 0, "font-size");
+    for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+        const double x = Number(svg, at, "x"), y = Number(svg, at, "y"), length = Number(svg, at, "textLength");
+        const std::size_t open = svg.find('>', at) + 1;
+        const std::string content = svg.substr(open, svg.find("</text>", open) - open);
+        EXPECT_GT(length, 0) << "a text without its measured length: " << content;
+        boxes.push_back({x, y - size, x + length, y + 2, content});
+    }
+    return boxes;
+}
+
+// As the host shows them: no text runs into another (a label into its own
+// field's value, "IK: Param1" into the 0 beside it), every field lies inside
+// the panel, every choice shows a value, and the fonts include Japanese ones.
+TEST_F(Panels, NoTextRunsIntoAnotherAndFieldsStayInside) {
+    for (const pmdlab::ShownPanel &s : shown_) {
+        SCOPED_TRACE(s.command);
+        const std::string svg = pmdlab::PanelSvg(s.panel);
+        EXPECT_NE(Attribute(svg, 0, "font-family").find("Gothic"), std::string::npos);
+        const std::vector<Box> boxes = TextBoxes(svg);
+        ASSERT_FALSE(boxes.empty());
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box &a = boxes[i], &b = boxes[j];
+                const bool apart = a.x1 <= b.x0 + 0.01 || b.x1 <= a.x0 + 0.01 || a.y1 <= b.y0 || b.y1 <= a.y0;
+                EXPECT_TRUE(apart) << "\"" << a.what << "\" and \"" << b.what << "\" overlap";
+            }
+        // The fields: the first rectangle of each control, inside the panel's width.
+        for (std::size_t at = svg.find("<g class=\"control\""); at != std::string::npos;
+             at = svg.find("<g class=\"control\"", at + 1)) {
+            const std::size_t end = svg.find("</g>", at);
+            const std::size_t rect = svg.find("<rect ", at);
+            if (rect == std::string::npos || rect > end) continue;
+            const double x = Number(svg, rect, "x"), width = Number(svg, rect, "width");
+            EXPECT_GE(x, 0) << Attribute(svg, at, "data-label");
+            EXPECT_LE(x + width, s.panel.w) << Attribute(svg, at, "data-label");
+            const std::string type = Attribute(svg, at, "data-type");
+            if (type == "PopupControl" || type == "ChoiceControl") {
+                EXPECT_NE(svg.find("<text ", rect), std::string::npos);
+                EXPECT_LT(svg.find("<text ", rect), end) << "a choice without its value";
+            }
+        }
+    }
+}
+
 TEST_F(Panels, TheReadmePicturesAreCurrent) {
     for (const pmdlab::ShownPanel &s : shown_) {
         SCOPED_TRACE(s.command);

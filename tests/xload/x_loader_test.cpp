@@ -197,8 +197,8 @@ TEST_F(XLoaderTest, OptionsPanelLayout) {
     } expected[] = {
         {"EditControl", "UV Map", LWT_STRING, 21, 27, 44, ControlValue::OfText("Texture")},
         {"EditControl", "VertCol Map", LWT_STRING, 21, 4, 66, ControlValue::OfText("VertexColor")},
-        {"InfoControl", "File", LWT_STRING, 42, 2, 0, ControlValue::OfText("model.x")},
-        {"InfoControl", "Path", LWT_STRING, 42, -2, 22, ControlValue::OfText(DirectoryOf(path))},
+        {"InfoControl", "File", LWT_STRING, 41, 2, 0, ControlValue::OfText("model.x")},
+        {"InfoControl", "Path", LWT_STRING, 41, -2, 22, ControlValue::OfText(DirectoryOf(path))},
         {"BoolButtonControl", "Flip V(uv)", LWT_AREA, 60, 187, 44, ControlValue::OfInt(1)},
         {"BoolButtonControl", "use VCol", LWT_AREA, 60, 187, 66, ControlValue::OfInt(1)},
     };

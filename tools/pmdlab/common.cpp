@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -128,6 +129,20 @@ void RequireWritable(const std::string &output, const std::vector<std::string> &
     if (problem.empty()) return;
     Complain("will not write " + output + ": it " + problem);
     Fail(kExitFileError);
+}
+
+void RequireExtension(const std::string &verb, const std::string &output,
+                      const std::vector<std::string> &extensions, const std::string &what) {
+    std::string lower = output;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string &extension : extensions)
+        if (lower.size() > extension.size() &&
+            lower.compare(lower.size() - extension.size(), extension.size(), extension) == 0)
+            return;
+    std::string names;
+    for (const std::string &extension : extensions) names += (names.empty() ? "" : " or ") + extension;
+    Complain("will not write " + output + ": " + verb + " writes " + what + "; give a name ending in " + names);
+    Fail(kExitUsage);
 }
 
 void LoadModuleOrFail(hostsim::Host &host, const std::string &module) {

@@ -82,6 +82,12 @@ void RequireReadable(const std::string &path);
 // inputs (by file identity) without force, or a directory.
 void RequireWritable(const std::string &output, const std::vector<std::string> &inputs, bool force);
 
+// Fails with exit status 2 unless output ends in one of the extensions
+// (either case): a name that promises another format than the bytes the
+// verb writes ("render x.jpg") is refused. what names the format.
+void RequireExtension(const std::string &verb, const std::string &output,
+                      const std::vector<std::string> &extensions, const std::string &what);
+
 // Loads the module file (the one next to pmdlab when module is empty) into
 // the simulated Modeler, or fails with exit status 2 after saying why.
 void LoadModuleOrFail(hostsim::Host &host, const std::string &module = std::string());

@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <string>
+
 #if defined(_WIN32)
+#include <process.h>
 #include <windows.h>
 #else
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace pmdlab {
 namespace {
@@ -33,6 +37,14 @@ int StatNative(const std::string &native, StatRecord *record) { return _stati64(
 using StatRecord = struct stat;
 int StatNative(const std::string &native, StatRecord *record) { return stat(native.c_str(), record); }
 #endif
+
+unsigned long ProcessId() {
+#if defined(_WIN32)
+    return static_cast<unsigned long>(_getpid());
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
 
 int StatOf(const std::string &path, StatRecord *record) {
     if (path.size() >= platform::kMaxPath) {
@@ -89,17 +101,29 @@ std::string FolderOf(const std::string &path) {
     return folder;
 }
 
-bool FreeBytes(const std::string &folder, uint64_t *free) {
-#if defined(_WIN32)
-    ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
-    *free = available.QuadPart;
-#else
-    struct statvfs fs;
-    if (statvfs(folder.c_str(), &fs) != 0) return false;
-    *free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-#endif
-    return true;
+// Makes a file of bytes bytes (at least a block, at most 16 MiB) in folder
+// and removes it: 0 when all went well, else the errno of the call that
+// failed.
+int ProbeWrite(const std::string &folder, uint64_t bytes) {
+    static unsigned counter = 0;
+    const std::string name = folder + (IsSeparator(folder.back()) ? "" : "/") + ".pmdlab-probe-" +
+                             std::to_string(ProcessId()) + "-" + std::to_string(++counter);
+    errno = 0;
+    std::FILE *file = platform::CreateNewFile(name.c_str());
+    if (!file) return errno ? errno : EACCES;
+    const uint64_t want = std::min<uint64_t>(std::max<uint64_t>(bytes, 4096), uint64_t(16) << 20);
+    static const char block[4096] = {0};
+    int error = 0;
+    for (uint64_t done = 0; done < want && error == 0; done += sizeof block) {
+        errno = 0;
+        if (std::fwrite(block, 1, sizeof block, file) != sizeof block) error = errno ? errno : EIO;
+    }
+    errno = 0;
+    if (error == 0 && std::fflush(file) != 0) error = errno ? errno : EIO;
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+    platform::RemoveFile(name.c_str());
+    return error;
 }
 
 // A write of bytes that the process's file-size limit stops.
@@ -195,10 +219,11 @@ std::string WriteProblem(const std::string &path, int savedErrno, uint64_t bytes
     if (!FolderWritable(folder)) return "permission denied (the folder is not writable)";
     if (savedErrno == ENAMETOOLONG || savedErrno == EFBIG) return ErrnoText(savedErrno);
     if (savedErrno == 0 && BeyondSizeLimit(bytesNeeded)) return ErrnoText(EFBIG);
-    uint64_t free = 0;
-    if (savedErrno == ENOSPC || (FreeBytes(folder, &free) && free < (bytesNeeded ? bytesNeeded : 1)))
-        return "the disk is full";
-    if (savedErrno != 0) return ErrnoText(savedErrno);
+    // A write whose reason was not kept (the module's own) is made again
+    // beside the target, so the reason is the system's, never a guess.
+    const int error = savedErrno != 0 ? savedErrno : ProbeWrite(folder, bytesNeeded);
+    if (error == ENOENT) return "no such file or directory (the folder " + folder + " takes no new files)";
+    if (error != 0) return ErrnoText(error);
     return "a write failed";
 }
 

@@ -4,14 +4,85 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/pmdlab/checked_output.h"
 #include "tools/pmdlab/common.h"
 #include "tools/pmdlab/file_checks.h"
+#include "tools/pmdlab/suggest.h"
 #include "tools/pmdlab/verbs.h"
 
 namespace {
+
+// The words after "...not expected: " in the option library's message.
+std::vector<std::string> Unexpected(const std::string &message) {
+    std::vector<std::string> words;
+    const std::size_t colon = message.find(": ");
+    if (colon == std::string::npos) return words;
+    std::istringstream in(message.substr(colon + 2));
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Options renamed so that every verb spells them alike.
+std::string Renamed(const std::string &word) {
+    return word == "--major" ? " (did you mean --host-version?)" : std::string();
+}
+
+std::vector<std::string> OptionNames(const CLI::App &verb) {
+    std::vector<std::string> names;
+    for (const CLI::Option *option : verb.get_options())
+        for (const std::string &name : option->get_lnames()) names.push_back("--" + name);
+    return names;
+}
+
+// A usage error in the tool's words, naming the verb, with a suggestion
+// for a mistyped verb or option, and where the help is.
+std::string UsageMessage(CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args) {
+    std::vector<std::string> verbs;
+    for (const CLI::App *verb : app.get_subcommands([](CLI::App *) { return true; })) verbs.push_back(verb->get_name());
+    const std::vector<CLI::App *> chosen = app.get_subcommands();
+    const CLI::App *verb = chosen.empty() ? nullptr : chosen.front();
+    const std::string who = verb ? "pmdlab " + verb->get_name() : "pmdlab";
+    const std::string help = "see \"" + who + " --help\"";
+    const std::string what = error.what();
+    if (dynamic_cast<const CLI::ExtrasError *>(&error)) {
+        const std::vector<std::string> extras = Unexpected(what);
+        for (const std::string &word : extras) {
+            if (word.size() > 1 && word[0] == '-') {
+                const std::vector<std::string> options = verb ? OptionNames(*verb) : OptionNames(app);
+                const std::string hint = pmdlab::DidYouMean(word, options);
+                return who + ": no option " + word + (hint.empty() ? Renamed(word) : hint) + "; " + help;
+            }
+        }
+        if (!verb && !extras.empty()) {
+            // The verb comes first: "pmdlab chek a.pmd" is a mistyped verb.
+            const std::string &word = extras.back();
+            return who + ": no verb " + word + pmdlab::DidYouMean(word, verbs) + "; " + help;
+        }
+        return who + ": " + std::to_string(extras.size()) + " argument" + (extras.size() == 1 ? "" : "s") +
+               " too many: " + what.substr(what.find(": ") == std::string::npos ? 0 : what.find(": ") + 2) + "; " + help;
+    }
+    const bool required = dynamic_cast<const CLI::RequiredError *>(&error) != nullptr;
+    if (required && !verb) {
+        // No verb was taken: the first word that is no option was meant as one.
+        for (const std::string &word : args)
+            if (!word.empty() && word[0] != '-')
+                return "pmdlab: no verb " + word + pmdlab::DidYouMean(word, verbs) + "; " + help;
+        for (const std::string &word : args)
+            if (word.size() > 1 && word[0] == '-')
+                return "pmdlab: no option " + word + pmdlab::DidYouMean(word, OptionNames(app)) + "; " + help;
+        std::string list;
+        for (const std::string &name : verbs) list += (list.empty() ? "" : ", ") + name;
+        return "pmdlab: give a verb (" + list + "); see \"pmdlab --help\"";
+    }
+    const std::string suffix = " is required";
+    if (required && what.size() > suffix.size() && what.compare(what.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return who + ": give " + what.substr(0, what.size() - suffix.size()) + "; " + help;
+    return who + ": " + what + "; " + help;
+}
 
 int Run(int argc, char **argv);
 
@@ -67,9 +138,11 @@ int Run(int argc, char **argv) {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError &e) {
         return e.get_exit_code();  // a verb failed and said why
+    } catch (const CLI::Success &e) {
+        return app.exit(e) == 0 ? pmdlab::kExitOk : pmdlab::kExitUsage;  // help or the version
     } catch (const CLI::ParseError &e) {
-        const int code = app.exit(e);  // prints help or the usage error
-        return code == 0 ? pmdlab::kExitOk : pmdlab::kExitUsage;
+        std::cerr << UsageMessage(app, e, std::vector<std::string>(argv + 1, argv + argc)) << std::endl;
+        return pmdlab::kExitUsage;
     } catch (const std::exception &e) {
         pmdlab::Complain(e.what());
         return pmdlab::kExitFailed;

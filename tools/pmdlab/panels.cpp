@@ -1,6 +1,7 @@
 #include "tools/pmdlab/panels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "objconv/bone_tags.h"
@@ -13,12 +14,15 @@ using hostsim::ControlRecord;
 using hostsim::ControlValue;
 using hostsim::PanelRecord;
 
-// Sizes of the picture, in the panel's units: a character of a field and of
-// a label (the X loader's panel lines up "UV Map" at 27 and "VertCol Map" at
-// 4, five characters apart, so a label character is about five units), a
-// row, the title bar.
-constexpr double kCharWidth = 5.5;
-constexpr int kLabelCharWidth = 5;
+// Sizes of the picture, in the panel's units. Texts are set in a fixed-pitch
+// font whose character cell is kCellWidth wide (a wide character two cells),
+// and every text is given exactly its measured width, so whatever font the
+// viewer picks a text never runs into the next one. The X loader's panel
+// lines up "UV Map" at 27 and "VertCol Map" at 4, five characters apart: the
+// host's label characters are a little under five units, and so are these.
+constexpr double kCharWidth = 5.5;  // of a field whose width is given in characters
+constexpr double kCellWidth = 4.8;
+constexpr int kFontSize = 8;
 constexpr int kLabelGap = 4;
 constexpr int kRowHeight = 18;
 constexpr int kTitleHeight = 22;
@@ -53,9 +57,12 @@ int Cells(const std::string &utf8) {
 std::string Text(const std::string &sjis) { return platform::SjisToUtf8(sjis); }
 
 std::string ValueText(const ControlRecord &c) {
-    if ((c.descType == LWT_CHOICE || c.descType == LWT_POPUP) && c.value.kind == ControlValue::Int &&
-        c.value.i >= 0 && c.value.i < static_cast<int>(c.items.size()))
-        return Text(c.items[static_cast<std::size_t>(c.value.i)]);
+    // A choice the module never set shows its first item, as the host does.
+    const bool choice = c.descType == LWT_CHOICE || c.descType == LWT_POPUP;
+    const int chosen = c.value.kind == ControlValue::Int ? c.value.i : 0;
+    if (choice && (c.value.kind == ControlValue::Int || c.value.kind == ControlValue::None) && chosen >= 0 &&
+        chosen < static_cast<int>(c.items.size()))
+        return Text(c.items[static_cast<std::size_t>(chosen)]);
     switch (c.value.kind) {
     case ControlValue::Int: return std::to_string(c.value.i);
     case ControlValue::Float: {
@@ -68,13 +75,37 @@ std::string ValueText(const ControlRecord &c) {
     }
 }
 
-int ItemWidth(const std::string &sjis) { return Cells(Text(sjis)) * kLabelCharWidth + 16; }
+// The width a text takes in the picture's font.
+double Measured(const std::string &utf8) { return Cells(utf8) * kCellWidth; }
+
+int ItemWidth(const std::string &sjis) { return static_cast<int>(std::ceil(Measured(Text(sjis)))) + 16; }
 
 // Where a label ends: the field follows it. A button carries its label.
 int LabelWidth(const ControlRecord &c) {
     const std::string label = Text(c.label);
     if (label.empty() || c.type == "BoolButtonControl") return 0;
-    return Cells(label) * kLabelCharWidth + kLabelGap;
+    return static_cast<int>(std::ceil(Measured(label))) + kLabelGap;
+}
+
+// The longest start of a text that fits room units, whole characters only.
+std::string Fitting(const std::string &utf8, double room) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (Measured(utf8.substr(0, i + length)) > room) break;
+        i += length;
+        end = std::min(i, utf8.size());
+    }
+    return utf8.substr(0, end);
+}
+
+// A text at (x, baseline) given exactly its measured width.
+void PutText(std::ostringstream &svg, double x, int baseline, const char *ink, const std::string &utf8,
+             const char *extra = "") {
+    if (utf8.empty()) return;
+    svg << "    <text x=\"" << x << "\" y=\"" << baseline << "\" fill=\"" << ink << "\" textLength=\""
+        << Measured(utf8) << "\" lengthAdjust=\"spacingAndGlyphs\"" << extra << ">" << Xml(utf8) << "</text>\n";
 }
 
 // The field's width in the picture, from what the control's description says.
@@ -105,12 +136,8 @@ void DrawControl(std::ostringstream &svg, const ControlRecord &c, int x, int y) 
         << "\" data-x=\"" << (c.xSet ? std::to_string(c.x) : "host") << "\" data-y=\""
         << (c.ySet ? std::to_string(c.y) : "host") << "\" data-width=\"" << width << "\""
         << (ghost ? " data-ghosted=\"1\"" : "") << ">\n";
-    const int base = kTitleHeight + y + 13;
-    // A label keeps to the room the panel gives it, whatever the viewer's font.
-    if (labelWidth > 0 || (!label.empty() && width <= 0))
-        svg << "    <text x=\"" << x << "\" y=\"" << base << "\" fill=\"" << ink << "\" textLength=\""
-            << Cells(label) * kLabelCharWidth << "\" lengthAdjust=\"spacingAndGlyphs\">" << Xml(label)
-            << "</text>\n";
+    const int base = kTitleHeight + y + 12;
+    if (labelWidth > 0 || (!label.empty() && width <= 0)) PutText(svg, x, base, ink, label);
     if (width <= 0) {
         svg << "  </g>\n";
         return;
@@ -120,9 +147,8 @@ void DrawControl(std::ostringstream &svg, const ControlRecord &c, int x, int y) 
     if (c.type == "BoolButtonControl") {
         const bool on = c.value.kind == ControlValue::Int && c.value.i != 0;
         svg << "    <rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << width << "\" height=\""
-            << kRowHeight << "\" rx=\"3\" fill=\"" << (on ? "#f2c45a" : "#d6d6d6") << "\" stroke=\"#707070\"/>\n"
-            << "    <text x=\"" << left + 6 << "\" y=\"" << base << "\" fill=\"" << ink << "\">"
-            << Xml(label) << "</text>\n";
+            << kRowHeight << "\" rx=\"3\" fill=\"" << (on ? "#f2c45a" : "#d6d6d6") << "\" stroke=\"#707070\"/>\n";
+        PutText(svg, left + 6, base, ink, Fitting(label, width - 8));
     } else if (c.type == "ChoiceControl") {
         int at = left;
         for (std::size_t i = 0; i < c.items.size(); ++i) {
@@ -130,17 +156,17 @@ void DrawControl(std::ostringstream &svg, const ControlRecord &c, int x, int y) 
             const int w = ItemWidth(c.items[i]);
             const bool chosen = c.value.kind == ControlValue::Int && c.value.i == static_cast<int>(i);
             svg << "    <rect x=\"" << at << "\" y=\"" << top << "\" width=\"" << w << "\" height=\"" << kRowHeight
-                << "\" fill=\"" << (chosen ? "#f2c45a" : "#d6d6d6") << "\" stroke=\"#707070\"/>\n"
-                << "    <text x=\"" << at + 8 << "\" y=\"" << base << "\" fill=\"" << ink << "\">"
-                << Xml(item) << "</text>\n";
+                << "\" fill=\"" << (chosen ? "#f2c45a" : "#d6d6d6") << "\" stroke=\"#707070\"/>\n";
+            PutText(svg, at + 8, base, ink, item);
             at += w;
         }
     } else {
         svg << "    <rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << width << "\" height=\""
             << kRowHeight << "\" fill=\"" << (readOnly ? "#cfcfcf" : "#ffffff")
-            << "\" stroke=\"#707070\"/>\n"
-            << "    <text x=\"" << left + 4 << "\" y=\"" << base << "\" fill=\"" << ink << "\">"
-            << Xml(ValueText(c)) << "</text>\n";
+            << "\" stroke=\"#707070\"/>\n";
+        // The value as much of it as the field shows; a popup keeps room for its arrow.
+        const int room = width - 8 - (c.type == "PopupControl" ? 14 : 0);
+        PutText(svg, left + 4, base, ink, Fitting(ValueText(c), room));
         if (c.type == "PopupControl")  // the popup's arrow
             svg << "    <path d=\"M" << left + width - 12 << " " << top + 7 << " h8 l-4 5 z\" fill=\"" << ink
                 << "\"/>\n";
@@ -235,7 +261,8 @@ std::string PanelSvg(const PanelRecord &panel) {
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"" << left - 4 << " " << top - 4 << " " << width << " " << height << "\""
-        << " font-family=\"sans-serif\" font-size=\"10\" data-title=\"" << Xml(Text(panel.title))
+        << " font-family=\"'MS Gothic', 'Osaka-Mono', 'Noto Sans Mono CJK JP', 'IPAGothic', 'VL Gothic', monospace\""
+        << " font-size=\"" << kFontSize << "\" data-title=\"" << Xml(Text(panel.title))
         << "\" data-width=\"" << panel.w << "\" data-height=\"" << panel.h << "\">\n";
     svg << "  <rect x=\"" << left - 4 << "\" y=\"" << top - 4 << "\" width=\"" << width << "\" height=\""
         << height << "\" fill=\"#e4e4e4\"/>\n";
@@ -244,8 +271,7 @@ std::string PanelSvg(const PanelRecord &panel) {
         << "\" fill=\"#bdbdbd\" stroke=\"#505050\"/>\n";
     svg << "  <rect x=\"0\" y=\"0\" width=\"" << panel.w << "\" height=\"" << kTitleHeight
         << "\" fill=\"#3c5a82\"/>\n";
-    svg << "  <text x=\"6\" y=\"15\" fill=\"#ffffff\" font-weight=\"bold\">" << Xml(Text(panel.title))
-        << "</text>\n";
+    PutText(svg, 6, 15, "#ffffff", Fitting(Text(panel.title), panel.w - 12), " font-weight=\"bold\"");
     for (std::size_t i = 0; i < panel.controls.size(); ++i)
         DrawControl(svg, panel.controls[i], places[i].first, places[i].second);
     svg << "</svg>\n";

@@ -17,6 +17,7 @@
 #include "tools/pmdlab/glosses.h"
 #include "tools/pmdlab/host_path.h"
 #include "tools/pmdlab/lwo_convert.h"
+#include "tools/pmdlab/suggest.h"
 
 namespace pmdlab {
 namespace {
@@ -208,7 +209,9 @@ bool ScriptRunner::RunCommand(const std::string &command, const std::string &exp
     const std::size_t filesBefore = host_.PendingRequesterAnswers();
     const int result = host_.RunCommand(command);
     if (result < 0) {
-        *error = "the module has no command " + command;
+        std::vector<std::string> servers;
+        for (const hostsim::ServerInfo &server : host_.Servers()) servers.push_back(server.name);
+        *error = "the module has no command " + command + DidYouMean(command, servers);
         return false;
     }
     out << command << " -> " << result << "\n";
@@ -634,7 +637,10 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         }
         return fail("print object | print bone NAME|#INDEX");
     }
-    return fail("unknown command " + verb);
+    static const std::vector<std::string> kCommands = {
+        "answer", "delete", "deselect", "export", "file", "layers", "load", "messages", "move",
+        "panels", "point", "print", "rename", "run", "save", "select", "triple", "version"};
+    return fail("unknown command " + verb + DidYouMean(verb, kCommands));
 }
 
 }  // namespace pmdlab

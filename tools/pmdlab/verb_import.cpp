@@ -10,6 +10,8 @@
 #include "tools/pmdlab/file_checks.h"
 #include "tools/pmdlab/lwo_convert.h"
 #include "tools/pmdlab/object_report.h"
+#include "tools/pmdlab/pmd_check.h"
+#include "platform/files.h"
 
 namespace pmdlab {
 
@@ -27,6 +29,14 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
     }
     const hostsim::ImportOutcome outcome = host.ImportObject(HostPath(path));
     const hostsim::Object *object = outcome.result == LWOBJIM_OK ? host.scene().Current() : nullptr;
+    // The texture and sphere files the loader found neither beside the file
+    // nor in the images folder (pmdlab sets none).
+    std::vector<PmdProblem> missing;
+    LoadedModel read;
+    if (object && read.Read(path)) {
+        const std::string hostPath = HostPath(path);
+        missing = CheckPmdFiles(read.model, hostPath.substr(0, platform::DirectoryPartLength(hostPath.c_str())), "");
+    }
 
     if (asJson) {
         nlohmann::json j = {{"file", path},
@@ -34,11 +44,16 @@ int RunImport(const std::string &path, bool asJson, std::ostream &out, std::ostr
                             {"failure", platform::SjisToUtf8(outcome.failure)},
                             {"messages", MessagesJson(host.Messages())}};
         j["object"] = object ? ObjectJson(*object) : nlohmann::json(nullptr);
+        j["texturesNotFound"] = nlohmann::json::array();
+        for (const PmdProblem &m : missing)
+            j["texturesNotFound"].push_back({{"surface", m.index}, {"field", m.name}, {"what", m.what}});
         // Names come from the file: a byte that is no character is replaced.
         out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         if (object) PrintObject(out, *object);
         PrintMessages(out, host.Messages());
+        for (const PmdProblem &m : missing)
+            out << "texture not found: surface " << m.index << " \"" << m.name << "\": " << m.what << "\n";
     }
     if (outcome.result != LWOBJIM_OK) {
         err << "pmdlab: cannot read " << path << ": " << ImportFailure(outcome) << "\n";

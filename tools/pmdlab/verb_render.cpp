@@ -30,13 +30,6 @@ const std::map<std::string, ViewKind> &ViewNames() {
     return names;
 }
 
-bool EndsWithPng(const std::string &name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char &c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
-}
-
 // The object the file holds, current in host's scene; fails saying why.
 void LoadModel(hostsim::Host &host, const std::string &input) {
     std::string error;
@@ -59,10 +52,7 @@ void LoadModel(hostsim::Host &host, const std::string &input) {
 void Run(const RenderOptions &options, nlohmann::ordered_json *document) {
     RequireReadable(options.input);
     RequireWritable(options.output, {options.input}, options.force);
-    if (!EndsWithPng(options.output)) {
-        Complain("will not write " + options.output + ": render writes PNG pictures; give a name ending in .png");
-        Fail(kExitUsage);
-    }
+    RequireExtension("render", options.output, {".png"}, "PNG pictures");
     hostsim::Host host;
     LoadModel(host, options.input);
     const DrawnModel model = ModelOf(*host.scene().Current());

@@ -36,6 +36,7 @@ void AddRewriteVerb(CLI::App &app) {
             LoadedModel loaded;
             ReadOrFail(loaded, options->input);
             RequireWritable(options->output, {options->input}, options->force);
+            RequireExtension("rewrite", options->output, {".pmd"}, "PMD files");
             if (!WriteModel(options->output, loaded.header, loaded.model)) Fail(kExitFileError);
         }
         Wrote(options->output);

@@ -178,6 +178,7 @@ void Run(const RoundtripOptions &options, nlohmann::ordered_json *document) {
     ReadOrFail(before, options.input);
     const uint64_t inputSize = FileSize(options.input);
     RequireWritable(options.output, {options.input}, options.force);
+    RequireExtension("roundtrip", options.output, {".pmd"}, "PMD files");
     hostsim::Host host;
     LoadModuleOrFail(host, options.module);
     host.SetHostVersion(options.major, 0);

@@ -16,6 +16,7 @@ void AddSampleVerb(CLI::App &app) {
     verb->add_option("OUT", *output, "PMD file to write")->required();
     ReportOnce(verb, [output](bool, nlohmann::ordered_json *) {
         RequireWritable(*output, {}, false);
+        RequireExtension("sample", *output, {".pmd"}, "a PMD file");
         std::string error;
         if (!WriteSampleModel(*output, &error)) {
             Complain(error);
