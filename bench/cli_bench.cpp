@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/in_turn.h"
 #include "bench/large_models.h"
 #include "tests/support/test_support.h"
 
@@ -52,13 +53,6 @@ Run Spawn(const std::vector<std::string> &argv, const std::string &out) {
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // kilobytes on Linux
     return run;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Inputs {
@@ -98,9 +92,9 @@ void BM_RewriteAgainstCat(benchmark::State &state) {
         rewrite.push_back(r.seconds);
         ratio.push_back(r.seconds / c.seconds);
     }
-    state.counters["cat_ms"] = Median(cat) * 1e3;
-    state.counters["rewrite_ms"] = Median(rewrite) * 1e3;
-    state.counters["rewrite_per_cat"] = Median(ratio);
+    state.counters["cat_ms"] = benchdata::Median(cat) * 1e3;
+    state.counters["rewrite_ms"] = benchdata::Median(rewrite) * 1e3;
+    state.counters["rewrite_per_cat"] = benchdata::Median(ratio);
 }
 BENCHMARK(BM_RewriteAgainstCat)->UseManualTime()->MinTime(3)->Unit(benchmark::kMillisecond);
 
@@ -125,9 +119,9 @@ void BM_XLoadAgainstCat(benchmark::State &state) {
         peak.push_back(r.peakBytes / static_cast<double>(in.xBytes));
     }
     state.counters["file_mb"] = static_cast<double>(in.xBytes) / 1e6;
-    state.counters["xload_ms"] = Median(xload) * 1e3;
-    state.counters["xload_per_cat"] = Median(ratio);
-    state.counters["peak_per_file_size"] = Median(peak);
+    state.counters["xload_ms"] = benchdata::Median(xload) * 1e3;
+    state.counters["xload_per_cat"] = benchdata::Median(ratio);
+    state.counters["peak_per_file_size"] = benchdata::Median(peak);
 }
 BENCHMARK(BM_XLoadAgainstCat)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/in_turn.h"
 #include "export/point_normals.h"
 #include "hostsim/hostsim.h"
 #include "module/alloc.h"
@@ -86,13 +87,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void ClearScene(hostsim::Host &host) {
     host.scene().objects.clear();
     host.scene().images.clear();
@@ -143,11 +137,11 @@ void BM_RealModel(benchmark::State &state, bool exportToo) {
         bareRatios.push_back(BareCallSeconds(questions) / importSeconds);
     }
     if (!ratios.empty()) {
-        state.counters["times_import"] = Median(ratios);
+        state.counters["times_import"] = benchdata::Median(ratios);
         // The vertex-map questions one export asks, and what they would cost
         // against a host answering each at once.
         state.counters["host_questions"] = static_cast<double>(questions);
-        state.counters["bare_calls_times_import"] = Median(bareRatios);
+        state.counters["bare_calls_times_import"] = benchdata::Median(bareRatios);
     }
 }
 BENCHMARK_CAPTURE(BM_RealModel, Export, true)

@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 #include <sys/resource.h>
 
+#include "bench/in_turn.h"
 #include "hostsim/hostsim.h"
 #include "pmd/pmd_file.h"
 #include "tests/support/test_support.h"
@@ -62,22 +64,20 @@ void BM_ImportActivation(benchmark::State &state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // The read alone, measured here too so that the ratio is in the report.
-    const auto readStart = std::chrono::steady_clock::now();
-    const int reads = 20;
-    for (int k = 0; k < reads; ++k) ReadOnce(path);
-    const double readSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count() / reads;
-
-    double importSeconds = 0;
+    // The read alone before each import, so that a busy machine slows both
+    // alike; times_read is the median of the pairs.
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const hostsim::ImportOutcome out = host.ImportObject(path);
-        importSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        const double readSeconds = benchdata::Timed([&] { ReadOnce(path); });
+        state.ResumeTiming();
+        hostsim::ImportOutcome out;
+        const double importSeconds = benchdata::Timed([&] { out = host.ImportObject(path); });
         if (out.result != LWOBJIM_OK) {
             state.SkipWithError("the import failed");
             return;
         }
+        ratios.push_back(importSeconds / readSeconds);
         state.PauseTiming();
         host.scene().objects.clear();
         host.scene().images.clear();
@@ -85,8 +85,7 @@ void BM_ImportActivation(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = PeakMemoryMb();
-    if (state.iterations() > 0 && readSeconds > 0)
-        state.counters["times_read"] = importSeconds / static_cast<double>(state.iterations()) / readSeconds;
+    state.counters["times_read"] = benchdata::Median(ratios);
 }
 BENCHMARK(BM_ImportActivation)->Unit(benchmark::kMillisecond);
 

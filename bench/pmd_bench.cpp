@@ -1,6 +1,7 @@
 // PmdReadFile and PmdWriteFile against a plain single fread / fwrite of the
 // same file: on a generated model of about a million vertices and on the
-// real model. Goal: the reader within 1.5x of the plain read.
+// real model. Goal: the reader within 1.5x of the plain read
+// (ReadAgainstPlain, both timed in turn).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/in_turn.h"
 #include "bench/large_models.h"
 #include "module/alloc.h"
 #include "pmd/pmd_file.h"
@@ -57,46 +59,76 @@ bool Ready(benchmark::State &state, const std::string &path) {
     return true;
 }
 
-void PmdRead(benchmark::State &state, PathOf pathOf) {
-    const std::string &path = pathOf();
-    if (!Ready(state, path)) return;
+// One read with the module's reader; false when it fails.
+bool ReadWithReader(const std::string &path) {
     char failed[16];  // the longest failure label and its NUL
-    for (auto _ : state) {
-        LWObjectImport request{};
-        request.result = LWOBJIM_NOREC;
-        request.filename = path.c_str();
-        request.failedBuf = failed;
-        request.failedLen = sizeof failed;
-        pmd::PmdHeader header;
-        pmd::PmdModel model;
-        if (pmd::PmdReadFile(&request, &header, &model) != 0) {
-            state.SkipWithError("PmdReadFile failed");
-            break;
-        }
-        benchmark::DoNotOptimize(model.vertices);
-        pmd::PmdFreeModel(&model);
-    }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    LWObjectImport request{};
+    request.result = LWOBJIM_NOREC;
+    request.filename = path.c_str();
+    request.failedBuf = failed;
+    request.failedLen = sizeof failed;
+    pmd::PmdHeader header;
+    pmd::PmdModel model;
+    if (pmd::PmdReadFile(&request, &header, &model) != 0) return false;
+    benchmark::DoNotOptimize(model.vertices);
+    pmd::PmdFreeModel(&model);
+    return true;
 }
 
 // The whole file into a buffer of its size with one fread.
+bool ReadPlain(const std::string &path, long size) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    void *buffer = std::malloc(static_cast<std::size_t>(size));
+    const std::size_t got = buffer ? std::fread(buffer, 1, static_cast<std::size_t>(size), f) : 0;
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+    std::fclose(f);
+    return got == static_cast<std::size_t>(size);
+}
+
+void PmdRead(benchmark::State &state, PathOf pathOf) {
+    const std::string &path = pathOf();
+    if (!Ready(state, path)) return;
+    for (auto _ : state)
+        if (!ReadWithReader(path)) {
+            state.SkipWithError("PmdReadFile failed");
+            break;
+        }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
 void PlainRead(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();
     if (!Ready(state, path)) return;
     const long size = FileSize(path);
-    for (auto _ : state) {
-        std::FILE *f = std::fopen(path.c_str(), "rb");
-        void *buffer = std::malloc(static_cast<std::size_t>(size));
-        const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), f);
-        benchmark::DoNotOptimize(buffer);
-        std::free(buffer);
-        std::fclose(f);
-        if (got != static_cast<std::size_t>(size)) {
+    for (auto _ : state)
+        if (!ReadPlain(path, size)) {
             state.SkipWithError("short read");
             break;
         }
-    }
     state.SetBytesProcessed(state.iterations() * size);
+}
+
+// Both reads in each iteration (goal: reader_per_plain at most 1.5); the
+// time shown is the reader's.
+void ReadAgainstPlain(benchmark::State &state, PathOf pathOf) {
+    const std::string &path = pathOf();
+    if (!Ready(state, path)) return;
+    const long size = FileSize(path);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        bool plain = false, reader = false;
+        const double plainSeconds = benchdata::Timed([&] { plain = ReadPlain(path, size); });
+        const double readerSeconds = benchdata::Timed([&] { reader = ReadWithReader(path); });
+        if (!plain || !reader) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+        state.SetIterationTime(readerSeconds);
+        ratios.push_back(readerSeconds / plainSeconds);
+    }
+    state.counters["reader_per_plain"] = benchdata::Median(ratios);
 }
 
 struct LoadedModel {
@@ -114,6 +146,13 @@ struct LoadedModel {
     ~LoadedModel() { pmd::PmdFreeModel(&model); }
 };
 
+// The same bytes out of one buffer with one fwrite.
+bool WritePlain(const std::string &out, const std::vector<unsigned char> &bytes) {
+    std::FILE *f = std::fopen(out.c_str(), "wb");
+    const std::size_t put = f ? std::fwrite(bytes.data(), 1, bytes.size(), f) : 0;
+    return f && std::fclose(f) == 0 && put == bytes.size();
+}
+
 void PmdWrite(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();
     if (!Ready(state, path)) return;
@@ -128,21 +167,41 @@ void PmdWrite(benchmark::State &state, PathOf pathOf) {
     state.SetBytesProcessed(state.iterations() * FileSize(out));
 }
 
-// The same bytes out of one buffer with one fwrite.
 void PlainWrite(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();
     if (!Ready(state, path)) return;
     const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
     const std::string &out = TheFiles().output;
-    for (auto _ : state) {
-        std::FILE *f = std::fopen(out.c_str(), "wb");
-        const std::size_t put = f ? std::fwrite(bytes.data(), 1, bytes.size(), f) : 0;
-        if (!f || std::fclose(f) != 0 || put != bytes.size()) {
+    for (auto _ : state)
+        if (!WritePlain(out, bytes)) {
             state.SkipWithError("plain write failed");
             break;
         }
-    }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// Both writes in each iteration; the time shown is the writer's.
+void WriteAgainstPlain(benchmark::State &state, PathOf pathOf) {
+    const std::string &path = pathOf();
+    if (!Ready(state, path)) return;
+    LoadedModel loaded(path);
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+    const std::string &out = TheFiles().output;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        bool plain = false, writer = false;
+        const double plainSeconds = benchdata::Timed([&] { plain = WritePlain(out, bytes); });
+        const double writerSeconds = benchdata::Timed([&] {
+            writer = loaded.ok && pmd::PmdWriteFile(out.c_str(), &loaded.header, &loaded.model) == 0;
+        });
+        if (!plain || !writer) {
+            state.SkipWithError("a write failed");
+            break;
+        }
+        state.SetIterationTime(writerSeconds);
+        ratios.push_back(writerSeconds / plainSeconds);
+    }
+    state.counters["writer_per_plain"] = benchdata::Median(ratios);
 }
 
 BENCHMARK_CAPTURE(PmdRead, generated, &Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -153,6 +212,10 @@ BENCHMARK_CAPTURE(PmdWrite, generated, &Generated)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(PlainWrite, generated, &Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PmdWrite, real, &Real)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PlainWrite, real, &Real)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadAgainstPlain, generated, &Generated)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(ReadAgainstPlain, real, &Real)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(WriteAgainstPlain, generated, &Generated)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(WriteAgainstPlain, real, &Real)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -20,6 +20,21 @@ namespace platform {
 
 bool RemainingBytes(std::FILE *file, uint64_t *remaining) {
     if (!file || !remaining) return false;
+    // A regular file's size comes from the system: seeking to the end reads
+    // the last block, which the reader then reads again.
+#if defined(_WIN32)
+    struct _stat64 info;
+    const bool regular = _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+    const int64_t at = regular ? _ftelli64(file) : -1;
+#else
+    struct stat info;
+    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    const off_t at = regular ? ftello(file) : -1;
+#endif
+    if (at >= 0 && info.st_size >= at) {
+        *remaining = static_cast<uint64_t>(info.st_size - at);
+        return true;
+    }
 #if defined(_WIN32)
     // long is 32 bits here: go through the 64-bit calls.
     const int64_t here = _ftelli64(file);

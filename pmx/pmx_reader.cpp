@@ -665,6 +665,11 @@ ReadStatus ReadPmxFile(const char *path, Model *model, std::string *reason) {
         return ReadStatus::kCannotOpen;
     }
     FileCloser closer{file};
+    // A directory or a device opens too; it holds no model.
+    if (!platform::IsRegularFile(file)) {
+        SetReason(reason, "not a regular file");
+        return ReadStatus::kCannotOpen;
+    }
     uint64_t size = 0;
     if (!platform::RemainingBytes(file, &size)) {
         SetReason(reason, "cannot read the file");

@@ -134,7 +134,7 @@ private:
             std::memcpy(p, &value, 4);
         }
     }
-    void Bone(int32_t value) { Index(value, h_.boneIndexSize, "bone"); }
+    __attribute__((always_inline)) inline void Bone(int32_t value) { Index(value, h_.boneIndexSize, "bone"); }
 
     void Text(const std::string &text) {
         const std::string *bytes = &text;

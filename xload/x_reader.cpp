@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_size.h"
+#include "platform/replace_file.h"
 #include "xload/x_reader.h"
 #include "xload/x_text.h"
 
@@ -223,14 +223,8 @@ private:
     Table<int64_t> frameLevel_;  // the level of each frame's contents
 };
 
-// From the system, not by seeking: a seek to the end reads the last block,
-// and the file is read once.
 void Reader::LearnSize() {
-    const long start = std::ftell(file_);
-    uint64_t end = 0;
-    if (start < 0 || !platform::FileBytes(file_, &end) || end < static_cast<uint64_t>(start)) return;
-    fileSize_ = end - static_cast<uint64_t>(start);
-    sizeKnown_ = true;
+    sizeKnown_ = platform::RemainingBytes(file_, &fileSize_);
 }
 
 bool Reader::CountFits(int32_t count) const {

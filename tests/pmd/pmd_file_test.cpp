@@ -225,6 +225,37 @@ TEST_F(PmdFile, EmptyFileReadsAsEmptyModel) {
     EXPECT_EQ(std::memcmp(&read.header, bytes.data(), sizeof read.header), 0);
 }
 
+// Every byte is read once: no block twice (a seek to the end, for one,
+// reads the last block of the stream's buffer before the reading starts
+// from the top again).
+TEST_F(PmdFile, TheReaderReadsEachByteOnce) {
+    if (testsupport::BytesReadByProcess() < 0)
+        GTEST_SKIP() << "SKIP: /proc/self/io is not there to count the bytes read";
+    const std::string path = dir_.File("many.pmd");
+    // Vertices enough for several 32 KiB blocks, the last one mostly full.
+    auto write = [&](uint32_t vertices) {
+        pmd::PmdModel model{};
+        model.vertexCount = vertices;
+        model.vertices = static_cast<pmd::PmdVertex *>(pmd::AllocZeroed(vertices, sizeof(pmd::PmdVertex)));
+        const int written = pmd::PmdWriteFile(path.c_str(), &pmd::PMD_HEADER_TEMPLATE, &model);
+        pmd::PmdFreeModel(&model);
+        return written == 0 ? static_cast<long long>(testsupport::ReadFileBytes(path).size()) : -1;
+    };
+    uint32_t vertices = 4000;
+    const long long first = write(vertices);
+    ASSERT_GT(first, 0);
+    while ((first + 38LL * (vertices - 4000)) % 32768 < 24576) ++vertices;
+    const long long size = write(vertices);
+    ASSERT_GE(size % 32768, 24576);
+    const long long before = testsupport::BytesReadByProcess();
+    Loaded read(path);
+    const long long bytes = testsupport::BytesReadByProcess() - before;
+    ASSERT_EQ(read.rc, 0);
+    EXPECT_EQ(read.model.vertexCount, vertices);
+    EXPECT_GE(bytes, size);
+    EXPECT_LT(bytes, size + 4096) << "some of it was read twice";
+}
+
 TEST_F(PmdFile, RecordsLandOnTheirFields) {
     const Bytes bytes = pmdtest::ThreeVertexFileBytes();
     ASSERT_EQ(bytes.size(), 497u);

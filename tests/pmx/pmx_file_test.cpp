@@ -710,6 +710,8 @@ TEST(PmxFile, MissingAndForeignFiles) {
     pmx::Model m;
     std::string reason;
     EXPECT_EQ(pmx::ReadPmxFile(dir.File("absent.pmx").c_str(), &m, &reason), pmx::ReadStatus::kCannotOpen);
+    // A folder: it does not open on Windows, it is no regular file elsewhere.
+    EXPECT_EQ(pmx::ReadPmxFile(dir.path().c_str(), &m, &reason), pmx::ReadStatus::kCannotOpen);
     const std::string pmd = dir.File("model.pmx");
     ASSERT_TRUE(testsupport::WriteFileBytes(pmd, {'P', 'm', 'd', 0, 0, 0x80, 0x3F}));
     EXPECT_EQ(pmx::ReadPmxFile(pmd.c_str(), &m, &reason), pmx::ReadStatus::kNotPmx);

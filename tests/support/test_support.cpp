@@ -27,6 +27,21 @@ std::string SharedFixture(const std::string &relative) {
 
 std::string Sjis(const std::string &utf8) { return platform::Utf8ToSjis(utf8); }
 
+long long BytesReadByProcess() {
+#if defined(_WIN32)
+    return -1;
+#else
+    std::FILE *io = std::fopen("/proc/self/io", "r");
+    if (!io) return -1;
+    char line[128];
+    long long bytes = -1;
+    while (std::fgets(line, sizeof line, io))
+        if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
+    std::fclose(io);
+    return bytes;
+#endif
+}
+
 std::string FloatBits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);

@@ -29,6 +29,10 @@ std::vector<unsigned char> ImageFileBytes(const std::string &format);
 // Writes one, the format named by the file's extension (".bmp" for others).
 bool WriteImageFile(const std::string &path);
 
+// The bytes this process has read from files so far (Linux, /proc/self/io);
+// -1 where that is not known (under wine /proc counts the emulator too).
+long long BytesReadByProcess();
+
 // The eight upper-case hexadecimal digits of a float's bits.
 std::string FloatBits(float value);
 

@@ -588,26 +588,10 @@ TEST_F(XLoaderTest, MissingServicesAndRefusedEdits) {
     EXPECT_EQ(Polygons().size(), 2u);
 }
 
-// The bytes this process has read so far (Linux); -1 where not known.
-long long BytesRead() {
-#if defined(_WIN32)
-    return -1;  // under wine /proc counts the emulator's reads too
-#else
-    std::FILE *io = std::fopen("/proc/self/io", "r");
-    if (!io) return -1;
-    char line[128];
-    long long bytes = -1;
-    while (std::fgets(line, sizeof line, io))
-        if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
-    std::fclose(io);
-    return bytes;
-#endif
-}
-
 // The command reads its file once: no block twice (a seek to the end, for
 // one, reads the last block before the reading starts from the top).
 TEST(XLoaderReads, ItsFileOnce) {
-    if (BytesRead() < 0) GTEST_SKIP() << "SKIP: /proc/self/io is not there to count the bytes read";
+    if (testsupport::BytesReadByProcess() < 0) GTEST_SKIP() << "SKIP: /proc/self/io is not there to count the bytes read";
     hostsim::Host host;
     std::string error;
     ASSERT_TRUE(host.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
@@ -622,9 +606,9 @@ TEST(XLoaderReads, ItsFileOnce) {
     ASSERT_TRUE(testsupport::WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
     host.QueueRequesterAnswer({true, path});
     host.QueuePanelAnswer(hostsim::PanelAnswer());
-    const long long before = BytesRead();
+    const long long before = testsupport::BytesReadByProcess();
     ASSERT_EQ(host.RunCommand("PMD_X_Loader"), 0);
-    const long long read = BytesRead() - before;
+    const long long read = testsupport::BytesReadByProcess() - before;
     ASSERT_TRUE(host.scene().Current());
     EXPECT_GE(read, static_cast<long long>(text.size()));
     EXPECT_LT(read, static_cast<long long>(text.size()) + 1024) << "some of it was read twice";
