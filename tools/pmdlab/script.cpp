@@ -417,6 +417,7 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         std::string why;
         if (!SaveObjectFile(scene, *object, w[1], &why)) return fail(why);
         out << "saved " << w[1] << "\n";
+        if (wrote_) wrote_(w[1]);
         return true;
     }
     if (verb == "version") {
@@ -503,7 +504,9 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
         answer.fullName = HostPath(w[1]);
         host_.QueueRequesterAnswer(answer);
         pendingFiles_.push_back(w[1]);
-        return RunCommand(IsPmxName(w[1]) ? "PMX_Exporter" : "PMD_Exporter", w[1], out, error);
+        if (!RunCommand(IsPmxName(w[1]) ? "PMX_Exporter" : "PMD_Exporter", w[1], out, error)) return false;
+        if (wrote_) wrote_(w[1]);
+        return true;
     }
     if (verb == "run") {
         if (w.size() != 2) return fail("run COMMAND");
@@ -513,7 +516,9 @@ bool ScriptRunner::RunLine(const std::string &line, std::ostream &out, std::stri
             target = pendingFiles_.front();
             if (!target.empty() && !MayWrite(target, error)) return false;
         }
-        return RunCommand(w[1], target, out, error);
+        if (!RunCommand(w[1], target, out, error)) return false;
+        if (wrote_ && !target.empty()) wrote_(target);
+        return true;
     }
     if (verb == "messages") {
         for (const hostsim::Message &m : host_.Messages()) {

@@ -4,6 +4,7 @@
 #ifndef TOOLS_PMDLAB_SCRIPT_H
 #define TOOLS_PMDLAB_SCRIPT_H
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ public:
     // script itself, and every file a "load" line read (added as they run).
     void AddInput(const std::string &path) { inputs_.push_back(path); }
     void SetForce(bool force) { force_ = force; }
+    // Called with every file a save or export line wrote: the run verb tells
+    // of them; a verb that drives the runner for its own output tells itself.
+    void OnWrote(std::function<void(const std::string &)> wrote) { wrote_ = std::move(wrote); }
 
     // Runs every line; stops at the first line that fails, after telling why
     // on err ("line N: ..."). A line fails when it cannot be carried out,
@@ -43,6 +47,7 @@ private:
     std::vector<std::string> inputs_;
     std::vector<std::string> pendingFiles_;  // "file" answers not yet taken, in order
     bool force_ = false;
+    std::function<void(const std::string &)> wrote_;
 };
 
 }  // namespace pmdlab

@@ -73,6 +73,7 @@ int RunVerb(const RunOptions &options, bool json, nlohmann::ordered_json *docume
     ScriptRunner runner(host);
     runner.AddInput(options.script);
     runner.SetForce(options.force);
+    runner.OnWrote([](const std::string &path) { Wrote(path); });
     std::cout.flush();
     if (!json) return runner.Run(in, std::cout, std::cerr) ? kExitOk : kExitFailed;
     // The session's report becomes the document's; what went wrong still
