@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/in_turn.h"
 #include "bench/large_models.h"
 #include "module/alloc.h"
@@ -42,22 +43,8 @@ using PathOf = const std::string &(*)();
 const std::string &Generated() { return TheFiles().generated; }
 const std::string &Real() { return TheFiles().real; }
 
-long FileSize(const std::string &path) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return size;
-}
-
-bool Ready(benchmark::State &state, const std::string &path) {
-    if (path.empty()) {
-        state.SkipWithError("file not available (shared fixtures absent or generation failed)");
-        return false;
-    }
-    return true;
-}
+using benchdata::FileSize;
+using benchdata::Ready;
 
 // One read with the module's reader; false when it fails.
 bool ReadWithReader(const std::string &path) {

@@ -81,17 +81,23 @@ bool SaidDone(const hostsim::Host &host, std::size_t from, const char *title) {
     return false;
 }
 
-PmdCounts CountPmd(const std::string &path) {
-    PmdCounts counts;
+int ReadPmd(const std::string &path, pmd::PmdHeader *header, pmd::PmdModel *model, std::string *failure) {
     char failed[256] = {0};
     LWObjectImport request{};
     request.filename = path.c_str();
     request.failedBuf = failed;
     request.failedLen = sizeof failed;
     request.result = LWOBJIM_NOREC;
+    const int rc = pmd::PmdReadFile(&request, header, model);
+    if (failure) *failure = failed;
+    return rc;
+}
+
+PmdCounts CountPmd(const std::string &path) {
+    PmdCounts counts;
     pmd::PmdHeader header;
     pmd::PmdModel m{};
-    counts.rc = pmd::PmdReadFile(&request, &header, &m);
+    counts.rc = ReadPmd(path, &header, &m);
     if (counts.rc == 0) {
         counts.vertices = m.vertexCount;
         counts.triangles = m.indexCount / 3;
@@ -113,16 +119,11 @@ PmdCounts CountPmd(const std::string &path) {
 }
 
 void CheckWrittenPmd(const std::string &path, pmd::PmdModel *counts) {
-    char failed[256] = {0};
-    LWObjectImport request{};
-    request.filename = path.c_str();
-    request.failedBuf = failed;
-    request.failedLen = sizeof failed;
-    request.result = LWOBJIM_NOREC;
     pmd::PmdHeader header;
     pmd::PmdModel m{};
-    const int rc = pmd::PmdReadFile(&request, &header, &m);
-    if (rc != 0) Fail("the written file %s does not read back: %d (%s)", path.c_str(), rc, failed);
+    std::string failed;
+    const int rc = ReadPmd(path, &header, &m, &failed);
+    if (rc != 0) Fail("the written file %s does not read back: %d (%s)", path.c_str(), rc, failed.c_str());
     struct Release {
         pmd::PmdModel *m;
         ~Release() { pmd::PmdFreeModel(m); }

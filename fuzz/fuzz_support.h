@@ -35,6 +35,11 @@ void CheckActivation(int result, const char *what);
 // True when the host showed info "<title>" / "Done." since message `from`.
 bool SaidDone(const hostsim::Host &host, std::size_t from, const char *title);
 
+// Reads a PMD file with the module's reader as the loader asks it: PmdReadFile's
+// result, and the reader's reason in *failure when it gives one.
+int ReadPmd(const std::string &path, pmd::PmdHeader *header, pmd::PmdModel *model,
+            std::string *failure = nullptr);
+
 // What a PMD file holds, read with the module's reader: the reader's result
 // and, when it read the whole file, the counts the loader builds from.
 struct PmdCounts {

@@ -64,15 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Draw(RawModel(data, size), "raw coordinates");
 
     const std::string path = fuzzsupport::InputAsFile(data, size, ".pmd");
-    char failed[256] = {0};
-    LWObjectImport request{};
-    request.filename = path.c_str();
-    request.failedBuf = failed;
-    request.failedLen = sizeof failed;
-    request.result = LWOBJIM_NOREC;
     pmd::PmdHeader header;
     pmd::PmdModel model;
-    const int rc = pmd::PmdReadFile(&request, &header, &model);
+    const int rc = fuzzsupport::ReadPmd(path, &header, &model);
     if (rc != 0) {
         if (rc != 1) pmd::PmdFreeModel(&model);
         return 0;
