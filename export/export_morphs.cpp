@@ -16,9 +16,6 @@ constexpr int kMaxMapDim = 16;
 constexpr std::size_t kMaxListed = 255;
 // Skins are counted in 16 bits, the base skin among them.
 constexpr std::size_t kMaxMorphs = 65534;
-// Points asked per run (see ExportCollectMorphs): the run's share of the
-// host's point records and of our point list is some 40 KiB.
-constexpr std::size_t kPointRun = 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // "category_name", the form of morph maps and morph display layers: the
