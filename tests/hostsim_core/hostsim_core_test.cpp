@@ -502,10 +502,28 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<void *>(weight)), 1);
     EXPECT_EQ(w, 0.5f);
     EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<void *>(weight)), 0);
+    // A point of another object holds none of this object's values, also
+    // where it has the number of one that does.
+    Object other;
+    const float far[3] = {9, 9, 9};
+    other.AddPoint(0, far);
+    const Point *twin = other.AddPoint(0, far);
+    ASSERT_EQ(twin->number, At(b)->number);
+    const LWPntID twinId = reinterpret_cast<LWPntID>(const_cast<Point *>(twin));
+    w = -1;
+    EXPECT_EQ(mesh->pntVIDGet(mesh, twinId, &w, reinterpret_cast<void *>(weight)), 0);
+    EXPECT_EQ(w, -1.0f);
+    // ... unless the map holds a value for that very point (aside, its number
+    // being taken).
+    weight->values[twin] = {0.125f};
+    EXPECT_EQ(mesh->pntVIDGet(mesh, twinId, &w, reinterpret_cast<void *>(weight)), 1);
+    EXPECT_EQ(w, 0.125f);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<void *>(weight)), 1);
+    EXPECT_EQ(w, 0.5f);
     // Every value asked for counts, answered or not, once the mesh info is gone.
     const uint64_t before = host.VertexMapQuestions();
     mesh->destroy(mesh);
-    EXPECT_EQ(host.VertexMapQuestions(), before + 4);
+    EXPECT_EQ(host.VertexMapQuestions(), before + 7);
 }
 
 // The host's own normals: polygon normals over all corners (Newell), point
