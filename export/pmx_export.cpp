@@ -211,17 +211,29 @@ private:
         }
     }
 
-    // Values of a map for every point, by vertex index; empty when the map
-    // is not there.
-    std::vector<std::vector<float>> PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
-        std::vector<std::vector<float>> values;
+    // Values of a map for every point, by vertex index; none when the map
+    // is not there or has another dimension.
+    struct MapValues {
+        int dim = 0;  // 0: no such map
+        std::vector<uint8_t> has;
+        std::vector<float> values;  // dim a vertex
+        bool present() const { return dim > 0; }
+        const float *At(std::size_t i) const { return dim > 0 && has[i] ? &values[i * dim] : nullptr; }
+    };
+    MapValues PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
+        MapValues out;
         void *map = mesh->pntVLookup(mesh, type, name);
-        if (!map || mesh->pntVSelect(mesh, map) != dim) return values;
-        values.resize(pmd_.vertexCount);
+        if (!map || mesh->pntVSelect(mesh, map) != dim) return out;
+        out.dim = dim;
+        out.has.assign(pmd_.vertexCount, 0);
+        out.values.assign(static_cast<std::size_t>(pmd_.vertexCount) * dim, 0.0f);
         float v[kMapValues];
         for (uint32_t i = 0; i < pmd_.vertexCount; ++i)
-            if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) values[i].assign(v, v + dim);
-        return values;
+            if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) {
+                out.has[i] = 1;
+                std::copy(v, v + dim, &out.values[static_cast<std::size_t>(i) * dim]);
+            }
+        return out;
     }
 
     void Vertices() {
@@ -232,33 +244,37 @@ private:
         LayerMesh mesh(ctx_, kLayerMesh);
         if (!mesh) return;
         LWMeshInfo *mi = mesh.get();
-        // Every bone's weight of every point, the heaviest four kept.
-        std::vector<std::vector<std::pair<int32_t, float>>> shares(count);
-        float v[kMapValues];
-        for (uint16_t b = 0; b < pmd_.boneCount && b < ctx_->boneWeightMaps.size(); ++b) {
-            void *map = ctx_->boneWeightMaps[b].id;
-            if (!map || mi->pntVSelect(mi, map) != 1) continue;
-            for (uint32_t i = 0; i < count; ++i)
-                if (mi->pntVIDGet(mi, ctx_->pointList[i].id, v, map) && v[0] > 0)
-                    shares[i].emplace_back(b, v[0]);
+        // Every bone's weight of every point, as the collection found them,
+        // by vertex; the heaviest four are kept.
+        std::vector<uint32_t> first(static_cast<std::size_t>(count) + 1, 0);
+        for (std::size_t k = 0; k < ctx_->weightCount; ++k) ++first[ctx_->weights[k].vertex + 1];
+        for (uint32_t i = 0; i < count; ++i) first[i + 1] += first[i];
+        std::vector<BoneShare> shares(ctx_->weightCount);
+        {
+            std::vector<uint32_t> next(first.begin(), first.end() - 1);
+            for (std::size_t k = 0; k < ctx_->weightCount; ++k) {
+                const BoneWeight &w = ctx_->weights[k];
+                shares[next[w.vertex]++] = BoneShare(w.bone, w.value);
+            }
         }
-        const auto deform = PointValues(mi, LWVMAP_WGHT, kMapDeform, 1);
-        const auto slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
-        const auto scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
+        const MapValues deform = PointValues(mi, LWVMAP_WGHT, kMapDeform, 1);
+        const MapValues slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
+        const MapValues scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
         const char *const sdefNames[3] = {kMapSdefC, kMapSdefR0, kMapSdefR1};
-        std::vector<std::vector<float>> sdef[3];
+        MapValues sdef[3];
         for (int k = 0; k < 3; ++k) sdef[k] = PointValues(mi, kMapTypePMXV, sdefNames[k], 3);
-        std::vector<std::vector<std::vector<float>>> uvs;
+        std::vector<MapValues> uvs;
         char name[kAdditionalUvNameSize];
         for (unsigned which = 1; which <= 4; ++which) {
             FormatAdditionalUvName(name, which);
-            auto values = PointValues(mi, kMapTypePMXV, name, 4);
-            if (values.empty()) break;
+            MapValues values = PointValues(mi, kMapTypePMXV, name, 4);
+            if (!values.present()) break;
             uvs.push_back(std::move(values));
         }
         m_.header.additionalUvCount = static_cast<uint8_t>(uvs.size());
         m_.additionalUvs.assign(static_cast<std::size_t>(count) * uvs.size() * 4, 0.0f);
         bool anySdef = false;
+        std::vector<BoneShare> list;
         for (uint32_t i = 0; i < count; ++i) {
             const PmdVertex &pv = pmd_.vertices[i];
             pmx::Vertex &out = m_.vertices[i];
@@ -266,13 +282,13 @@ private:
             std::memcpy(out.normal, pv.normal, sizeof out.normal);
             std::memcpy(out.uv, pv.uv, sizeof out.uv);
             out.edgeScale = pv.edgeFlag ? 0.0f : 1.0f;
-            if (!scale.empty() && !scale[i].empty() && (scale[i][0] != 0.0f) == (pv.edgeFlag == 0))
-                out.edgeScale = scale[i][0];
-            Weights(shares[i], deform.empty() ? nullptr : &deform[i], slots.empty() ? nullptr : &slots[i], &out);
+            const float *kept = scale.At(i);
+            if (kept && (kept[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = kept[0];
+            list.assign(shares.begin() + first[i], shares.begin() + first[i + 1]);
+            Weights(list, deform.At(i), slots.At(i), &out);
             anySdef = anySdef || out.deform == pmx::kSdef;
             for (std::size_t k = 0; k < uvs.size(); ++k)
-                if (!uvs[k][i].empty())
-                    std::copy(uvs[k][i].begin(), uvs[k][i].end(), &m_.additionalUvs[(i * uvs.size() + k) * 4]);
+                if (const float *uv = uvs[k].At(i)) std::copy(uv, uv + 4, &m_.additionalUvs[(i * uvs.size() + k) * 4]);
         }
         if (anySdef) {
             m_.sdef.resize(count);
@@ -280,15 +296,15 @@ private:
                 if (m_.vertices[i].deform != pmx::kSdef) continue;
                 float *const parts[3] = {m_.sdef[i].c, m_.sdef[i].r0, m_.sdef[i].r1};
                 for (int k = 0; k < 3; ++k)
-                    if (!sdef[k].empty() && !sdef[k][i].empty()) std::copy(sdef[k][i].begin(), sdef[k][i].end(), parts[k]);
+                    if (const float *v = sdef[k].At(i)) std::copy(v, v + 3, parts[k]);
             }
         }
     }
 
     // The rule for weights: the kept slot order while the weight maps still
-    // name those bones, the kept deform type while it holds them.
-    void Weights(std::vector<std::pair<int32_t, float>> list, const std::vector<float> *deform,
-                 const std::vector<float> *slots, pmx::Vertex *out) const {
+    // name those bones, the kept deform type while it holds them. deform
+    // and slots are the kept values (1 and 4), or null.
+    void Weights(std::vector<BoneShare> &list, const float *deform, const float *slots, pmx::Vertex *out) const {
         if (list.size() > 4) {
             // The four heaviest, their shares renormalised.
             std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {
@@ -302,8 +318,8 @@ private:
         SortShares(&list);
         const int n = static_cast<int>(list.size());
         uint8_t type = n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4;
-        if (deform && !deform->empty()) {
-            const int kept = static_cast<int>((*deform)[0]);
+        if (deform) {
+            const int kept = static_cast<int>(deform[0]);
             const int holds = kept == pmx::kBdef1 ? 1 : kept == pmx::kBdef2 || kept == pmx::kSdef ? 2 : 4;
             if (kept >= 0 && kept <= pmx::kQdef && n <= holds) type = static_cast<uint8_t>(kept);
         }
@@ -312,16 +328,16 @@ private:
         int32_t bones[4] = {-1, -1, -1, -1};
         float weights[4] = {0, 0, 0, 0};
         bool kept = false;
-        if (slots && slots->size() == 4) {
+        if (slots) {
             kept = true;
             for (const auto &s : list) {
                 bool found = false;
-                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>((*slots)[k]) == s.first;
+                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>(slots[k]) == s.first;
                 kept = kept && found;
             }
             if (kept) {
                 for (int k = 0; k < slotCount; ++k) {
-                    bones[k] = static_cast<int32_t>((*slots)[k]);
+                    bones[k] = static_cast<int32_t>(slots[k]);
                     for (const auto &s : list)
                         if (s.first == bones[k]) weights[k] = s.second;
                     for (int j = 0; j < k; ++j)
@@ -614,13 +630,14 @@ private:
         default:
             if (morph->type < pmx::kUvMorph || morph->type > pmx::kUv4Morph || !mesh) return false;
             {
-                const auto values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
-                if (values.empty()) return false;
-                for (uint32_t i = 0; i < values.size(); ++i) {
-                    if (values[i].empty()) continue;
+                const MapValues values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
+                if (!values.present() || pmd_.vertexCount == 0) return false;
+                for (uint32_t i = 0; i < pmd_.vertexCount; ++i) {
+                    const float *v = values.At(i);
+                    if (!v) continue;
                     pmx::UvOffset o;
                     o.vertex = i;
-                    std::copy(values[i].begin(), values[i].end(), o.offset);
+                    std::copy(v, v + 4, o.offset);
                     morph->uvs.push_back(o);
                 }
             }
