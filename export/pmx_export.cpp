@@ -79,6 +79,13 @@ int FindLayerNamed(const ExportContext *ctx, const char *name) {
     return -1;
 }
 
+// PMD's parent field is 16 bits with 0xFFFF for none: a bone past 32767 is
+// no negative number.
+int32_t ParentIndex(int16_t parent) {
+    const uint16_t field = static_cast<uint16_t>(parent);
+    return field == 0xFFFF ? -1 : field;
+}
+
 bool Near(float a, float b) { return a == b || std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a)); }
 
 // The bones by the name records give them: occurrence and shown name.
@@ -165,23 +172,26 @@ private:
             boneNames_.index[{shown, seen[shown]++}] = static_cast<int32_t>(b);
             knee[b] = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, kKnee) == 0;
         }
+        // Each bone's first IK record, found once rather than per bone.
+        std::vector<int32_t> ikOf(n, -1);
+        for (uint16_t r = 0; r < pmd_.ikCount; ++r)
+            if (pmd_.ikChains[r].head.root < n && ikOf[pmd_.ikChains[r].head.root] < 0)
+                ikOf[pmd_.ikChains[r].head.root] = r;
         m_.bones.resize(n);
         for (std::size_t b = 0; b < n; ++b) {
             const PmdBone &pb = pmd_.bones[b];
             const Tags &tags = skelegons_[b];
             BoneOnExport now;
-            now.links = {pb.parent, pb.tip, pb.type, pb.refer};
+            now.links = {ParentIndex(pb.parent), pb.tip, pb.type, pb.refer};
             std::memcpy(now.head, pb.head, sizeof now.head);
             if (pb.tip < n) std::memcpy(now.tipHead, pmd_.bones[pb.tip].head, sizeof now.tipHead);
-            for (uint16_t r = 0; r < pmd_.ikCount; ++r) {
-                const PmdIkChain &ik = pmd_.ikChains[r];
-                if (ik.head.root != b) continue;
+            if (ikOf[b] >= 0) {
+                const PmdIkChain &ik = pmd_.ikChains[ikOf[b]];
                 now.ik.present = true;
                 now.ik.target = ik.head.tip;
                 now.ik.loopCount = ik.head.param1;
                 now.ik.param2 = ik.head.param2;
                 for (uint8_t k = 0; ik.chain && k < ik.head.chainLength; ++k) now.ik.chain.push_back(ik.chain[k]);
-                break;
             }
             if (const char *text = TagText(tags, kTagPMXB))
                 now.kept = ParsePmxBone(text, &now.pmx, &now.shownType);
@@ -227,7 +237,7 @@ private:
     void Vertices() {
         const uint32_t count = pmd_.vertexCount;
         m_.vertices.resize(count);
-        m_.indices.assign(pmd_.indices, pmd_.indices + pmd_.indexCount);
+        m_.indices.assign(ctx_->faceIndices.begin(), ctx_->faceIndices.end());
         if (count == 0) return;
         LayerMesh mesh(ctx_, kLayerMesh);
         if (!mesh) return;

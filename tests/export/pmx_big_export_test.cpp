@@ -1,0 +1,317 @@
+// PMX_Exporter past 16-bit indices: models with more vertices than two bytes
+// index (and bones past a signed 16-bit index) come back byte for byte, each
+// index in the smallest size that holds its count; an object of that many
+// points is written as PMX while PMD_Exporter still refuses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim.h"
+#include "pmd/pmd_file.h"
+#include "pmx/pmx_file.h"
+#include "tests/import/pmd_bytes.h"
+#include "tests/support/pmx_samples.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// One past what a 2-byte vertex index addresses, and a few more.
+constexpr uint32_t kBigVertexCount = 65536 + 7;
+// Past a 2-byte signed bone index, within what the object's bone tags hold.
+constexpr uint32_t kBigBoneCount = 40000;
+
+// The sample model grown to count vertices: a strip of triangles in the
+// second material over the new vertices, weighted by two bones, with
+// morph offsets, additional UVs and (2.1) soft-body references at the top.
+pmx::Model GrowVertices(pmx::Model m, uint32_t count) {
+    const uint32_t first = static_cast<uint32_t>(m.vertices.size());
+    for (uint32_t i = first; i < count; ++i) {
+        pmx::Vertex v;
+        v.position[0] = static_cast<float>(i % 251) * 0.25f;
+        v.position[1] = static_cast<float>(i / 251) * 0.125f;
+        v.position[2] = static_cast<float>(i % 7);
+        v.normal[1] = 1.0f;
+        v.uv[0] = static_cast<float>(i % 1024) / 1024.0f;
+        v.uv[1] = static_cast<float>(i % 4096) / 4096.0f;
+        v.edgeScale = i % 5 == 0 ? 0.0f : 1.0f;
+        if (i % 3 == 0) {
+            v.deform = pmx::kBdef1;
+            v.bones[0] = static_cast<int32_t>(i % 4);
+        } else {
+            v.deform = pmx::kBdef2;
+            v.bones[0] = 0;
+            v.bones[1] = 1 + static_cast<int32_t>(i % 3);
+            v.weights[0] = 0.25f * static_cast<float>(1 + i % 3);
+            v.weights[1] = 1.0f - v.weights[0];
+        }
+        m.vertices.push_back(v);
+    }
+    if (!m.sdef.empty()) m.sdef.resize(count);
+    m.additionalUvs.resize(static_cast<std::size_t>(count) * m.header.additionalUvCount * 4, 0.0f);
+    for (uint32_t i = first; i < count && m.header.additionalUvCount > 0; ++i)
+        m.additionalUvs[static_cast<std::size_t>(i) * m.header.additionalUvCount * 4] =
+            static_cast<float>(i % 100) / 100.0f;
+    uint32_t added = 0;
+    for (uint32_t i = first; i + 2 < count; i += 3, added += 3)
+        m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
+    // The last corners reach the top vertex, whatever the count.
+    m.indices.insert(m.indices.end(), {count - 3, count - 2, count - 1});
+    added += 3;
+    m.materials.back().indexCount += static_cast<int32_t>(added);
+    for (pmx::Morph &morph : m.morphs) {
+        if (morph.type == pmx::kVertexMorph) morph.vertices.push_back({count - 1, {0.5f, 0.0f, -0.25f}});
+        if (morph.type == pmx::kUvMorph) morph.uvs.push_back({count - 2, {0.0f, 0.125f, 0.0f, 0.0f}});
+    }
+    for (pmx::SoftBody &soft : m.softBodies) {
+        soft.anchors.push_back({0, count - 1, 0});
+        soft.pins.push_back(count - 2);
+    }
+    pmx::StandardLayout(&m);
+    return m;
+}
+
+// The sample model with a chain of bones after its own, each the child of
+// the one before, so parents, tails, weights, IK links, morph and frame
+// entries and a rigid body name bones past 32,767.
+pmx::Model GrowBones(pmx::Model m, uint32_t count) {
+    const uint32_t first = static_cast<uint32_t>(m.bones.size());
+    for (uint32_t b = first; b < count; ++b) {
+        pmx::Bone bone;
+        bone.name = "b" + std::to_string(b);
+        bone.position[0] = static_cast<float>(b % 100);
+        bone.position[1] = static_cast<float>(b / 100);
+        bone.parent = static_cast<int32_t>(b == first ? 0 : b - 1);
+        bone.flags = pmx::kRotatable | pmx::kVisible | pmx::kOperable;
+        if (b + 1 < count) {
+            bone.flags |= pmx::kTailIsBone;
+            bone.tailBone = static_cast<int32_t>(b + 1);
+        } else {
+            bone.tailOffset[1] = 1.0f;
+        }
+        m.bones.push_back(bone);
+    }
+    const int32_t top = static_cast<int32_t>(count - 1);
+    // An IK bone at the top of the chain on the two bones below it.
+    pmx::Bone &ik = m.bones[top];
+    ik.flags |= pmx::kIk | pmx::kMovable;
+    ik.ikTarget = top - 1;
+    ik.ikLoopCount = 12;
+    ik.ikLimitAngle = 1.0f;
+    ik.ikLinks.resize(1);
+    ik.ikLinks[0].bone = top - 2;
+    m.vertices[0].deform = pmx::kBdef2;
+    m.vertices[0].bones[0] = 0;
+    m.vertices[0].bones[1] = top - 1;
+    m.vertices[0].weights[0] = 0.75f;
+    m.vertices[0].weights[1] = 0.25f;
+    for (pmx::Morph &morph : m.morphs)
+        if (morph.type == pmx::kBoneMorph) morph.bones.push_back({top - 3, {0.0f, 1.0f, 0.0f}, {0, 0, 0, 1}});
+    m.frames.back().elements.push_back({0, top});
+    m.rigidBodies[1].bone = top - 4;
+    pmx::StandardLayout(&m);
+    return m;
+}
+
+std::vector<unsigned char> Bytes(const pmx::Model &m) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    EXPECT_EQ(pmx::WritePmx(m, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// The big files, made once per test program.
+struct BigFiles {
+    std::vector<unsigned char> vertices20, vertices21, bones;
+};
+const BigFiles &Files() {
+    static const BigFiles files{Bytes(GrowVertices(pmxsamples::SmallModel(), kBigVertexCount)),
+                                Bytes(GrowVertices(pmxsamples::Version21Model(), kBigVertexCount)),
+                                Bytes(GrowBones(pmxsamples::SmallModel(), kBigBoneCount))};
+    return files;
+}
+
+class PmxBigExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Files(); }
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        host_.SetHostVersion(9, 2000);
+    }
+    void TearDown() override {
+        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
+    }
+    bool Load(std::string path) {
+#if defined(_WIN32)
+        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
+#endif
+        const hostsim::ImportOutcome out = host_.ImportObject(path);
+        EXPECT_EQ(out.result, LWOBJIM_OK) << path << ": " << out.failure;
+        return out.result == LWOBJIM_OK;
+    }
+    // Runs an exporter with the requester answered: its one message.
+    hostsim::Message Export(const char *command, const std::string &path) {
+        host_.ClearMessages();
+        host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
+        EXPECT_EQ(host_.RunCommand(command), 0);
+        EXPECT_EQ(host_.Messages().size(), 1u);
+        return host_.Messages().empty() ? hostsim::Message{} : host_.Messages().back();
+    }
+    static pmx::Model Read(const std::string &path) {
+        pmx::Model m;
+        std::string reason;
+        EXPECT_EQ(pmx::ReadPmxFile(path.c_str(), &m, &reason), pmx::ReadStatus::kOk) << path << ": " << reason;
+        return m;
+    }
+
+    testsupport::TempDir dir_;
+    hostsim::Host host_;
+};
+
+TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
+    struct Case {
+        const char *name;
+        const std::vector<unsigned char> &bytes;
+        std::size_t vertices, bones;
+        uint8_t vertexIndexSize, boneIndexSize;
+    } cases[] = {
+        {"vertices_2.0", Files().vertices20, kBigVertexCount, 4, 4, 1},
+        {"vertices_2.1", Files().vertices21, kBigVertexCount, 4, 4, 1},
+        {"bones", Files().bones, 4, kBigBoneCount, 1, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir_.File(std::string(c.name) + ".pmx");
+        ASSERT_TRUE(testsupport::WriteFileBytes(in, c.bytes));
+        ASSERT_TRUE(Load(in));
+        const std::string out = dir_.File(std::string(c.name) + "_out.pmx");
+        const hostsim::Message done = Export("PMX_Exporter", out);
+        EXPECT_EQ(done.text, "PMX Exporter");
+        EXPECT_EQ(done.second, "Done.");
+        const pmx::Model back = Read(out);
+        EXPECT_EQ(back.vertices.size(), c.vertices);
+        EXPECT_EQ(back.bones.size(), c.bones);
+        EXPECT_EQ(back.header.vertexIndexSize, c.vertexIndexSize);
+        EXPECT_EQ(back.header.boneIndexSize, c.boneIndexSize);
+        EXPECT_TRUE(testsupport::ReadFileBytes(out) == c.bytes) << "the export differs from " << in;
+        host_.scene().objects.clear();
+    }
+}
+
+// Points past what PMD's indices address: PMX takes them all, its vertex
+// index in the smallest size that holds them, while PMD_Exporter refuses
+// the same object with its message, as it always has.
+TEST_F(PmxBigExportTest, PlainObjectsPastTheIndexLimitExportAsPmxOnly) {
+    struct Case {
+        uint32_t points;
+        uint8_t vertexIndexSize;
+        bool pmdWritten;
+    } cases[] = {{65535, 2, true}, {65536, 4, true}, {70000, 4, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        hostsim::Object *object = host_.scene().NewObject("plain");
+        object->LayerAt(0).name = "Model";
+        object->LayerAt(0).hasName = true;
+        object->LayerAt(3).name = testsupport::Sjis(u8"--表情");
+        object->LayerAt(3).hasName = true;
+        std::vector<hostsim::Point *> points;
+        for (uint32_t i = 0; i < c.points; ++i) {
+            const float pos[3] = {static_cast<float>(i % 300), static_cast<float>(i / 300), 1.0f};
+            points.push_back(object->AddPoint(1, pos));
+        }
+        // A strip of triangles, the last one on the top three points.
+        for (uint32_t i = 0; i + 2 < c.points; i += 3)
+            object->AddPolygon(1, LWPOLTYPE_FACE, {points[i], points[i + 1], points[i + 2]})->tags[LWPTAG_SURF] = "s";
+        object->AddPolygon(1, LWPOLTYPE_FACE, {points[c.points - 1], points[c.points - 2], points[c.points - 3]})
+            ->tags[LWPTAG_SURF] = "s";
+
+        const std::string pmxPath = dir_.File("plain_" + std::to_string(c.points) + ".pmx");
+        EXPECT_EQ(Export("PMX_Exporter", pmxPath).second, "Done.");
+        const pmx::Model m = Read(pmxPath);
+        ASSERT_EQ(m.vertices.size(), c.points);
+        EXPECT_EQ(m.header.vertexIndexSize, c.vertexIndexSize);
+        ASSERT_EQ(m.indices.size(), 3 * (c.points / 3 + 1));
+        const uint32_t top = c.points - 1;
+        EXPECT_EQ(std::vector<uint32_t>(m.indices.end() - 3, m.indices.end()),
+                  (std::vector<uint32_t>{top, top - 1, top - 2}));
+        EXPECT_EQ(m.vertices[top].position[0], static_cast<float>(top % 300));
+        EXPECT_EQ(m.vertices[top].position[1], static_cast<float>(top / 300));
+
+        const std::string pmdPath = dir_.File("plain_" + std::to_string(c.points) + ".pmd");
+        const hostsim::Message said = Export("PMD_Exporter", pmdPath);
+        EXPECT_EQ(testsupport::FileExists(pmdPath), c.pmdWritten);
+        if (c.pmdWritten) {
+            EXPECT_EQ(said.second, "Done.");
+        } else {
+            // Refused before its requester: the answer is still there.
+            EXPECT_EQ(said.kind, hostsim::MessageKind::Warning);
+            EXPECT_EQ(said.text, testsupport::Sjis(u8"頂点数が65536を超えています"));
+            EXPECT_EQ(host_.PendingRequesterAnswers(), 1u);
+            host_.ClearQueuedAnswers();
+        }
+        host_.scene().objects.clear();
+    }
+}
+
+// A PMD file may hold more vertices than its faces reach (the count is 32
+// bits, and so are skin indices): opened, given a face on its top points in
+// Modeler, it goes out as PMX with every vertex, weight and offset.
+TEST_F(PmxBigExportTest, APmdModelGrownPastTheLimitExportsAsPmx) {
+    constexpr uint32_t kVertices = 70000;
+    testpmd::Model pmd;
+    pmd.bones = {testpmd::Bone("center", -1, 1, 1, 0, 0, 0), testpmd::Bone("tip", 0, 0, 7, 0, 1, 0)};
+    for (uint32_t i = 0; i < kVertices; ++i)
+        pmd.vertices.push_back(testpmd::Vertex(static_cast<float>(i % 200), static_cast<float>(i / 200), 0, 0, 1,
+                                               static_cast<uint8_t>(i % 2 ? 30 : 100)));
+    pmd.indices = {0, 1, 2};
+    pmd::PmdSurface surface{};
+    surface.diffuse[0] = 1;
+    surface.alpha = 1;
+    surface.toonIndex = 255;
+    surface.faceVertexCount = 3;
+    pmd.surfaces = {surface};
+    testpmd::Skin base{"base", 0, {}};
+    base.points.push_back({kVertices - 1, {static_cast<float>((kVertices - 1) % 200),
+                                           static_cast<float>((kVertices - 1) / 200), 0}});
+    testpmd::Skin smile{"smile", 3, {{0, {0, 0.5f, 0}}}};
+    pmd.skins = {base, smile};
+    pmd.skinDisplay = {1};
+    const std::string in = dir_.File("grown.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(pmd)));
+    ASSERT_TRUE(Load(in));
+    hostsim::Object *object = host_.scene().objects.back().get();
+    const std::vector<hostsim::Point *> &points = object->LayerAt(1).points;
+    ASSERT_EQ(points.size(), kVertices);
+    object->AddPolygon(1, LWPOLTYPE_FACE, {points[kVertices - 3], points[kVertices - 2], points[kVertices - 1]})
+        ->tags[LWPTAG_SURF] = object->LayerAt(1).polygons.front()->tags[LWPTAG_SURF];
+
+    const std::string out = dir_.File("grown.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out).second, "Done.");
+    const pmx::Model m = Read(out);
+    ASSERT_EQ(m.vertices.size(), kVertices);
+    EXPECT_EQ(m.header.vertexIndexSize, 4);
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, kVertices - 3, kVertices - 2, kVertices - 1}));
+    ASSERT_EQ(m.materials.size(), 1u);
+    EXPECT_EQ(m.materials[0].indexCount, 6);
+    const pmx::Vertex &top = m.vertices[kVertices - 1];
+    EXPECT_EQ(top.deform, pmx::kBdef2);
+    EXPECT_EQ(top.bones[0], 0);
+    EXPECT_EQ(top.bones[1], 1);
+    EXPECT_FLOAT_EQ(top.weights[0], 0.3f);
+    EXPECT_EQ(m.vertices[kVertices - 2].deform, pmx::kBdef1);
+    ASSERT_EQ(m.morphs.size(), 1u);
+    ASSERT_EQ(m.morphs[0].vertices.size(), 1u);
+    EXPECT_EQ(m.morphs[0].vertices[0].vertex, kVertices - 1);
+    EXPECT_EQ(m.morphs[0].vertices[0].offset[1], 0.5f);
+
+    const hostsim::Message refused = Export("PMD_Exporter", dir_.File("grown_out.pmd"));
+    EXPECT_EQ(refused.kind, hostsim::MessageKind::Warning);
+    EXPECT_EQ(refused.text, testsupport::Sjis(u8"頂点数が65536を超えています"));
+    EXPECT_EQ(host_.PendingRequesterAnswers(), 1u);
+    host_.ClearQueuedAnswers();
+    EXPECT_FALSE(testsupport::FileExists(dir_.File("grown_out.pmd")));
+}
+
+}  // namespace
