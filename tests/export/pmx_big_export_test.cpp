@@ -121,20 +121,22 @@ std::vector<unsigned char> Bytes(const pmx::Model &m) {
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-// The big files, made once per test program.
-struct BigFiles {
-    std::vector<unsigned char> vertices20, vertices21, bones;
-};
-const BigFiles &Files() {
-    static const BigFiles files{Bytes(GrowVertices(pmxsamples::SmallModel(), kBigVertexCount)),
-                                Bytes(GrowVertices(pmxsamples::Version21Model(), kBigVertexCount)),
-                                Bytes(GrowBones(pmxsamples::SmallModel(), kBigBoneCount))};
-    return files;
+// The big files, each made once per test program.
+const std::vector<unsigned char> &BigVertices20() {
+    static const auto bytes = Bytes(GrowVertices(pmxsamples::SmallModel(), kBigVertexCount));
+    return bytes;
+}
+const std::vector<unsigned char> &BigVertices21() {
+    static const auto bytes = Bytes(GrowVertices(pmxsamples::Version21Model(), kBigVertexCount));
+    return bytes;
+}
+const std::vector<unsigned char> &BigBones() {
+    static const auto bytes = Bytes(GrowBones(pmxsamples::SmallModel(), kBigBoneCount));
+    return bytes;
 }
 
 class PmxBigExportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Files(); }
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
@@ -177,9 +179,9 @@ TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
         std::size_t vertices, bones;
         uint8_t vertexIndexSize, boneIndexSize;
     } cases[] = {
-        {"vertices_2.0", Files().vertices20, kBigVertexCount, 4, 4, 1},
-        {"vertices_2.1", Files().vertices21, kBigVertexCount, 4, 4, 1},
-        {"bones", Files().bones, 4, kBigBoneCount, 1, 4},
+        {"vertices_2.0", BigVertices20(), kBigVertexCount, 4, 4, 1},
+        {"vertices_2.1", BigVertices21(), kBigVertexCount, 4, 4, 1},
+        {"bones", BigBones(), 4, kBigBoneCount, 1, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +199,24 @@ TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
         EXPECT_EQ(back.header.boneIndexSize, c.boneIndexSize);
         EXPECT_TRUE(testsupport::ReadFileBytes(out) == c.bytes) << "the export differs from " << in;
         host_.scene().objects.clear();
+    }
+}
+
+// More bones than the object's bone tags number (16 bits, as PMD's): both
+// exporters refuse with the bone message rather than write bones cut short.
+TEST_F(PmxBigExportTest, MoreBonesThanTheBoneTagsNumberAreRefused) {
+    const std::string in = dir_.File("too_many_bones.pmx");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, Bytes(GrowBones(pmxsamples::SmallModel(), 65536 + 4))));
+    ASSERT_TRUE(Load(in));
+    for (const char *command : {"PMX_Exporter", "PMD_Exporter"}) {
+        SCOPED_TRACE(command);
+        const std::string out = dir_.File(std::string(command) + ".out");
+        const hostsim::Message said = Export(command, out);
+        EXPECT_EQ(said.kind, hostsim::MessageKind::Warning);
+        EXPECT_EQ(said.text, testsupport::Sjis(u8"ボーン数が65535を超えています"));
+        EXPECT_EQ(host_.PendingRequesterAnswers(), 1u);
+        host_.ClearQueuedAnswers();
+        EXPECT_FALSE(testsupport::FileExists(out));
     }
 }
 
