@@ -22,98 +22,6 @@ constexpr uint32_t kBigVertexCount = 65536 + 7;
 // Past a 2-byte signed bone index, within what the object's bone tags hold.
 constexpr uint32_t kBigBoneCount = 40000;
 
-// The sample model grown to count vertices: a strip of triangles in the
-// second material over the new vertices, weighted by two bones, with
-// morph offsets, additional UVs and (2.1) soft-body references at the top.
-pmx::Model GrowVertices(pmx::Model m, uint32_t count) {
-    const uint32_t first = static_cast<uint32_t>(m.vertices.size());
-    for (uint32_t i = first; i < count; ++i) {
-        pmx::Vertex v;
-        v.position[0] = static_cast<float>(i % 251) * 0.25f;
-        v.position[1] = static_cast<float>(i / 251) * 0.125f;
-        v.position[2] = static_cast<float>(i % 7);
-        v.normal[1] = 1.0f;
-        v.uv[0] = static_cast<float>(i % 1024) / 1024.0f;
-        v.uv[1] = static_cast<float>(i % 4096) / 4096.0f;
-        v.edgeScale = i % 5 == 0 ? 0.0f : 1.0f;
-        if (i % 3 == 0) {
-            v.deform = pmx::kBdef1;
-            v.bones[0] = static_cast<int32_t>(i % 4);
-        } else {
-            v.deform = pmx::kBdef2;
-            v.bones[0] = 0;
-            v.bones[1] = 1 + static_cast<int32_t>(i % 3);
-            v.weights[0] = 0.25f * static_cast<float>(1 + i % 3);
-            v.weights[1] = 1.0f - v.weights[0];
-        }
-        m.vertices.push_back(v);
-    }
-    if (!m.sdef.empty()) m.sdef.resize(count);
-    m.additionalUvs.resize(static_cast<std::size_t>(count) * m.header.additionalUvCount * 4, 0.0f);
-    for (uint32_t i = first; i < count && m.header.additionalUvCount > 0; ++i)
-        m.additionalUvs[static_cast<std::size_t>(i) * m.header.additionalUvCount * 4] =
-            static_cast<float>(i % 100) / 100.0f;
-    uint32_t added = 0;
-    for (uint32_t i = first; i + 2 < count; i += 3, added += 3)
-        m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
-    // The last corners reach the top vertex, whatever the count.
-    m.indices.insert(m.indices.end(), {count - 3, count - 2, count - 1});
-    added += 3;
-    m.materials.back().indexCount += static_cast<int32_t>(added);
-    for (pmx::Morph &morph : m.morphs) {
-        if (morph.type == pmx::kVertexMorph) morph.vertices.push_back({count - 1, {0.5f, 0.0f, -0.25f}});
-        if (morph.type == pmx::kUvMorph) morph.uvs.push_back({count - 2, {0.0f, 0.125f, 0.0f, 0.0f}});
-    }
-    for (pmx::SoftBody &soft : m.softBodies) {
-        soft.anchors.push_back({0, count - 1, 0});
-        soft.pins.push_back(count - 2);
-    }
-    pmx::StandardLayout(&m);
-    return m;
-}
-
-// The sample model with a chain of bones after its own, each the child of
-// the one before, so parents, tails, weights, IK links, morph and frame
-// entries and a rigid body name bones past 32,767.
-pmx::Model GrowBones(pmx::Model m, uint32_t count) {
-    const uint32_t first = static_cast<uint32_t>(m.bones.size());
-    for (uint32_t b = first; b < count; ++b) {
-        pmx::Bone bone;
-        bone.name = "b" + std::to_string(b);
-        bone.position[0] = static_cast<float>(b % 100);
-        bone.position[1] = static_cast<float>(b / 100);
-        bone.parent = static_cast<int32_t>(b == first ? 0 : b - 1);
-        bone.flags = pmx::kRotatable | pmx::kVisible | pmx::kOperable;
-        if (b + 1 < count) {
-            bone.flags |= pmx::kTailIsBone;
-            bone.tailBone = static_cast<int32_t>(b + 1);
-        } else {
-            bone.tailOffset[1] = 1.0f;
-        }
-        m.bones.push_back(bone);
-    }
-    const int32_t top = static_cast<int32_t>(count - 1);
-    // An IK bone at the top of the chain on the two bones below it.
-    pmx::Bone &ik = m.bones[top];
-    ik.flags |= pmx::kIk | pmx::kMovable;
-    ik.ikTarget = top - 1;
-    ik.ikLoopCount = 12;
-    ik.ikLimitAngle = 1.0f;
-    ik.ikLinks.resize(1);
-    ik.ikLinks[0].bone = top - 2;
-    m.vertices[0].deform = pmx::kBdef2;
-    m.vertices[0].bones[0] = 0;
-    m.vertices[0].bones[1] = top - 1;
-    m.vertices[0].weights[0] = 0.75f;
-    m.vertices[0].weights[1] = 0.25f;
-    for (pmx::Morph &morph : m.morphs)
-        if (morph.type == pmx::kBoneMorph) morph.bones.push_back({top - 3, {0.0f, 1.0f, 0.0f}, {0, 0, 0, 1}});
-    m.frames.back().elements.push_back({0, top});
-    m.rigidBodies[1].bone = top - 4;
-    pmx::StandardLayout(&m);
-    return m;
-}
-
 std::vector<unsigned char> Bytes(const pmx::Model &m) {
     std::vector<uint8_t> bytes;
     std::string reason;
@@ -123,15 +31,15 @@ std::vector<unsigned char> Bytes(const pmx::Model &m) {
 
 // The big files, each made once per test program.
 const std::vector<unsigned char> &BigVertices20() {
-    static const auto bytes = Bytes(GrowVertices(pmxsamples::SmallModel(), kBigVertexCount));
+    static const auto bytes = Bytes(pmxsamples::GrowVertices(pmxsamples::SmallModel(), kBigVertexCount));
     return bytes;
 }
 const std::vector<unsigned char> &BigVertices21() {
-    static const auto bytes = Bytes(GrowVertices(pmxsamples::Version21Model(), kBigVertexCount));
+    static const auto bytes = Bytes(pmxsamples::GrowVertices(pmxsamples::Version21Model(), kBigVertexCount));
     return bytes;
 }
 const std::vector<unsigned char> &BigBones() {
-    static const auto bytes = Bytes(GrowBones(pmxsamples::SmallModel(), kBigBoneCount));
+    static const auto bytes = Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), kBigBoneCount));
     return bytes;
 }
 
@@ -206,7 +114,7 @@ TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
 // exporters refuse with the bone message rather than write bones cut short.
 TEST_F(PmxBigExportTest, MoreBonesThanTheBoneTagsNumberAreRefused) {
     const std::string in = dir_.File("too_many_bones.pmx");
-    ASSERT_TRUE(testsupport::WriteFileBytes(in, Bytes(GrowBones(pmxsamples::SmallModel(), 65536 + 4))));
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65536 + 4))));
     ASSERT_TRUE(Load(in));
     for (const char *command : {"PMX_Exporter", "PMD_Exporter"}) {
         SCOPED_TRACE(command);
