@@ -79,7 +79,25 @@ int FindLayerNamed(const ExportContext *ctx, const char *name) {
     return -1;
 }
 
+// PMD's parent field is 16 bits with 0xFFFF for none: a bone past 32767 is
+// no negative number.
+int32_t ParentIndex(int16_t parent) {
+    const uint16_t field = static_cast<uint16_t>(parent);
+    return field == 0xFFFF ? -1 : field;
+}
+
 bool Near(float a, float b) { return a == b || std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a)); }
+
+// A map's values for the points, dim floats each, kept in one block (a
+// big model has millions); which points have one.
+struct MapValues {
+    std::size_t dim = 0;
+    std::vector<float> values;
+    std::vector<uint8_t> has;
+    bool present() const { return !has.empty(); }
+    // The point's values, or null (also when the map is not there).
+    const float *At(uint32_t i) const { return i < has.size() && has[i] ? &values[i * dim] : nullptr; }
+};
 
 // The bones by the name records give them: occurrence and shown name.
 struct BoneNames {
@@ -165,23 +183,26 @@ private:
             boneNames_.index[{shown, seen[shown]++}] = static_cast<int32_t>(b);
             knee[b] = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, kKnee) == 0;
         }
+        // Each bone's first IK record, found once rather than per bone.
+        std::vector<int32_t> ikOf(n, -1);
+        for (uint16_t r = 0; r < pmd_.ikCount; ++r)
+            if (pmd_.ikChains[r].head.root < n && ikOf[pmd_.ikChains[r].head.root] < 0)
+                ikOf[pmd_.ikChains[r].head.root] = r;
         m_.bones.resize(n);
         for (std::size_t b = 0; b < n; ++b) {
             const PmdBone &pb = pmd_.bones[b];
             const Tags &tags = skelegons_[b];
             BoneOnExport now;
-            now.links = {pb.parent, pb.tip, pb.type, pb.refer};
+            now.links = {ParentIndex(pb.parent), pb.tip, pb.type, pb.refer};
             std::memcpy(now.head, pb.head, sizeof now.head);
             if (pb.tip < n) std::memcpy(now.tipHead, pmd_.bones[pb.tip].head, sizeof now.tipHead);
-            for (uint16_t r = 0; r < pmd_.ikCount; ++r) {
-                const PmdIkChain &ik = pmd_.ikChains[r];
-                if (ik.head.root != b) continue;
+            if (ikOf[b] >= 0) {
+                const PmdIkChain &ik = pmd_.ikChains[ikOf[b]];
                 now.ik.present = true;
                 now.ik.target = ik.head.tip;
                 now.ik.loopCount = ik.head.param1;
                 now.ik.param2 = ik.head.param2;
                 for (uint8_t k = 0; ik.chain && k < ik.head.chainLength; ++k) now.ik.chain.push_back(ik.chain[k]);
-                break;
             }
             if (const char *text = TagText(tags, kTagPMXB))
                 now.kept = ParsePmxBone(text, &now.pmx, &now.shownType);
@@ -212,34 +233,27 @@ private:
     }
 
     // Values of a map for every point, by vertex index; none when the map
-    // is not there or has another dimension.
-    struct MapValues {
-        int dim = 0;  // 0: no such map
-        std::vector<uint8_t> has;
-        std::vector<float> values;  // dim a vertex
-        bool present() const { return dim > 0; }
-        const float *At(std::size_t i) const { return dim > 0 && has[i] ? &values[i * dim] : nullptr; }
-    };
+    // is not there.
     MapValues PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
-        MapValues out;
+        MapValues values;
         void *map = mesh->pntVLookup(mesh, type, name);
-        if (!map || mesh->pntVSelect(mesh, map) != dim) return out;
-        out.dim = dim;
-        out.has.assign(pmd_.vertexCount, 0);
-        out.values.assign(static_cast<std::size_t>(pmd_.vertexCount) * dim, 0.0f);
+        if (!map || mesh->pntVSelect(mesh, map) != dim) return values;
+        values.dim = static_cast<std::size_t>(dim);
+        values.values.resize(pmd_.vertexCount * values.dim);
+        values.has.resize(pmd_.vertexCount);
         float v[kMapValues];
         for (uint32_t i = 0; i < pmd_.vertexCount; ++i)
             if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) {
-                out.has[i] = 1;
-                std::copy(v, v + dim, &out.values[static_cast<std::size_t>(i) * dim]);
+                values.has[i] = 1;
+                std::copy(v, v + dim, &values.values[i * values.dim]);
             }
-        return out;
+        return values;
     }
 
     void Vertices() {
         const uint32_t count = pmd_.vertexCount;
         m_.vertices.resize(count);
-        m_.indices.assign(pmd_.indices, pmd_.indices + pmd_.indexCount);
+        m_.indices.assign(ctx_->faceIndices.begin(), ctx_->faceIndices.end());
         if (count == 0) return;
         LayerMesh mesh(ctx_, kLayerMesh);
         if (!mesh) return;
@@ -267,7 +281,7 @@ private:
         char name[kAdditionalUvNameSize];
         for (unsigned which = 1; which <= 4; ++which) {
             FormatAdditionalUvName(name, which);
-            MapValues values = PointValues(mi, kMapTypePMXV, name, 4);
+            auto values = PointValues(mi, kMapTypePMXV, name, 4);
             if (!values.present()) break;
             uvs.push_back(std::move(values));
         }
@@ -282,13 +296,14 @@ private:
             std::memcpy(out.normal, pv.normal, sizeof out.normal);
             std::memcpy(out.uv, pv.uv, sizeof out.uv);
             out.edgeScale = pv.edgeFlag ? 0.0f : 1.0f;
-            const float *kept = scale.At(i);
-            if (kept && (kept[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = kept[0];
+            const float *edge = scale.At(i);
+            if (edge && (edge[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = edge[0];
             list.assign(shares.begin() + first[i], shares.begin() + first[i + 1]);
             Weights(list, deform.At(i), slots.At(i), &out);
             anySdef = anySdef || out.deform == pmx::kSdef;
             for (std::size_t k = 0; k < uvs.size(); ++k)
-                if (const float *uv = uvs[k].At(i)) std::copy(uv, uv + 4, &m_.additionalUvs[(i * uvs.size() + k) * 4]);
+                if (const float *uv = uvs[k].At(i))
+                    std::copy(uv, uv + 4, &m_.additionalUvs[(i * uvs.size() + k) * 4]);
         }
         if (anySdef) {
             m_.sdef.resize(count);
@@ -296,14 +311,15 @@ private:
                 if (m_.vertices[i].deform != pmx::kSdef) continue;
                 float *const parts[3] = {m_.sdef[i].c, m_.sdef[i].r0, m_.sdef[i].r1};
                 for (int k = 0; k < 3; ++k)
-                    if (const float *v = sdef[k].At(i)) std::copy(v, v + 3, parts[k]);
+                    if (const float *part = sdef[k].At(i)) std::copy(part, part + 3, parts[k]);
             }
         }
     }
 
     // The rule for weights: the kept slot order while the weight maps still
-    // name those bones, the kept deform type while it holds them. deform
-    // and slots are the kept values (1 and 4), or null.
+    // name those bones, the kept deform type while it holds them.
+    // deform: the kept type's one value, slots: the kept order's four, or
+    // null. list is the vertex's weights, sorted here.
     void Weights(std::vector<BoneShare> &list, const float *deform, const float *slots, pmx::Vertex *out) const {
         if (list.size() > 4) {
             // The four heaviest, their shares renormalised.
@@ -631,13 +647,13 @@ private:
             if (morph->type < pmx::kUvMorph || morph->type > pmx::kUv4Morph || !mesh) return false;
             {
                 const MapValues values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
-                if (!values.present() || pmd_.vertexCount == 0) return false;
+                if (!values.present()) return false;
                 for (uint32_t i = 0; i < pmd_.vertexCount; ++i) {
-                    const float *v = values.At(i);
-                    if (!v) continue;
+                    const float *offset = values.At(i);
+                    if (!offset) continue;
                     pmx::UvOffset o;
                     o.vertex = i;
-                    std::copy(v, v + 4, o.offset);
+                    std::copy(offset, offset + 4, o.offset);
                     morph->uvs.push_back(o);
                 }
             }
