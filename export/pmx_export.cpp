@@ -14,6 +14,7 @@
 #include "export/export_context.h"
 #include "objconv/bone_tags.h"
 #include "objconv/extension_layout.h"
+#include "objconv/pmx_frames.h"
 #include "objconv/pmx_layout.h"
 #include "objconv/pmx_rules.h"
 #include "objconv/texture_fields.h"
@@ -495,6 +496,7 @@ private:
             if (TagText(r, kTagPMXO)) kept.push_back(&r);
         std::vector<int32_t> newIndex(kept.size(), -1);
         std::vector<pmx::Morph> morphs;
+        skinMorph_.assign(pmd_.skinCount, -1);
         LayerMesh mesh(ctx_, kLayerMesh);
         for (std::size_t k = 0; k < kept.size(); ++k) {
             RecordReader in(TagText(*kept[k], kTagPMXO));
@@ -507,15 +509,16 @@ private:
             const std::string shown = cut == std::string::npos ? map : map.substr(cut + 1);
             morph.name = Unshown(shown.c_str(), TagText(*kept[k], kTagPMXN));
             morph.nameEnglish = EnglishOf(*kept[k]);
+            claimedSkin_ = -1;
             if (!KeptOffsets(in, map, mapOf, claimed, mesh.get(), &morph)) continue;
             newIndex[k] = static_cast<int32_t>(morphs.size());
+            if (claimedSkin_ >= 0) skinMorph_[claimedSkin_] = newIndex[k];
             morphs.push_back(std::move(morph));
         }
         for (pmx::Morph &morph : morphs)
             for (pmx::GroupOffset &g : morph.groups)
                 g.morph = g.morph >= 0 && static_cast<std::size_t>(g.morph) < newIndex.size() ? newIndex[g.morph] : -1;
         // Skins of the PMD model no record claims: new morph maps, or a PMD model.
-        skinMorph_.assign(pmd_.skinCount, -1);
         for (uint16_t s = 1; s < pmd_.skinCount; ++s) {
             if (claimed[s]) continue;
             pmx::Morph morph;
@@ -552,6 +555,7 @@ private:
             for (uint16_t s = 1; s < pmd_.skinCount; ++s)
                 if (!claimed[s] && mapOf[s] == map) {
                     claimed[s] = true;
+                    claimedSkin_ = s;
                     SkinOffsets(s, morph);
                     return true;
                 }
@@ -656,7 +660,10 @@ private:
             }
             if (in.ok()) m_.frames.push_back(std::move(frame));
         }
-        if (any) return;
+        if (any) {
+            FollowPmdLists(&m_.frames, m_.morphs, m_.bones.size(), ListsNow(), LayerNames());
+            return;
+        }
         // From the PMD lists: Root with bone 0, the expressions, the groups.
         pmx::DisplayFrame root;
         root.name = "Root";
@@ -688,6 +695,47 @@ private:
                     frame.elements.push_back({0, pmd_.boneDisplay[e].bone});
             m_.frames.push_back(std::move(frame));
         }
+    }
+
+    // The morph list and bone groups the marker layers give.
+    PmdLists ListsNow() const {
+        PmdLists now;
+        for (uint8_t j = 0; j < pmd_.skinDisplayCount; ++j) {
+            const uint16_t s = pmd_.skinDisplay[j];
+            if (s < skinMorph_.size() && skinMorph_[s] >= 0) now.morphs.push_back(skinMorph_[s]);
+        }
+        for (uint8_t g = 0; g < pmd_.boneGroupCount; ++g) {
+            const char *field = pmd_.boneGroups[g].name;
+            std::size_t length = FieldLength(field, kGroupNameWidth);
+            if (length > 0 && field[length - 1] == '\n') --length;
+            PmdLists::Group group{std::string(field, length), {}};
+            for (uint32_t e = 0; e < pmd_.boneDisplayCount; ++e)
+                if (pmd_.boneDisplay[e].group == g + 1 && pmd_.boneDisplay[e].bone < pmd_.boneCount)
+                    group.bones.push_back(pmd_.boneDisplay[e].bone);
+            now.groups.push_back(std::move(group));
+        }
+        return now;
+    }
+
+    // A marker layer names the first bone, or the first morph of its kind,
+    // of its name.
+    ListNames LayerNames() const {
+        ListNames names;
+        std::map<std::string, int32_t> firstBone;
+        for (uint16_t b = 0; b < pmd_.boneCount; ++b) {
+            const std::string name(pmd_.bones[b].name, FieldLength(pmd_.bones[b].name, kNameWidth));
+            names.bone.push_back(firstBone.emplace(name, b).first->second);
+        }
+        names.morph.resize(m_.morphs.size());
+        for (std::size_t k = 0; k < names.morph.size(); ++k) names.morph[k] = static_cast<int32_t>(k);
+        std::map<std::pair<uint8_t, std::string>, int32_t> firstMorph;
+        for (uint16_t s = 1; s < pmd_.skinCount && s < skinMorph_.size(); ++s) {
+            if (skinMorph_[s] < 0) continue;
+            const PmdSkinHead &head = pmd_.skins[s].head;
+            const std::string name(head.name, FieldLength(head.name, kNameWidth));
+            names.morph[skinMorph_[s]] = firstMorph.emplace(std::make_pair(head.type, name), skinMorph_[s]).first->second;
+        }
+        return names;
     }
 
     void Physics() {
@@ -803,7 +851,8 @@ private:
     BoneNames boneNames_;
     std::vector<std::size_t> fromPmd_;
     std::vector<int32_t> keptMorphIndex_;
-    std::vector<int32_t> skinMorph_;
+    std::vector<int32_t> skinMorph_;  // the PMX morph of each skin
+    int32_t claimedSkin_ = -1;
     bool keptHeader_ = false;
 };
 

@@ -261,6 +261,126 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     }
 }
 
+// The display frames of a PMX model as text: "name/English/special:" and
+// the elements ("b" and the bone's name, "m" and the morph's index).
+std::vector<std::string> FramesText(const pmx::Model &m) {
+    std::vector<std::string> out;
+    for (const pmx::DisplayFrame &f : m.frames) {
+        std::string text = f.name + "/" + f.nameEnglish + "/" + std::to_string(f.special) + ":";
+        for (const pmx::FrameElement &e : f.elements)
+            text += e.target == 0 ? " b" + NameAt(m, e.index) : " m" + std::to_string(e.index);
+        out.push_back(text);
+    }
+    return out;
+}
+
+// The marker layers after "--表情" replaced by layers of these names (UTF-8),
+// the extension layer moved after them.
+void SetMarkerLayers(hostsim::Object &object, const std::vector<std::string> &names) {
+    int extension = -1;
+    for (const auto &entry : object.layers)
+        if (entry.second.exists && entry.second.name == "PMD extension sections") extension = entry.first;
+    ASSERT_GT(extension, 4);
+    hostsim::Layer records = std::move(object.layers[extension]);
+    for (int layer = 4; layer <= extension; ++layer) object.layers.erase(layer);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        hostsim::Layer &layer = object.LayerAt(static_cast<int>(4 + k));
+        layer.name = platform::Utf8ToSjis(names[k]);
+        layer.hasName = true;
+        const float origin[3] = {0, 0, 0};
+        object.AddPoint(static_cast<int>(4 + k), origin);
+    }
+    const int moved = static_cast<int>(4 + names.size());
+    object.LayerAt(moved) = std::move(records);
+    for (hostsim::Point *p : object.layers[moved].points) p->layer = moved;
+    for (hostsim::Polygon *p : object.layers[moved].polygons) p->layer = moved;
+}
+
+// The frames follow what the user does to the marker layers of a PMX model:
+// a frame renamed, bones moved, added or removed, frames added, removed or
+// reordered, morphs taken off or added to the list. What a frame holds that
+// the layers do not show (its English name, special flag, morph entries of
+// other kinds, "Root") stays.
+TEST_F(PmxExportTest, DisplayFramesFollowTheMarkerLayers) {
+    pmx::Model model = pmxsamples::SmallModel();
+    pmx::Morph blink = model.morphs[0];
+    blink.name = "まばたき";
+    blink.panel = 2;
+    pmx::Morph ah = model.morphs[0];
+    ah.name = "あ";
+    model.morphs.push_back(blink);  // 4
+    model.morphs.push_back(ah);     // 5, in no frame
+    model.frames[1].elements.push_back({1, 4});
+    model.frames[2].nameEnglish = "legs";
+    pmx::DisplayFrame arm;
+    arm.name = "腕";
+    arm.nameEnglish = "arm";
+    arm.elements = {{0, 0}, {1, 3}, {0, 2}};
+    model.frames.push_back(arm);
+    pmx::StandardLayout(&model);
+    const std::string in = Write(model, "frames.pmx");
+
+    const std::vector<std::string> layers = {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ",
+                                             "--腕",   "センター",   "左足首"};
+    const std::vector<std::string> frames = {"Root//1: bセンター", "表情//1: m0 m2 m4",
+                                             "足/legs/0: b左足ＩＫ b左ひざ", "腕/arm/0: bセンター m3 b左足首"};
+    struct Case {
+        const char *name;
+        std::vector<std::string> layers, frames;
+    };
+    const Case cases[] = {
+        {"as loaded", layers, frames},
+        {"frame renamed",
+         {"3_笑い", "2_まばたき", "--脚", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], frames[1], "脚/legs/0: b左足ＩＫ b左ひざ", frames[3]}},
+        {"bones swapped",
+         {"3_笑い", "2_まばたき", "--足", "左ひざ", "左足ＩＫ", "--腕", "センター", "左足首"},
+         {frames[0], frames[1], "足/legs/0: b左ひざ b左足ＩＫ", frames[3]}},
+        {"bone moved to another frame",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "--腕", "センター", "左足首", "左ひざ"},
+         {frames[0], frames[1], "足/legs/0: b左足ＩＫ", "腕/arm/0: bセンター m3 b左足首 b左ひざ"}},
+        {"bone removed",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "左足首"},
+         {frames[0], frames[1], frames[2], "腕/arm/0: m3 b左足首"}},
+        {"bone added first",
+         {"3_笑い", "2_まばたき", "--足", "左足首", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], frames[1], "足/legs/0: b左足首 b左足ＩＫ b左ひざ", frames[3]}},
+        {"frame added",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首", "--新", "左ひざ"},
+         {frames[0], frames[1], frames[2], frames[3], "新//0: b左ひざ"}},
+        {"frame header removed: its bones join the frame before",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "センター", "左足首"},
+         {frames[0], frames[1], "足/legs/0: b左足ＩＫ b左ひざ bセンター b左足首", "腕/arm/0: m3"}},
+        {"frames reordered",
+         {"3_笑い", "2_まばたき", "--腕", "センター", "左足首", "--足", "左足ＩＫ", "左ひざ"},
+         {frames[0], frames[1], frames[3], frames[2]}},
+        {"morph taken off the list",
+         {"2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], "表情//1: m2 m4", frames[2], frames[3]}},
+        {"morphs swapped",
+         {"2_まばたき", "3_笑い", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], "表情//1: m2 m4 m0", frames[2], frames[3]}},
+        {"morph added",
+         {"3_笑い", "3_あ", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], "表情//1: m0 m5 m2 m4", frames[2], frames[3]}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.scene().objects.clear();
+        ASSERT_TRUE(Load(in));
+        SetMarkerLayers(*host_.scene().Current(), c.layers);
+        const std::string out = dir_.File("frames_out.pmx");
+        EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+        pmx::Model back;
+        std::string reason;
+        ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &back, &reason), pmx::ReadStatus::kOk) << reason;
+        EXPECT_EQ(FramesText(back), c.frames);
+        if (c.layers == layers) {
+            EXPECT_EQ(FileBytes(out), FileBytes(in));
+        }
+    }
+}
+
 // PMD_Exporter of a PMX model writes what PMD holds and counts the rest.
 TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
     ASSERT_TRUE(Load(Write(pmxsamples::Version21Model(), "v21.pmx")));
