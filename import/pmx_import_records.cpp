@@ -110,6 +110,11 @@ void PmdRecords(const PmxImport &ctx) {
         const uint32_t occurrence = seen[ctx.morphMaps[k]]++;
         EnglishRecord(ctx, kEnglishSkin, occurrence, ctx.morphMaps[k], m.morphs[k].nameEnglish);
     }
+    for (std::size_t i = 0; i < m.materials.size(); ++i) {
+        char surface[kSurfaceNameSize];
+        FormatSurfaceName(surface, static_cast<uint32_t>(i));
+        EnglishRecord(ctx, kEnglishMaterial, 0, surface, m.materials[i].nameEnglish);
+    }
     for (int slot = 0; slot < kPmdToonCount; ++slot) {
         const LWPolID polygon = ctx.Record();
         char toon[] = "toon00.bmp";

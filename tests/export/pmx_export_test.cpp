@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -376,6 +377,115 @@ TEST_F(PmxExportTest, DisplayFramesFollowTheMarkerLayers) {
         ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &back, &reason), pmx::ReadStatus::kOk) << reason;
         EXPECT_EQ(FramesText(back), c.frames);
         if (c.layers == layers) {
+            EXPECT_EQ(FileBytes(out), FileBytes(in));
+        }
+    }
+}
+
+// The extension record of an English name ("PMDE") of that kind naming
+// owner, or null.
+hostsim::Polygon *EnglishRecordOf(hostsim::Object &object, char kind, const std::string &owner) {
+    for (auto &entry : object.layers) {
+        if (entry.second.name != "PMD extension sections") continue;
+        for (hostsim::Polygon *p : entry.second.polygons) {
+            const std::string *text = p->Tag(LWID_('P', 'M', 'D', 'E'));
+            const std::string *name = p->Tag(LWID_('P', 'M', 'D', 'N'));
+            if (text && name && *name == owner && !text->empty() && (*text)[0] == kind) return p;
+        }
+    }
+    return nullptr;
+}
+
+void RenameSurface(hostsim::Object &object, const std::string &from, const std::string &to) {
+    for (auto &entry : object.layers)
+        for (hostsim::Polygon *p : entry.second.polygons) {
+            const std::string *surface = p->Tag(LWPTAG_SURF);
+            if (surface && *surface == from) p->tags[LWPTAG_SURF] = to;
+        }
+    hostsim::Surface *s = object.FindSurface(from);
+    ASSERT_NE(s, nullptr);
+    s->name = to;
+    object.surfaceIndex.erase(from);
+    object.surfaceIndex[to] = s;
+}
+
+// English names of materials ride in records of their own, edited as those
+// of bones and morphs are: the exact name while its record still shows it,
+// the record's text once the user changes it. A surface renamed gives its
+// material the name the conversion gives and keeps its English name and its
+// PMX fields. Bones and vertex morphs follow their records the same way.
+TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
+    pmx::Model model = pmxsamples::SmallModel();
+    const std::string longName = "a material English name that runs well past fifty bytes";
+    model.materials[0].nameEnglish = longName;
+    model.morphs[0].nameEnglish = "smile";
+    const std::string in = Write(model, "english.pmx");
+    using Edit = std::function<void(hostsim::Object &)>;
+    auto setRecord = [](char kind, const char *owner, const char *text) {
+        return [=](hostsim::Object &o) {
+            hostsim::Polygon *record = EnglishRecordOf(o, kind, platform::Utf8ToSjis(owner));
+            ASSERT_NE(record, nullptr) << owner;
+            record->tags[LWID_('P', 'M', 'D', 'E')] = text;
+        };
+    };
+    struct Case {
+        const char *name;
+        Edit edit;
+        std::vector<std::string> materials;  // name/English of each
+        std::string bone3, morph0;           // English names
+    };
+    const Case cases[] = {
+        {"as loaded", [](hostsim::Object &) {}, {"肌/" + longName, "服/"}, "leg IK_L", "smile"},
+        {"material record edited", setRecord('M', "surf000", "M 0 face"), {"肌/face", "服/"}, "leg IK_L", "smile"},
+        {"material record taken away",
+         [](hostsim::Object &o) { o.RemovePolygon(EnglishRecordOf(o, 'M', "surf000")); },
+         {"肌/" + longName, "服/"}, "leg IK_L", "smile"},
+        {"material record added",
+         [](hostsim::Object &o) {
+             hostsim::Polygon *copy = EnglishRecordOf(o, 'M', "surf000");
+             ASSERT_NE(copy, nullptr);
+             hostsim::Point *point = o.AddPoint(copy->layer, copy->points[0]->pos);
+             hostsim::Polygon *record = o.AddPolygon(copy->layer, LWPOLTYPE_FACE, {point});
+             record->tags[LWPTAG_SURF] = "Default";
+             record->tags[LWID_('P', 'M', 'D', 'E')] = "M 0 cloth";
+             record->tags[LWID_('P', 'M', 'D', 'N')] = "surf001";
+         },
+         {"肌/" + longName, "服/cloth"}, "leg IK_L", "smile"},
+        {"surface renamed", [](hostsim::Object &o) { RenameSurface(o, "surf000", "Skin"); },
+         {"材質1/" + longName, "服/"}, "leg IK_L", "smile"},
+        {"surface renamed and its record edited",
+         [=](hostsim::Object &o) {
+             RenameSurface(o, "surf000", "Skin");
+             setRecord('M', "surf000", "M 0 face")(o);
+         },
+         {"材質1/face", "服/"}, "leg IK_L", "smile"},
+        {"bone and morph records edited",
+         [=](hostsim::Object &o) {
+             setRecord('B', "左足ＩＫ", "B 0 leg IK left")(o);
+             setRecord('S', "3_笑い", "S 0 grin")(o);
+         },
+         {"肌/" + longName, "服/"}, "leg IK left", "grin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.scene().objects.clear();
+        ASSERT_TRUE(Load(in));
+        c.edit(*host_.scene().Current());
+        const std::string out = dir_.File("english_out.pmx");
+        EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+        pmx::Model back;
+        std::string reason;
+        ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &back, &reason), pmx::ReadStatus::kOk) << reason;
+        std::vector<std::string> materials;
+        for (const pmx::Material &m : back.materials) materials.push_back(m.name + "/" + m.nameEnglish);
+        EXPECT_EQ(materials, c.materials);
+        ASSERT_EQ(back.materials.size(), 2u);
+        // A renamed surface keeps its material's PMX fields.
+        EXPECT_EQ(back.materials[0].flags, model.materials[0].flags);
+        EXPECT_EQ(back.materials[1].memo, model.materials[1].memo);
+        EXPECT_EQ(back.bones[3].nameEnglish, c.bone3);
+        EXPECT_EQ(back.morphs[0].nameEnglish, c.morph0);
+        if (std::string(c.name) == "as loaded") {
             EXPECT_EQ(FileBytes(out), FileBytes(in));
         }
     }
