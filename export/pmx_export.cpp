@@ -721,6 +721,12 @@ private:
         }
         if (any) {
             FollowPmdLists(&m_.frames, m_.morphs, m_.bones.size(), ListsNow(), LayerNames());
+            std::map<std::string, uint32_t> seen;
+            for (const PmdFrameView::Group &group : PmdViewOfFrames(m_.frames, m_.bones.size(), m_.morphs).groups) {
+                pmx::DisplayFrame &frame = m_.frames[group.frame];
+                const std::string name = PmdGroupName(frame.name);
+                frame.nameEnglish = ResolveEnglishName(frame.nameEnglish, EnglishRecord(kEnglishGroup, name, seen[name]++));
+            }
             return;
         }
         // From the PMD lists: Root with bone 0, the expressions, the groups.

@@ -110,6 +110,13 @@ void PmdRecords(const PmxImport &ctx) {
         const uint32_t occurrence = seen[ctx.morphMaps[k]]++;
         EnglishRecord(ctx, kEnglishSkin, occurrence, ctx.morphMaps[k], m.morphs[k].nameEnglish);
     }
+    // The bone groups' English names: what the frames shown as groups have.
+    seen.clear();
+    for (const PmdFrameView::Group &group : PmdViewOfFrames(m.frames, m.bones.size(), m.morphs).groups) {
+        const pmx::DisplayFrame &frame = m.frames[group.frame];
+        const std::string name = PmdGroupName(frame.name);
+        EnglishRecord(ctx, kEnglishGroup, seen[name]++, name, frame.nameEnglish);
+    }
     for (std::size_t i = 0; i < m.materials.size(); ++i) {
         char surface[kSurfaceNameSize];
         FormatSurfaceName(surface, static_cast<uint32_t>(i));

@@ -419,6 +419,7 @@ TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
     const std::string longName = "a material English name that runs well past fifty bytes";
     model.materials[0].nameEnglish = longName;
     model.morphs[0].nameEnglish = "smile";
+    model.frames[2].nameEnglish = "legs";
     const std::string in = Write(model, "english.pmx");
     using Edit = std::function<void(hostsim::Object &)>;
     auto setRecord = [](char kind, const char *owner, const char *text) {
@@ -432,14 +433,14 @@ TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
         const char *name;
         Edit edit;
         std::vector<std::string> materials;  // name/English of each
-        std::string bone3, morph0;           // English names
+        std::string bone3, morph0, frame2;   // English names
     };
     const Case cases[] = {
-        {"as loaded", [](hostsim::Object &) {}, {"肌/" + longName, "服/"}, "leg IK_L", "smile"},
-        {"material record edited", setRecord('M', "surf000", "M 0 face"), {"肌/face", "服/"}, "leg IK_L", "smile"},
+        {"as loaded", [](hostsim::Object &) {}, {"肌/" + longName, "服/"}, "leg IK_L", "smile", "legs"},
+        {"material record edited", setRecord('M', "surf000", "M 0 face"), {"肌/face", "服/"}, "leg IK_L", "smile", "legs"},
         {"material record taken away",
          [](hostsim::Object &o) { o.RemovePolygon(EnglishRecordOf(o, 'M', "surf000")); },
-         {"肌/" + longName, "服/"}, "leg IK_L", "smile"},
+         {"肌/" + longName, "服/"}, "leg IK_L", "smile", "legs"},
         {"material record added",
          [](hostsim::Object &o) {
              hostsim::Polygon *copy = EnglishRecordOf(o, 'M', "surf000");
@@ -450,21 +451,22 @@ TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
              record->tags[LWID_('P', 'M', 'D', 'E')] = "M 0 cloth";
              record->tags[LWID_('P', 'M', 'D', 'N')] = "surf001";
          },
-         {"肌/" + longName, "服/cloth"}, "leg IK_L", "smile"},
+         {"肌/" + longName, "服/cloth"}, "leg IK_L", "smile", "legs"},
         {"surface renamed", [](hostsim::Object &o) { RenameSurface(o, "surf000", "Skin"); },
-         {"材質1/" + longName, "服/"}, "leg IK_L", "smile"},
+         {"材質1/" + longName, "服/"}, "leg IK_L", "smile", "legs"},
         {"surface renamed and its record edited",
          [=](hostsim::Object &o) {
              RenameSurface(o, "surf000", "Skin");
              setRecord('M', "surf000", "M 0 face")(o);
          },
-         {"材質1/face", "服/"}, "leg IK_L", "smile"},
-        {"bone and morph records edited",
+         {"材質1/face", "服/"}, "leg IK_L", "smile", "legs"},
+        {"bone, morph and group records edited",
          [=](hostsim::Object &o) {
              setRecord('B', "左足ＩＫ", "B 0 leg IK left")(o);
              setRecord('S', "3_笑い", "S 0 grin")(o);
+             setRecord('G', "足", "G 0 feet")(o);
          },
-         {"肌/" + longName, "服/"}, "leg IK left", "grin"},
+         {"肌/" + longName, "服/"}, "leg IK left", "grin", "feet"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +487,8 @@ TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
         EXPECT_EQ(back.materials[1].memo, model.materials[1].memo);
         EXPECT_EQ(back.bones[3].nameEnglish, c.bone3);
         EXPECT_EQ(back.morphs[0].nameEnglish, c.morph0);
+        ASSERT_EQ(back.frames.size(), 3u);
+        EXPECT_EQ(back.frames[2].nameEnglish, c.frame2);
         if (std::string(c.name) == "as loaded") {
             EXPECT_EQ(FileBytes(out), FileBytes(in));
         }
@@ -493,7 +497,9 @@ TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
 
 // PMD_Exporter of a PMX model writes what PMD holds and counts the rest.
 TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
-    ASSERT_TRUE(Load(Write(pmxsamples::Version21Model(), "v21.pmx")));
+    pmx::Model v21 = pmxsamples::Version21Model();
+    v21.frames[2].nameEnglish = "legs";
+    ASSERT_TRUE(Load(Write(v21, "v21.pmx")));
     const std::string out = dir_.File("v21.pmd");
     EXPECT_EQ(Export("PMD_Exporter", out),
               "Done. Not kept in PMD: 6 morphs of other kinds than vertex, 1 vertex weighted by more than "
@@ -514,6 +520,11 @@ TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
     EXPECT_EQ(m.ikCount, 1);
     EXPECT_EQ(m.rigidBodyCount, 2u);
     EXPECT_EQ(m.jointCount, 1u);
+    // English names of bones and of the frame shown as a group.
+    ASSERT_EQ(m.englishFlag, 1);
+    ASSERT_EQ(m.boneGroupCount, 1);
+    EXPECT_EQ(std::string(m.englishBoneNames[3].name, strnlen(m.englishBoneNames[3].name, 20)), "leg IK_L");
+    EXPECT_EQ(std::string(m.englishGroupNames[0].name, strnlen(m.englishGroupNames[0].name, 50)), "legs");
 
     // A PMD model's export says nothing of PMX.
     const std::string pmdFile = testsupport::SharedFixture("gene/Gene_light.pmd");
