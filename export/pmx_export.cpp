@@ -815,14 +815,14 @@ private:
     ListNames LayerNames() const {
         ListNames names;
         std::map<std::string, int32_t> firstBone;
-        for (uint16_t b = 0; b < pmd_.boneCount; ++b) {
+        for (std::size_t b = 0; b < pmd_.boneCount; ++b) {
             const std::string name(pmd_.bones[b].name, FieldLength(pmd_.bones[b].name, kNameWidth));
-            names.bone.push_back(firstBone.emplace(name, b).first->second);
+            names.bone.push_back(firstBone.emplace(name, static_cast<int32_t>(b)).first->second);
         }
         names.morph.resize(m_.morphs.size());
         for (std::size_t k = 0; k < names.morph.size(); ++k) names.morph[k] = static_cast<int32_t>(k);
         std::map<std::pair<uint8_t, std::string>, int32_t> firstMorph;
-        for (uint16_t s = 1; s < pmd_.skinCount && s < skinMorph_.size(); ++s) {
+        for (std::size_t s = 1; s < pmd_.skinCount && s < skinMorph_.size(); ++s) {
             if (skinMorph_[s] < 0) continue;
             const PmdSkinHead &head = pmd_.skins[s].head;
             const std::string name(head.name, FieldLength(head.name, kNameWidth));

@@ -15,26 +15,38 @@ int32_t NameOf(const std::vector<int32_t> &names, int32_t index) {
     return Names(index, names.size()) ? names[index] : index;
 }
 
-// The pairs (i, j) of a longest common subsequence of a and b.
+// Pairs (i, j) of entries a and b have in the same order: the common
+// start and end, and a longest common subsequence of what lies between
+// while that is small enough to search (an edit in one place always is).
 std::vector<std::pair<std::size_t, std::size_t>> CommonOrder(const std::vector<int32_t> &a,
                                                              const std::vector<int32_t> &b) {
-    const std::size_t n = a.size(), m = b.size();
-    std::vector<uint16_t> run((n + 1) * (m + 1), 0);
-    auto at = [&](std::size_t i, std::size_t j) -> uint16_t & { return run[i * (m + 1) + j]; };
-    for (std::size_t i = n; i-- > 0;)
-        for (std::size_t j = m; j-- > 0;)
-            at(i, j) = a[i] == b[j] ? static_cast<uint16_t>(at(i + 1, j + 1) + 1)
-                                    : std::max(at(i + 1, j), at(i, j + 1));
+    constexpr std::size_t kSearchRoom = std::size_t(1) << 20;
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 0, j = 0; i < n && j < m;) {
-        if (a[i] == b[j]) {
-            pairs.emplace_back(i++, j++);
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            ++i;
-        } else {
-            ++j;
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) {
+        pairs.emplace_back(head, head);
+        ++head;
+    }
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    if (n > 0 && m > 0 && (n + 1) <= kSearchRoom / (m + 1)) {
+        std::vector<uint16_t> run((n + 1) * (m + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> uint16_t & { return run[i * (m + 1) + j]; };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;)
+                at(i, j) = a[head + i] == b[head + j] ? static_cast<uint16_t>(at(i + 1, j + 1) + 1)
+                                                      : std::max(at(i + 1, j), at(i, j + 1));
+        for (std::size_t i = 0, j = 0; i < n && j < m;) {
+            if (a[head + i] == b[head + j]) {
+                pairs.emplace_back(head + i++, head + j++);
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
         }
     }
+    for (std::size_t k = tail; k-- > 0;) pairs.emplace_back(a.size() - 1 - k, b.size() - 1 - k);
     return pairs;
 }
 

@@ -2,6 +2,7 @@
 // view shows, and how frames follow lists that changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,46 @@ TEST(PmxFrames, FramesPastTheListsRoomStay) {
     ASSERT_EQ(frames.size(), 257u);
     EXPECT_EQ(Text({frames[0]}), std::vector<std::string>{"first/0: b0"});
     EXPECT_EQ(Text({frames[256]}), std::vector<std::string>{"F256/0: b256"});
+}
+
+// However large the frame and the edit, its bones come out in the group's
+// order and its morph entries stay.
+TEST(PmxFrames, ALargeFrameTakesTheGroupsOrder) {
+    const int count = 3000;
+    pmx::DisplayFrame frame = Frame("Big/0: m0");
+    std::vector<int32_t> bones;
+    for (int b = 0; b < count; ++b) {
+        frame.elements.push_back({0, b});
+        bones.push_back(b);
+    }
+    frame.elements.push_back({1, 0});
+    struct Case {
+        const char *name;
+        std::vector<int32_t> now;
+    };
+    std::vector<int32_t> inserted = bones, reversed = bones, removed = bones;
+    inserted.insert(inserted.begin() + 1500, count);
+    std::reverse(reversed.begin() + 500, reversed.end() - 500);
+    removed.erase(removed.begin() + 10, removed.begin() + 20);
+    const Case cases[] = {{"one inserted", inserted}, {"the middle reversed", reversed}, {"ten removed", removed}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<pmx::DisplayFrame> frames = {frame};
+        pmd::PmdLists now;
+        now.groups.push_back({"Big", c.now});
+        EXPECT_TRUE(pmd::FollowPmdLists(&frames, Morphs(1), count + 1, now, Identity(count + 1, 1)));
+        ASSERT_EQ(frames.size(), 1u);
+        std::vector<int32_t> got;
+        int morphs = 0;
+        for (const pmx::FrameElement &e : frames[0].elements) {
+            if (e.target == 0) got.push_back(e.index);
+            else ++morphs;
+        }
+        EXPECT_EQ(got, c.now);
+        EXPECT_EQ(morphs, 2);
+        EXPECT_EQ(frames[0].elements.front().target, 1);
+        EXPECT_EQ(frames[0].elements.back().target, 1);
+    }
 }
 
 }  // namespace
