@@ -12,7 +12,9 @@
 //           additional UV, face index and morph offset arrays of the model's
 //           sizes) allocated, every element written, and freed: what any
 //           reader that builds these records must do beyond reading the bytes.
-// Writing (WriteAgainstPlain; neither side syncs to the disk):
+// Writing (WriteAgainstPlain; nothing is synced to the disk; each side
+// writes over its own output of the iteration before, so that none waits for
+// the disk to take the file another side has just written):
 //   plain:   fopen "wb" over the existing output, one fwrite of the file's
 //            bytes from memory, fclose (writer_per_plain).
 //   replace: the same bytes with one fwrite through platform::FileReplacement
@@ -96,13 +98,15 @@ pmx::Model MakeLargeModel(uint32_t side) {
 
 struct Files {
     testsupport::TempDir dir;
-    std::string generated, real, output;
+    std::string generated, real, output, plainOutput, replacedOutput;
 
     Files() {
         const std::string path = dir.File("large.pmx");
         if (pmx::WritePmxFile(path.c_str(), MakeLargeModel(1000), nullptr) == pmx::WriteStatus::kOk) generated = path;
         real = testsupport::SharedFixture("gene/Gene_light.pmx");
         output = dir.File("out.pmx");
+        plainOutput = dir.File("plain.pmx");
+        replacedOutput = dir.File("replaced.pmx");
     }
 };
 
@@ -207,12 +211,13 @@ void WriteAgainstPlain(benchmark::State &state, PathOf pathOf) {
     pmx::Model model;
     const bool read = pmx::ReadPmxFile(path.c_str(), &model, nullptr) == pmx::ReadStatus::kOk;
     const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
-    const std::string &out = TheFiles().output;
+    const Files &files = TheFiles();
+    const std::string &out = files.output;
     std::vector<double> ratios, replaceRatios, plainTimes;
     for (auto _ : state) {
         bool plain = false, replaced = false, writer = false;
-        const double plainSeconds = benchdata::Timed([&] { plain = WritePlain(out, bytes); });
-        const double replaceSeconds = benchdata::Timed([&] { replaced = WriteReplacing(out, bytes); });
+        const double plainSeconds = benchdata::Timed([&] { plain = WritePlain(files.plainOutput, bytes); });
+        const double replaceSeconds = benchdata::Timed([&] { replaced = WriteReplacing(files.replacedOutput, bytes); });
         const double writerSeconds = benchdata::Timed([&] {
             writer = read && pmx::WritePmxFile(out.c_str(), model, nullptr) == pmx::WriteStatus::kOk;
         });
