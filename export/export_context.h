@@ -53,6 +53,10 @@ struct ExportContext {
     LWObjectFuncs *objects;
     Table<PointEntry> pointList;      // layer 1 points in scan order, one spare entry
     Table<FaceEntry> faceList;        // layer 1 polygons sorted by surface, one spare entry
+    // PMX: face corners as whole vertex indices, here rather than in the
+    // model's 16-bit list (left empty then); PMD's point check keeps it to 16.
+    bool wideIndices;
+    Table<uint32_t> faceIndices;
     Table<MapRef> boneWeightMaps;     // one per bone and one spare
     Table<MapRef> morphMaps;          // accepted morph maps, in the file's order
     OwnedText morphRecord;            // layer 0's "PMDM", its names NUL-ended

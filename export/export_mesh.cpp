@@ -536,9 +536,10 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
     // Face corners to vertex indices through a hash index of the points.
     const std::size_t indexCount = model->indexCount;
     PointIndex byId;
-    Table<uint16_t> indices(indexCount);
-    if (!byId.Build(points, count, [](const PointEntry &p) { return p.id; }) ||
-        (indexCount > 0 && indices.empty()))
+    Table<uint16_t> indices;
+    const bool allocated =
+        ctx->wideIndices ? ctx->faceIndices.Allocate(indexCount) : indices.Allocate(indexCount);
+    if (!allocated || !byId.Build(points, count, [](const PointEntry &p) { return p.id; }))
         return kExportNoMemory;
     std::size_t written = 0;
     for (std::size_t f = 0; f < ctx->faceCount && written + 3 <= indexCount; ++f) {
@@ -546,7 +547,11 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
             const LWPntID id = m->polVertex(m, ctx->faceList[f].id, c);
             if (!id) continue;
             const int32_t at = byId.Lookup(id);
-            if (at >= 0) indices[written++] = static_cast<uint16_t>(points[at].vertexIndex);
+            if (at < 0) continue;
+            if (ctx->wideIndices)
+                ctx->faceIndices[written++] = points[at].vertexIndex;
+            else
+                indices[written++] = static_cast<uint16_t>(points[at].vertexIndex);
         }
     }
 

@@ -79,7 +79,25 @@ int FindLayerNamed(const ExportContext *ctx, const char *name) {
     return -1;
 }
 
+// PMD's parent field is 16 bits with 0xFFFF for none: a bone past 32767 is
+// no negative number.
+int32_t ParentIndex(int16_t parent) {
+    const uint16_t field = static_cast<uint16_t>(parent);
+    return field == 0xFFFF ? -1 : field;
+}
+
 bool Near(float a, float b) { return a == b || std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a)); }
+
+// A map's values for the points, dim floats each, kept in one block (a
+// big model has millions); which points have one.
+struct MapValues {
+    std::size_t dim = 0;
+    std::vector<float> values;
+    std::vector<uint8_t> has;
+    bool present() const { return !has.empty(); }
+    // The point's values, or null (also when the map is not there).
+    const float *At(uint32_t i) const { return i < has.size() && has[i] ? &values[i * dim] : nullptr; }
+};
 
 // The bones by the name records give them: occurrence and shown name.
 struct BoneNames {
@@ -165,23 +183,26 @@ private:
             boneNames_.index[{shown, seen[shown]++}] = static_cast<int32_t>(b);
             knee[b] = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, kKnee) == 0;
         }
+        // Each bone's first IK record, found once rather than per bone.
+        std::vector<int32_t> ikOf(n, -1);
+        for (uint16_t r = 0; r < pmd_.ikCount; ++r)
+            if (pmd_.ikChains[r].head.root < n && ikOf[pmd_.ikChains[r].head.root] < 0)
+                ikOf[pmd_.ikChains[r].head.root] = r;
         m_.bones.resize(n);
         for (std::size_t b = 0; b < n; ++b) {
             const PmdBone &pb = pmd_.bones[b];
             const Tags &tags = skelegons_[b];
             BoneOnExport now;
-            now.links = {pb.parent, pb.tip, pb.type, pb.refer};
+            now.links = {ParentIndex(pb.parent), pb.tip, pb.type, pb.refer};
             std::memcpy(now.head, pb.head, sizeof now.head);
             if (pb.tip < n) std::memcpy(now.tipHead, pmd_.bones[pb.tip].head, sizeof now.tipHead);
-            for (uint16_t r = 0; r < pmd_.ikCount; ++r) {
-                const PmdIkChain &ik = pmd_.ikChains[r];
-                if (ik.head.root != b) continue;
+            if (ikOf[b] >= 0) {
+                const PmdIkChain &ik = pmd_.ikChains[ikOf[b]];
                 now.ik.present = true;
                 now.ik.target = ik.head.tip;
                 now.ik.loopCount = ik.head.param1;
                 now.ik.param2 = ik.head.param2;
                 for (uint8_t k = 0; ik.chain && k < ik.head.chainLength; ++k) now.ik.chain.push_back(ik.chain[k]);
-                break;
             }
             if (const char *text = TagText(tags, kTagPMXB))
                 now.kept = ParsePmxBone(text, &now.pmx, &now.shownType);
@@ -211,23 +232,28 @@ private:
         }
     }
 
-    // Values of a map for every point, by vertex index; empty when the map
+    // Values of a map for every point, by vertex index; none when the map
     // is not there.
-    std::vector<std::vector<float>> PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
-        std::vector<std::vector<float>> values;
+    MapValues PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
+        MapValues values;
         void *map = mesh->pntVLookup(mesh, type, name);
         if (!map || mesh->pntVSelect(mesh, map) != dim) return values;
-        values.resize(pmd_.vertexCount);
+        values.dim = static_cast<std::size_t>(dim);
+        values.values.resize(pmd_.vertexCount * values.dim);
+        values.has.resize(pmd_.vertexCount);
         float v[kMapValues];
         for (uint32_t i = 0; i < pmd_.vertexCount; ++i)
-            if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) values[i].assign(v, v + dim);
+            if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) {
+                values.has[i] = 1;
+                std::copy(v, v + dim, &values.values[i * values.dim]);
+            }
         return values;
     }
 
     void Vertices() {
         const uint32_t count = pmd_.vertexCount;
         m_.vertices.resize(count);
-        m_.indices.assign(pmd_.indices, pmd_.indices + pmd_.indexCount);
+        m_.indices.assign(ctx_->faceIndices.begin(), ctx_->faceIndices.end());
         if (count == 0) return;
         LayerMesh mesh(ctx_, kLayerMesh);
         if (!mesh) return;
@@ -246,14 +272,14 @@ private:
         const auto slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
         const auto scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
         const char *const sdefNames[3] = {kMapSdefC, kMapSdefR0, kMapSdefR1};
-        std::vector<std::vector<float>> sdef[3];
+        MapValues sdef[3];
         for (int k = 0; k < 3; ++k) sdef[k] = PointValues(mi, kMapTypePMXV, sdefNames[k], 3);
-        std::vector<std::vector<std::vector<float>>> uvs;
+        std::vector<MapValues> uvs;
         char name[kAdditionalUvNameSize];
         for (unsigned which = 1; which <= 4; ++which) {
             FormatAdditionalUvName(name, which);
             auto values = PointValues(mi, kMapTypePMXV, name, 4);
-            if (values.empty()) break;
+            if (!values.present()) break;
             uvs.push_back(std::move(values));
         }
         m_.header.additionalUvCount = static_cast<uint8_t>(uvs.size());
@@ -266,13 +292,13 @@ private:
             std::memcpy(out.normal, pv.normal, sizeof out.normal);
             std::memcpy(out.uv, pv.uv, sizeof out.uv);
             out.edgeScale = pv.edgeFlag ? 0.0f : 1.0f;
-            if (!scale.empty() && !scale[i].empty() && (scale[i][0] != 0.0f) == (pv.edgeFlag == 0))
-                out.edgeScale = scale[i][0];
-            Weights(shares[i], deform.empty() ? nullptr : &deform[i], slots.empty() ? nullptr : &slots[i], &out);
+            const float *edge = scale.At(i);
+            if (edge && (edge[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = edge[0];
+            Weights(shares[i], deform.At(i), slots.At(i), &out);
             anySdef = anySdef || out.deform == pmx::kSdef;
             for (std::size_t k = 0; k < uvs.size(); ++k)
-                if (!uvs[k][i].empty())
-                    std::copy(uvs[k][i].begin(), uvs[k][i].end(), &m_.additionalUvs[(i * uvs.size() + k) * 4]);
+                if (const float *uv = uvs[k].At(i))
+                    std::copy(uv, uv + 4, &m_.additionalUvs[(i * uvs.size() + k) * 4]);
         }
         if (anySdef) {
             m_.sdef.resize(count);
@@ -280,15 +306,16 @@ private:
                 if (m_.vertices[i].deform != pmx::kSdef) continue;
                 float *const parts[3] = {m_.sdef[i].c, m_.sdef[i].r0, m_.sdef[i].r1};
                 for (int k = 0; k < 3; ++k)
-                    if (!sdef[k].empty() && !sdef[k][i].empty()) std::copy(sdef[k][i].begin(), sdef[k][i].end(), parts[k]);
+                    if (const float *part = sdef[k].At(i)) std::copy(part, part + 3, parts[k]);
             }
         }
     }
 
     // The rule for weights: the kept slot order while the weight maps still
     // name those bones, the kept deform type while it holds them.
-    void Weights(std::vector<std::pair<int32_t, float>> list, const std::vector<float> *deform,
-                 const std::vector<float> *slots, pmx::Vertex *out) const {
+    // deform: the kept type's one value, slots: the kept order's four, or null.
+    void Weights(std::vector<std::pair<int32_t, float>> list, const float *deform, const float *slots,
+                 pmx::Vertex *out) const {
         if (list.size() > 4) {
             // The four heaviest, their shares renormalised.
             std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {
@@ -302,8 +329,8 @@ private:
         SortShares(&list);
         const int n = static_cast<int>(list.size());
         uint8_t type = n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4;
-        if (deform && !deform->empty()) {
-            const int kept = static_cast<int>((*deform)[0]);
+        if (deform) {
+            const int kept = static_cast<int>(deform[0]);
             const int holds = kept == pmx::kBdef1 ? 1 : kept == pmx::kBdef2 || kept == pmx::kSdef ? 2 : 4;
             if (kept >= 0 && kept <= pmx::kQdef && n <= holds) type = static_cast<uint8_t>(kept);
         }
@@ -312,16 +339,16 @@ private:
         int32_t bones[4] = {-1, -1, -1, -1};
         float weights[4] = {0, 0, 0, 0};
         bool kept = false;
-        if (slots && slots->size() == 4) {
+        if (slots) {
             kept = true;
             for (const auto &s : list) {
                 bool found = false;
-                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>((*slots)[k]) == s.first;
+                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>(slots[k]) == s.first;
                 kept = kept && found;
             }
             if (kept) {
                 for (int k = 0; k < slotCount; ++k) {
-                    bones[k] = static_cast<int32_t>((*slots)[k]);
+                    bones[k] = static_cast<int32_t>(slots[k]);
                     for (const auto &s : list)
                         if (s.first == bones[k]) weights[k] = s.second;
                     for (int j = 0; j < k; ++j)
@@ -614,13 +641,14 @@ private:
         default:
             if (morph->type < pmx::kUvMorph || morph->type > pmx::kUv4Morph || !mesh) return false;
             {
-                const auto values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
-                if (values.empty()) return false;
-                for (uint32_t i = 0; i < values.size(); ++i) {
-                    if (values[i].empty()) continue;
+                const MapValues values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
+                if (!values.present()) return false;
+                for (uint32_t i = 0; i < pmd_.vertexCount; ++i) {
+                    const float *offset = values.At(i);
+                    if (!offset) continue;
                     pmx::UvOffset o;
                     o.vertex = i;
-                    std::copy(values[i].begin(), values[i].end(), o.offset);
+                    std::copy(offset, offset + 4, o.offset);
                     morph->uvs.push_back(o);
                 }
             }

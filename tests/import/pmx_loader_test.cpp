@@ -197,6 +197,75 @@ TEST_F(PmxLoaderTest, TexturesAreFoundEitherSeparatorAndMissingOnesNamed) {
     EXPECT_EQ(host_.Messages().back().second, "Done. Textures not found: face.png, toon_own.bmp");
 }
 
+// The services only the textures need, after done, asked by their newest
+// name first: without one the object still loads, and the textures that
+// cannot be attached are named. Hosts before 9 know the older names only.
+TEST_F(PmxLoaderTest, ImportGoesOnWithoutTheTextureServicesOnEitherHost) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir_.File("tex")));
+    ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("tex/skin.png")));
+    pmx::Model model = SmallModel();
+    model.materials[1].texture = 1;  // toon_own.bmp, not beside the file
+    const std::string unattached = "Textures not attached: tex\\skin.png, toon_own.bmp";
+    const std::string notFound = "Done. Texture not found: toon_own.bmp";
+    struct Case {
+        const char *removed;
+        bool nameOnly;     // that spelling only; a host 9 still has the newer one
+        int major;
+        bool attached, uvMap;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {nullptr, false, 8, true, true, nullptr},
+        {nullptr, false, 9, true, true, nullptr},
+        {"Texture Functions 3", false, 8, false, false, "w"},
+        {"Texture Functions 3", false, 9, false, false, "w"},
+        {"Surface Functions 2", false, 9, false, false, "w"},
+        {"LW Image List 3", false, 8, false, false, "w"},
+        {"LWM: State Query 3", false, 9, true, false, nullptr},
+        {"Scene Objects 4", false, 8, true, false, nullptr},
+        {"Scene Objects 4", false, 9, true, false, nullptr},
+        {"Scene Objects 4", true, 8, true, false, nullptr},
+        {"Scene Objects 4", true, 9, true, true, nullptr},
+        {"Surface Functions 2", true, 8, false, false, "w"},
+        {"Surface Functions 2", true, 9, true, true, nullptr},
+        {"LW Image List 3", true, 9, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.removed ? c.removed : "all services") + (c.nameOnly ? " (name only)" : "") +
+                     " host " + std::to_string(c.major));
+        host_.scene().objects.clear();
+        host_.scene().images.clear();
+        host_.ClearMessages();
+        host_.SetHostVersion(c.major, 2000);
+        if (c.removed && c.nameOnly) host_.RemoveServiceName(c.removed);
+        else if (c.removed) host_.RemoveService(c.removed);
+        const hostsim::ImportOutcome out = ImportModel(model);
+        if (c.removed) host_.RestoreService(c.removed);
+        EXPECT_EQ(out.activation, AFUNC_OK);
+        ASSERT_EQ(out.result, LWOBJIM_OK);
+        EXPECT_TRUE(out.doneCalled);
+        ASSERT_EQ(LayerOf(1).points.size(), 4u);
+        const hostsim::Surface *skin = Imported()->FindSurface("surf000");
+        ASSERT_NE(skin, nullptr);
+        std::vector<const hostsim::TextureLayer *> layers;
+        auto colour = skin->textures.find("BaseColor");
+        if (colour != skin->textures.end())
+            for (const auto &layer : colour->second->layers)
+                if (layer->type == TLT_IMAGE) layers.push_back(layer.get());
+        ASSERT_EQ(layers.size(), c.attached ? 1u : 0u);
+        if (c.attached) {
+            ASSERT_NE(layers[0]->image, nullptr);
+            EXPECT_EQ(layers[0]->image->name, "skin.png");
+            EXPECT_EQ(layers[0]->vmap != nullptr, c.uvMap);
+        }
+        std::vector<std::string> said;
+        for (const hostsim::Message &m : host_.Messages()) said.push_back(m.second);
+        const std::vector<std::string> expected =
+            c.warning ? std::vector<std::string>{unattached, "Done."} : std::vector<std::string>{notFound};
+        EXPECT_EQ(said, expected);
+    }
+}
+
 TEST_F(PmxLoaderTest, FilesThatAreNotPmxOrAreCutShort) {
     std::vector<uint8_t> bytes;
     std::string reason;
