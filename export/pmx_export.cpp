@@ -9,11 +9,13 @@
 #include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export_context.h"
 #include "objconv/bone_tags.h"
 #include "objconv/extension_layout.h"
+#include "objconv/pmx_frames.h"
 #include "objconv/pmx_layout.h"
 #include "objconv/pmx_rules.h"
 #include "objconv/texture_fields.h"
@@ -116,9 +118,10 @@ public:
     void Build() {
         const int extension = FindLayerNamed(ctx_, kLayerExtensionName);
         static const LWID kRecordTags[] = {kTagPMXH, kTagPMXO, kTagPMXF, kTagPMXR, kTagPMXJ, kTagPMXY,
-                                           kTagPMDR, kTagPMDJ, kTagPMDN, kTagPMXN, kTagPMXE};
+                                           kTagPMDR, kTagPMDJ, kTagPMDN, kTagPMXN, kTagPMXE, kTagPMDE};
         if (extension >= 0)
             records_ = LayerTags(ctx_, extension, false, kRecordTags, sizeof kRecordTags / sizeof *kRecordTags);
+        EnglishRecords();
         Header();
         Bones();
         Vertices();
@@ -164,6 +167,24 @@ private:
         }
     }
 
+    // The English names the user edits: "PMDE" records by kind, owner and
+    // occurrence; the first record that names one gives it.
+    void EnglishRecords() {
+        for (const Tags &r : records_) {
+            const char *text = TagText(r, kTagPMDE);
+            if (!text) continue;
+            char kind = 0;
+            uint32_t occurrence = 0;
+            const char *english = ParseEnglishName(text, &kind, &occurrence);
+            const char *owner = TagText(r, kTagPMDN);
+            if (english) english_.emplace(std::make_tuple(kind, std::string(owner ? owner : ""), occurrence), english);
+        }
+    }
+    const char *EnglishRecord(char kind, const std::string &owner, uint32_t occurrence) const {
+        auto it = english_.find(std::make_tuple(kind, owner, occurrence));
+        return it == english_.end() ? nullptr : it->second.c_str();
+    }
+
     static std::string CutComment(const std::string &utf8) {
         const std::string shown = Shown(utf8);
         return shown.substr(0, SjisCutLength(shown.data(), shown.size(), kCommentWidth - 1));
@@ -176,11 +197,13 @@ private:
         skelegons_.resize(std::max(skelegons_.size(), n));
         std::vector<bool> knee(n);
         std::map<std::string, uint32_t> seen;
+        std::vector<uint32_t> occurrence(n);
         static const char kKnee[] = "\x82\xd0\x82\xb4";  // ひざ
         for (std::size_t b = 0; b < n; ++b) {
             const char *bone = TagText(skelegons_[b], kTagBONE);
             const std::string shown = bone ? bone : FieldText(pmd_.bones[b].name, kNameWidth);
-            boneNames_.index[{shown, seen[shown]++}] = static_cast<int32_t>(b);
+            occurrence[b] = seen[shown]++;
+            boneNames_.index[{shown, occurrence[b]}] = static_cast<int32_t>(b);
             knee[b] = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, kKnee) == 0;
         }
         // Each bone's first IK record, found once rather than per bone.
@@ -220,6 +243,7 @@ private:
             out.name = bone ? Unshown(bone, TagText(tags, kTagPMXN)) : FieldText(pb.name, kNameWidth);
             std::memcpy(out.position, pb.head, sizeof out.position);
             out.nameEnglish = EnglishOf(tags);
+            if (bone) out.nameEnglish = ResolveEnglishName(out.nameEnglish, EnglishRecord(kEnglishBone, bone, occurrence[b]));
             if (!now.kept && pmd_.englishFlag && pmd_.englishBoneNames)
                 out.nameEnglish = FieldText(pmd_.englishBoneNames[b].name, kNameWidth);
             if (!now.kept) fromPmd_.push_back(b);
@@ -387,15 +411,49 @@ private:
                 if (const char *text = TagText(t, kTagPMXM)) kept = ParseMaterials(text);
             }
         }
-        m_.materials.resize(pmd_.surfaceCount);
-        for (uint32_t i = 0; i < pmd_.surfaceCount; ++i) {
-            const PmdSurface &s = pmd_.surfaces[i];
-            pmx::Material &out = m_.materials[i];
+        // Each surface the loader named has its material; a surface renamed
+        // since takes the first material no surface of its name claims.
+        const uint32_t count = pmd_.surfaceCount;
+        std::vector<int32_t> keptOf(count, -1);
+        std::vector<bool> claimed(kept.size(), false);
+        for (uint32_t i = 0; i < count && i < surfaces.size(); ++i) {
             unsigned index = 0;
-            const bool named = i < surfaces.size() && std::sscanf(surfaces[i].c_str(), "surf%u", &index) == 1;
-            const pmx::Material *k = named && index < kept.size() ? &kept[index] : nullptr;
-            Material(s, k, i, &out);
+            if (std::sscanf(surfaces[i].c_str(), "surf%u", &index) == 1 && index < kept.size() && !claimed[index]) {
+                claimed[index] = true;
+                keptOf[i] = static_cast<int32_t>(index);
+            }
         }
+        std::size_t unclaimed = 0;
+        for (uint32_t i = 0; i < count && i < surfaces.size(); ++i) {
+            if (keptOf[i] >= 0) continue;
+            while (unclaimed < kept.size() && claimed[unclaimed]) ++unclaimed;
+            if (unclaimed == kept.size()) break;
+            claimed[unclaimed] = true;
+            keptOf[i] = static_cast<int32_t>(unclaimed);
+        }
+        m_.materials.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            pmx::Material &out = m_.materials[i];
+            const int32_t k = keptOf[i];
+            Material(pmd_.surfaces[i], k >= 0 ? &kept[k] : nullptr, i, &out);
+            // The English name rides in a record naming the surface as the
+            // loader named it.
+            std::string owner = i < surfaces.size() ? surfaces[i] : std::string();
+            if (k >= 0) {
+                char loaded[kSurfaceNameSize];
+                FormatSurfaceName(loaded, static_cast<uint32_t>(k));
+                if (owner != loaded) ConvertedName(i, &out);  // renamed: PMD gives it no name
+                owner = loaded;
+            }
+            out.nameEnglish = ResolveEnglishName(out.nameEnglish, EnglishRecord(kEnglishMaterial, owner, 0));
+        }
+    }
+
+    // A material PMD gives no name: "材質N", "MaterialN".
+    static void ConvertedName(uint32_t i, pmx::Material *out) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\xE6\x9D\x90\xE8\xB3\xAA%u", i + 1);  // 材質N
+        out->name = name;
     }
 
     static std::vector<pmx::Material> ParseMaterials(const char *text) {
@@ -461,9 +519,8 @@ private:
             if (s.alpha < 1.0f) flags |= pmx::kDoubleSided;
             if (s.alpha != 0.98f) flags |= pmx::kSelfShadowMap | pmx::kSelfShadow;
             out->flags = flags;
+            ConvertedName(i, out);
             char name[32];
-            std::snprintf(name, sizeof name, "\xE6\x9D\x90\xE8\xB3\xAA%u", i + 1);  // 材質N
-            out->name = name;
             std::snprintf(name, sizeof name, "Material%u", i + 1);
             out->nameEnglish = name;
             Toon(s.toonIndex, out);
@@ -522,7 +579,9 @@ private:
             if (TagText(r, kTagPMXO)) kept.push_back(&r);
         std::vector<int32_t> newIndex(kept.size(), -1);
         std::vector<pmx::Morph> morphs;
+        skinMorph_.assign(pmd_.skinCount, -1);
         LayerMesh mesh(ctx_, kLayerMesh);
+        std::map<std::string, uint32_t> seen;
         for (std::size_t k = 0; k < kept.size(); ++k) {
             RecordReader in(TagText(*kept[k], kTagPMXO));
             pmx::Morph morph;
@@ -534,15 +593,18 @@ private:
             const std::string shown = cut == std::string::npos ? map : map.substr(cut + 1);
             morph.name = Unshown(shown.c_str(), TagText(*kept[k], kTagPMXN));
             morph.nameEnglish = EnglishOf(*kept[k]);
+            if (morph.type == pmx::kVertexMorph)
+                morph.nameEnglish = ResolveEnglishName(morph.nameEnglish, EnglishRecord(kEnglishSkin, map, seen[map]++));
+            claimedSkin_ = -1;
             if (!KeptOffsets(in, map, mapOf, claimed, mesh.get(), &morph)) continue;
             newIndex[k] = static_cast<int32_t>(morphs.size());
+            if (claimedSkin_ >= 0) skinMorph_[claimedSkin_] = newIndex[k];
             morphs.push_back(std::move(morph));
         }
         for (pmx::Morph &morph : morphs)
             for (pmx::GroupOffset &g : morph.groups)
                 g.morph = g.morph >= 0 && static_cast<std::size_t>(g.morph) < newIndex.size() ? newIndex[g.morph] : -1;
         // Skins of the PMD model no record claims: new morph maps, or a PMD model.
-        skinMorph_.assign(pmd_.skinCount, -1);
         for (uint16_t s = 1; s < pmd_.skinCount; ++s) {
             if (claimed[s]) continue;
             pmx::Morph morph;
@@ -579,6 +641,7 @@ private:
             for (uint16_t s = 1; s < pmd_.skinCount; ++s)
                 if (!claimed[s] && mapOf[s] == map) {
                     claimed[s] = true;
+                    claimedSkin_ = s;
                     SkinOffsets(s, morph);
                     return true;
                 }
@@ -684,7 +747,16 @@ private:
             }
             if (in.ok()) m_.frames.push_back(std::move(frame));
         }
-        if (any) return;
+        if (any) {
+            FollowPmdLists(&m_.frames, m_.morphs, m_.bones.size(), ListsNow(), LayerNames());
+            std::map<std::string, uint32_t> seen;
+            for (const PmdFrameView::Group &group : PmdViewOfFrames(m_.frames, m_.bones.size(), m_.morphs).groups) {
+                pmx::DisplayFrame &frame = m_.frames[group.frame];
+                const std::string name = PmdGroupName(frame.name);
+                frame.nameEnglish = ResolveEnglishName(frame.nameEnglish, EnglishRecord(kEnglishGroup, name, seen[name]++));
+            }
+            return;
+        }
         // From the PMD lists: Root with bone 0, the expressions, the groups.
         pmx::DisplayFrame root;
         root.name = "Root";
@@ -716,6 +788,47 @@ private:
                     frame.elements.push_back({0, pmd_.boneDisplay[e].bone});
             m_.frames.push_back(std::move(frame));
         }
+    }
+
+    // The morph list and bone groups the marker layers give.
+    PmdLists ListsNow() const {
+        PmdLists now;
+        for (uint8_t j = 0; j < pmd_.skinDisplayCount; ++j) {
+            const uint16_t s = pmd_.skinDisplay[j];
+            if (s < skinMorph_.size() && skinMorph_[s] >= 0) now.morphs.push_back(skinMorph_[s]);
+        }
+        for (uint8_t g = 0; g < pmd_.boneGroupCount; ++g) {
+            const char *field = pmd_.boneGroups[g].name;
+            std::size_t length = FieldLength(field, kGroupNameWidth);
+            if (length > 0 && field[length - 1] == '\n') --length;
+            PmdLists::Group group{std::string(field, length), {}};
+            for (uint32_t e = 0; e < pmd_.boneDisplayCount; ++e)
+                if (pmd_.boneDisplay[e].group == g + 1 && pmd_.boneDisplay[e].bone < pmd_.boneCount)
+                    group.bones.push_back(pmd_.boneDisplay[e].bone);
+            now.groups.push_back(std::move(group));
+        }
+        return now;
+    }
+
+    // A marker layer names the first bone, or the first morph of its kind,
+    // of its name.
+    ListNames LayerNames() const {
+        ListNames names;
+        std::map<std::string, int32_t> firstBone;
+        for (std::size_t b = 0; b < pmd_.boneCount; ++b) {
+            const std::string name(pmd_.bones[b].name, FieldLength(pmd_.bones[b].name, kNameWidth));
+            names.bone.push_back(firstBone.emplace(name, static_cast<int32_t>(b)).first->second);
+        }
+        names.morph.resize(m_.morphs.size());
+        for (std::size_t k = 0; k < names.morph.size(); ++k) names.morph[k] = static_cast<int32_t>(k);
+        std::map<std::pair<uint8_t, std::string>, int32_t> firstMorph;
+        for (std::size_t s = 1; s < pmd_.skinCount && s < skinMorph_.size(); ++s) {
+            if (skinMorph_[s] < 0) continue;
+            const PmdSkinHead &head = pmd_.skins[s].head;
+            const std::string name(head.name, FieldLength(head.name, kNameWidth));
+            names.morph[skinMorph_[s]] = firstMorph.emplace(std::make_pair(head.type, name), skinMorph_[s]).first->second;
+        }
+        return names;
     }
 
     void Physics() {
@@ -831,7 +944,9 @@ private:
     BoneNames boneNames_;
     std::vector<std::size_t> fromPmd_;
     std::vector<int32_t> keptMorphIndex_;
-    std::vector<int32_t> skinMorph_;
+    std::map<std::tuple<char, std::string, uint32_t>, std::string> english_;
+    std::vector<int32_t> skinMorph_;  // the PMX morph of each skin
+    int32_t claimedSkin_ = -1;
     bool keptHeader_ = false;
 };
 

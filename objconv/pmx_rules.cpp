@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "objconv/extension_layout.h"
 #include "objconv/pmx_layout.h"
 
 namespace pmd {
@@ -306,6 +307,13 @@ void ResolveBone(const BoneOnExport &now, const std::vector<bool> &kneeOf, Bone 
     }
     ApplyIk(now, typeChanged, kneeOf, &b);
     *out = std::move(b);
+}
+
+std::string ResolveEnglishName(const std::string &kept, const char *record) {
+    if (!record) return kept;
+    // The record holds what fits of the shown name.
+    if (Shown(kept).substr(0, kEnglishNameKept) == record) return kept;
+    return Unshown(record);
 }
 
 }  // namespace pmd

@@ -81,6 +81,11 @@ struct BoneOnExport {
 // index, which links get the knee limits of the conversion table.
 void ResolveBone(const BoneOnExport &now, const std::vector<bool> &kneeOf, pmx::Bone *out);
 
+// An English name the object keeps exactly (a "PMXE" text, a material's
+// record) against the "PMDE" record the user edits: the kept one while the
+// record (null: none) still shows it, else the record's.
+std::string ResolveEnglishName(const std::string &kept, const char *record);
+
 }  // namespace pmd
 
 #endif
