@@ -47,12 +47,23 @@ enum PmxLossKind {
     kLostKinds
 };
 
+// A bone's weight of a point, as its map holds it.
+struct BoneWeight {
+    uint32_t vertex;
+    uint16_t bone;
+    float value;
+};
+
 struct ExportContext {
     GlobalFunc *global;
     LWStateQueryFuncs *query;
     LWObjectFuncs *objects;
     Table<PointEntry> pointList;      // layer 1 points in scan order, one spare entry
     Table<FaceEntry> faceList;        // layer 1 polygons sorted by surface, one spare entry
+    // PMX: face corners as whole vertex indices, here rather than in the
+    // model's 16-bit list (left empty then); PMD's point check keeps it to 16.
+    bool wideIndices;
+    Table<uint32_t> faceIndices;
     Table<MapRef> boneWeightMaps;     // one per bone and one spare
     Table<MapRef> morphMaps;          // accepted morph maps, in the file's order
     OwnedText morphRecord;            // layer 0's "PMDM", its names NUL-ended
@@ -66,6 +77,11 @@ struct ExportContext {
     uint32_t followedBodies;          // rigid bodies moved to the nearest bone above theirs
     uint32_t droppedJoints;           // joints whose rigid body is gone
     uint32_t pmxLost[kLostKinds];     // PMD_Exporter of a PMX model: what it could not keep
+    // PMX_Exporter: every bone's weight above 0 of every point, by the maps
+    // of dimension 1, besides the two lowest bones PMD keeps.
+    bool allWeights;
+    Table<BoneWeight> weights;
+    std::size_t weightCount;
 };
 
 // What a step leaves the driver with.

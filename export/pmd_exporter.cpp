@@ -93,9 +93,10 @@ const char *CheckLayers(const ExportContext &ctx) {
     return nullptr;
 }
 
-// The mesh must be triangles the 16-bit indices can address. False when the
-// command ends here (a message was shown).
-bool CheckMesh(const ExportContext &ctx, LWMessageFuncs *messages) {
+// The mesh must be triangles, for PMD as many as its 16-bit indices can
+// address (PMX's indices take any count). False when the command ends here
+// (a message was shown).
+bool CheckMesh(const ExportContext &ctx, const ExportFormat &format, LWMessageFuncs *messages) {
     if (!ctx.objects->layerExists(ctx.objectIndex, kLayerMesh)) return true;
     LayerMesh mesh(ctx.objects->layerMesh(ctx.objectIndex, kLayerMesh));
     if (!mesh) {
@@ -107,7 +108,7 @@ bool CheckMesh(const ExportContext &ctx, LWMessageFuncs *messages) {
         return false;
     }
     // Points become vertices only when the layer has faces.
-    if (mesh->numPolygons(mesh.get()) > 0 && mesh->numPoints(mesh.get()) > kMaxPoints) {
+    if (!format.pmx && mesh->numPolygons(mesh.get()) > 0 && mesh->numPoints(mesh.get()) > kMaxPoints) {
         Warn(messages, kTooManyPoints);
         return false;
     }
@@ -243,6 +244,8 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
     ExportContext ctx{};
     ModelOwner owner;
     ctx.global = global;
+    ctx.wideIndices = format.pmx;
+    ctx.allWeights = format.pmx;  // PMX keeps up to four bones a vertex
     ctx.hostNormals = (GetProductInfo(global) & 0xF00000u) > 0x800000u ? 1 : 0;
     LWMessageFuncs *messages = GetMessageFuncs(global);
     ctx.query = GetStateQueryFuncs(global);
@@ -255,7 +258,7 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
         Warn(messages, problem);
         return AFUNC_OK;
     }
-    if (!CheckMesh(ctx, messages) || !CheckBones(ctx, messages)) return AFUNC_OK;
+    if (!CheckMesh(ctx, format, messages) || !CheckBones(ctx, messages)) return AFUNC_OK;
 
     char fullName[kPathLength + 1] = {0};
     if (!AskFileName(global, ctx, messages, format, fullName)) return AFUNC_OK;

@@ -9,11 +9,13 @@
 #include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export_context.h"
 #include "objconv/bone_tags.h"
 #include "objconv/extension_layout.h"
+#include "objconv/pmx_frames.h"
 #include "objconv/pmx_layout.h"
 #include "objconv/pmx_rules.h"
 #include "objconv/texture_fields.h"
@@ -79,7 +81,25 @@ int FindLayerNamed(const ExportContext *ctx, const char *name) {
     return -1;
 }
 
+// PMD's parent field is 16 bits with 0xFFFF for none: a bone past 32767 is
+// no negative number.
+int32_t ParentIndex(int16_t parent) {
+    const uint16_t field = static_cast<uint16_t>(parent);
+    return field == 0xFFFF ? -1 : field;
+}
+
 bool Near(float a, float b) { return a == b || std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a)); }
+
+// A map's values for the points, dim floats each, kept in one block (a
+// big model has millions); which points have one.
+struct MapValues {
+    std::size_t dim = 0;
+    std::vector<float> values;
+    std::vector<uint8_t> has;
+    bool present() const { return !has.empty(); }
+    // The point's values, or null (also when the map is not there).
+    const float *At(uint32_t i) const { return i < has.size() && has[i] ? &values[i * dim] : nullptr; }
+};
 
 // The bones by the name records give them: occurrence and shown name.
 struct BoneNames {
@@ -98,9 +118,10 @@ public:
     void Build() {
         const int extension = FindLayerNamed(ctx_, kLayerExtensionName);
         static const LWID kRecordTags[] = {kTagPMXH, kTagPMXO, kTagPMXF, kTagPMXR, kTagPMXJ, kTagPMXY,
-                                           kTagPMDR, kTagPMDJ, kTagPMDN, kTagPMXN, kTagPMXE};
+                                           kTagPMDR, kTagPMDJ, kTagPMDN, kTagPMXN, kTagPMXE, kTagPMDE};
         if (extension >= 0)
             records_ = LayerTags(ctx_, extension, false, kRecordTags, sizeof kRecordTags / sizeof *kRecordTags);
+        EnglishRecords();
         Header();
         Bones();
         Vertices();
@@ -146,6 +167,24 @@ private:
         }
     }
 
+    // The English names the user edits: "PMDE" records by kind, owner and
+    // occurrence; the first record that names one gives it.
+    void EnglishRecords() {
+        for (const Tags &r : records_) {
+            const char *text = TagText(r, kTagPMDE);
+            if (!text) continue;
+            char kind = 0;
+            uint32_t occurrence = 0;
+            const char *english = ParseEnglishName(text, &kind, &occurrence);
+            const char *owner = TagText(r, kTagPMDN);
+            if (english) english_.emplace(std::make_tuple(kind, std::string(owner ? owner : ""), occurrence), english);
+        }
+    }
+    const char *EnglishRecord(char kind, const std::string &owner, uint32_t occurrence) const {
+        auto it = english_.find(std::make_tuple(kind, owner, occurrence));
+        return it == english_.end() ? nullptr : it->second.c_str();
+    }
+
     static std::string CutComment(const std::string &utf8) {
         const std::string shown = Shown(utf8);
         return shown.substr(0, SjisCutLength(shown.data(), shown.size(), kCommentWidth - 1));
@@ -158,30 +197,35 @@ private:
         skelegons_.resize(std::max(skelegons_.size(), n));
         std::vector<bool> knee(n);
         std::map<std::string, uint32_t> seen;
+        std::vector<uint32_t> occurrence(n);
         static const char kKnee[] = "\x82\xd0\x82\xb4";  // ひざ
         for (std::size_t b = 0; b < n; ++b) {
             const char *bone = TagText(skelegons_[b], kTagBONE);
             const std::string shown = bone ? bone : FieldText(pmd_.bones[b].name, kNameWidth);
-            boneNames_.index[{shown, seen[shown]++}] = static_cast<int32_t>(b);
+            occurrence[b] = seen[shown]++;
+            boneNames_.index[{shown, occurrence[b]}] = static_cast<int32_t>(b);
             knee[b] = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, kKnee) == 0;
         }
+        // Each bone's first IK record, found once rather than per bone.
+        std::vector<int32_t> ikOf(n, -1);
+        for (uint16_t r = 0; r < pmd_.ikCount; ++r)
+            if (pmd_.ikChains[r].head.root < n && ikOf[pmd_.ikChains[r].head.root] < 0)
+                ikOf[pmd_.ikChains[r].head.root] = r;
         m_.bones.resize(n);
         for (std::size_t b = 0; b < n; ++b) {
             const PmdBone &pb = pmd_.bones[b];
             const Tags &tags = skelegons_[b];
             BoneOnExport now;
-            now.links = {pb.parent, pb.tip, pb.type, pb.refer};
+            now.links = {ParentIndex(pb.parent), pb.tip, pb.type, pb.refer};
             std::memcpy(now.head, pb.head, sizeof now.head);
             if (pb.tip < n) std::memcpy(now.tipHead, pmd_.bones[pb.tip].head, sizeof now.tipHead);
-            for (uint16_t r = 0; r < pmd_.ikCount; ++r) {
-                const PmdIkChain &ik = pmd_.ikChains[r];
-                if (ik.head.root != b) continue;
+            if (ikOf[b] >= 0) {
+                const PmdIkChain &ik = pmd_.ikChains[ikOf[b]];
                 now.ik.present = true;
                 now.ik.target = ik.head.tip;
                 now.ik.loopCount = ik.head.param1;
                 now.ik.param2 = ik.head.param2;
                 for (uint8_t k = 0; ik.chain && k < ik.head.chainLength; ++k) now.ik.chain.push_back(ik.chain[k]);
-                break;
             }
             if (const char *text = TagText(tags, kTagPMXB))
                 now.kept = ParsePmxBone(text, &now.pmx, &now.shownType);
@@ -199,6 +243,7 @@ private:
             out.name = bone ? Unshown(bone, TagText(tags, kTagPMXN)) : FieldText(pb.name, kNameWidth);
             std::memcpy(out.position, pb.head, sizeof out.position);
             out.nameEnglish = EnglishOf(tags);
+            if (bone) out.nameEnglish = ResolveEnglishName(out.nameEnglish, EnglishRecord(kEnglishBone, bone, occurrence[b]));
             if (!now.kept && pmd_.englishFlag && pmd_.englishBoneNames)
                 out.nameEnglish = FieldText(pmd_.englishBoneNames[b].name, kNameWidth);
             if (!now.kept) fromPmd_.push_back(b);
@@ -211,54 +256,63 @@ private:
         }
     }
 
-    // Values of a map for every point, by vertex index; empty when the map
+    // Values of a map for every point, by vertex index; none when the map
     // is not there.
-    std::vector<std::vector<float>> PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
-        std::vector<std::vector<float>> values;
+    MapValues PointValues(LWMeshInfo *mesh, LWID type, const char *name, int dim) {
+        MapValues values;
         void *map = mesh->pntVLookup(mesh, type, name);
         if (!map || mesh->pntVSelect(mesh, map) != dim) return values;
-        values.resize(pmd_.vertexCount);
+        values.dim = static_cast<std::size_t>(dim);
+        values.values.resize(pmd_.vertexCount * values.dim);
+        values.has.resize(pmd_.vertexCount);
         float v[kMapValues];
         for (uint32_t i = 0; i < pmd_.vertexCount; ++i)
-            if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) values[i].assign(v, v + dim);
+            if (mesh->pntVGet(mesh, ctx_->pointList[i].id, v)) {
+                values.has[i] = 1;
+                std::copy(v, v + dim, &values.values[i * values.dim]);
+            }
         return values;
     }
 
     void Vertices() {
         const uint32_t count = pmd_.vertexCount;
         m_.vertices.resize(count);
-        m_.indices.assign(pmd_.indices, pmd_.indices + pmd_.indexCount);
+        m_.indices.assign(ctx_->faceIndices.begin(), ctx_->faceIndices.end());
         if (count == 0) return;
         LayerMesh mesh(ctx_, kLayerMesh);
         if (!mesh) return;
         LWMeshInfo *mi = mesh.get();
-        // Every bone's weight of every point, the heaviest four kept.
-        std::vector<std::vector<std::pair<int32_t, float>>> shares(count);
-        float v[kMapValues];
-        for (uint16_t b = 0; b < pmd_.boneCount && b < ctx_->boneWeightMaps.size(); ++b) {
-            void *map = ctx_->boneWeightMaps[b].id;
-            if (!map || mi->pntVSelect(mi, map) != 1) continue;
-            for (uint32_t i = 0; i < count; ++i)
-                if (mi->pntVIDGet(mi, ctx_->pointList[i].id, v, map) && v[0] > 0)
-                    shares[i].emplace_back(b, v[0]);
+        // Every bone's weight of every point, as the collection found them,
+        // by vertex; the heaviest four are kept.
+        std::vector<uint32_t> first(static_cast<std::size_t>(count) + 1, 0);
+        for (std::size_t k = 0; k < ctx_->weightCount; ++k) ++first[ctx_->weights[k].vertex + 1];
+        for (uint32_t i = 0; i < count; ++i) first[i + 1] += first[i];
+        std::vector<BoneShare> shares(ctx_->weightCount);
+        {
+            std::vector<uint32_t> next(first.begin(), first.end() - 1);
+            for (std::size_t k = 0; k < ctx_->weightCount; ++k) {
+                const BoneWeight &w = ctx_->weights[k];
+                shares[next[w.vertex]++] = BoneShare(w.bone, w.value);
+            }
         }
-        const auto deform = PointValues(mi, LWVMAP_WGHT, kMapDeform, 1);
-        const auto slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
-        const auto scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
+        const MapValues deform = PointValues(mi, LWVMAP_WGHT, kMapDeform, 1);
+        const MapValues slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
+        const MapValues scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
         const char *const sdefNames[3] = {kMapSdefC, kMapSdefR0, kMapSdefR1};
-        std::vector<std::vector<float>> sdef[3];
+        MapValues sdef[3];
         for (int k = 0; k < 3; ++k) sdef[k] = PointValues(mi, kMapTypePMXV, sdefNames[k], 3);
-        std::vector<std::vector<std::vector<float>>> uvs;
+        std::vector<MapValues> uvs;
         char name[kAdditionalUvNameSize];
         for (unsigned which = 1; which <= 4; ++which) {
             FormatAdditionalUvName(name, which);
             auto values = PointValues(mi, kMapTypePMXV, name, 4);
-            if (values.empty()) break;
+            if (!values.present()) break;
             uvs.push_back(std::move(values));
         }
         m_.header.additionalUvCount = static_cast<uint8_t>(uvs.size());
         m_.additionalUvs.assign(static_cast<std::size_t>(count) * uvs.size() * 4, 0.0f);
         bool anySdef = false;
+        std::vector<BoneShare> list;
         for (uint32_t i = 0; i < count; ++i) {
             const PmdVertex &pv = pmd_.vertices[i];
             pmx::Vertex &out = m_.vertices[i];
@@ -266,13 +320,14 @@ private:
             std::memcpy(out.normal, pv.normal, sizeof out.normal);
             std::memcpy(out.uv, pv.uv, sizeof out.uv);
             out.edgeScale = pv.edgeFlag ? 0.0f : 1.0f;
-            if (!scale.empty() && !scale[i].empty() && (scale[i][0] != 0.0f) == (pv.edgeFlag == 0))
-                out.edgeScale = scale[i][0];
-            Weights(shares[i], deform.empty() ? nullptr : &deform[i], slots.empty() ? nullptr : &slots[i], &out);
+            const float *edge = scale.At(i);
+            if (edge && (edge[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = edge[0];
+            list.assign(shares.begin() + first[i], shares.begin() + first[i + 1]);
+            Weights(list, deform.At(i), slots.At(i), &out);
             anySdef = anySdef || out.deform == pmx::kSdef;
             for (std::size_t k = 0; k < uvs.size(); ++k)
-                if (!uvs[k][i].empty())
-                    std::copy(uvs[k][i].begin(), uvs[k][i].end(), &m_.additionalUvs[(i * uvs.size() + k) * 4]);
+                if (const float *uv = uvs[k].At(i))
+                    std::copy(uv, uv + 4, &m_.additionalUvs[(i * uvs.size() + k) * 4]);
         }
         if (anySdef) {
             m_.sdef.resize(count);
@@ -280,15 +335,16 @@ private:
                 if (m_.vertices[i].deform != pmx::kSdef) continue;
                 float *const parts[3] = {m_.sdef[i].c, m_.sdef[i].r0, m_.sdef[i].r1};
                 for (int k = 0; k < 3; ++k)
-                    if (!sdef[k].empty() && !sdef[k][i].empty()) std::copy(sdef[k][i].begin(), sdef[k][i].end(), parts[k]);
+                    if (const float *part = sdef[k].At(i)) std::copy(part, part + 3, parts[k]);
             }
         }
     }
 
     // The rule for weights: the kept slot order while the weight maps still
     // name those bones, the kept deform type while it holds them.
-    void Weights(std::vector<std::pair<int32_t, float>> list, const std::vector<float> *deform,
-                 const std::vector<float> *slots, pmx::Vertex *out) const {
+    // deform: the kept type's one value, slots: the kept order's four, or
+    // null. list is the vertex's weights, sorted here.
+    void Weights(std::vector<BoneShare> &list, const float *deform, const float *slots, pmx::Vertex *out) const {
         if (list.size() > 4) {
             // The four heaviest, their shares renormalised.
             std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {
@@ -302,8 +358,8 @@ private:
         SortShares(&list);
         const int n = static_cast<int>(list.size());
         uint8_t type = n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4;
-        if (deform && !deform->empty()) {
-            const int kept = static_cast<int>((*deform)[0]);
+        if (deform) {
+            const int kept = static_cast<int>(deform[0]);
             const int holds = kept == pmx::kBdef1 ? 1 : kept == pmx::kBdef2 || kept == pmx::kSdef ? 2 : 4;
             if (kept >= 0 && kept <= pmx::kQdef && n <= holds) type = static_cast<uint8_t>(kept);
         }
@@ -312,16 +368,16 @@ private:
         int32_t bones[4] = {-1, -1, -1, -1};
         float weights[4] = {0, 0, 0, 0};
         bool kept = false;
-        if (slots && slots->size() == 4) {
+        if (slots) {
             kept = true;
             for (const auto &s : list) {
                 bool found = false;
-                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>((*slots)[k]) == s.first;
+                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>(slots[k]) == s.first;
                 kept = kept && found;
             }
             if (kept) {
                 for (int k = 0; k < slotCount; ++k) {
-                    bones[k] = static_cast<int32_t>((*slots)[k]);
+                    bones[k] = static_cast<int32_t>(slots[k]);
                     for (const auto &s : list)
                         if (s.first == bones[k]) weights[k] = s.second;
                     for (int j = 0; j < k; ++j)
@@ -360,15 +416,49 @@ private:
                 if (const char *text = TagText(t, kTagPMXM)) kept = ParseMaterials(text);
             }
         }
-        m_.materials.resize(pmd_.surfaceCount);
-        for (uint32_t i = 0; i < pmd_.surfaceCount; ++i) {
-            const PmdSurface &s = pmd_.surfaces[i];
-            pmx::Material &out = m_.materials[i];
+        // Each surface the loader named has its material; a surface renamed
+        // since takes the first material no surface of its name claims.
+        const uint32_t count = pmd_.surfaceCount;
+        std::vector<int32_t> keptOf(count, -1);
+        std::vector<bool> claimed(kept.size(), false);
+        for (uint32_t i = 0; i < count && i < surfaces.size(); ++i) {
             unsigned index = 0;
-            const bool named = i < surfaces.size() && std::sscanf(surfaces[i].c_str(), "surf%u", &index) == 1;
-            const pmx::Material *k = named && index < kept.size() ? &kept[index] : nullptr;
-            Material(s, k, i, &out);
+            if (std::sscanf(surfaces[i].c_str(), "surf%u", &index) == 1 && index < kept.size() && !claimed[index]) {
+                claimed[index] = true;
+                keptOf[i] = static_cast<int32_t>(index);
+            }
         }
+        std::size_t unclaimed = 0;
+        for (uint32_t i = 0; i < count && i < surfaces.size(); ++i) {
+            if (keptOf[i] >= 0) continue;
+            while (unclaimed < kept.size() && claimed[unclaimed]) ++unclaimed;
+            if (unclaimed == kept.size()) break;
+            claimed[unclaimed] = true;
+            keptOf[i] = static_cast<int32_t>(unclaimed);
+        }
+        m_.materials.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            pmx::Material &out = m_.materials[i];
+            const int32_t k = keptOf[i];
+            Material(pmd_.surfaces[i], k >= 0 ? &kept[k] : nullptr, i, &out);
+            // The English name rides in a record naming the surface as the
+            // loader named it.
+            std::string owner = i < surfaces.size() ? surfaces[i] : std::string();
+            if (k >= 0) {
+                char loaded[kSurfaceNameSize];
+                FormatSurfaceName(loaded, static_cast<uint32_t>(k));
+                if (owner != loaded) ConvertedName(i, &out);  // renamed: PMD gives it no name
+                owner = loaded;
+            }
+            out.nameEnglish = ResolveEnglishName(out.nameEnglish, EnglishRecord(kEnglishMaterial, owner, 0));
+        }
+    }
+
+    // A material PMD gives no name: "材質N", "MaterialN".
+    static void ConvertedName(uint32_t i, pmx::Material *out) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\xE6\x9D\x90\xE8\xB3\xAA%u", i + 1);  // 材質N
+        out->name = name;
     }
 
     static std::vector<pmx::Material> ParseMaterials(const char *text) {
@@ -434,9 +524,8 @@ private:
             if (s.alpha < 1.0f) flags |= pmx::kDoubleSided;
             if (s.alpha != 0.98f) flags |= pmx::kSelfShadowMap | pmx::kSelfShadow;
             out->flags = flags;
+            ConvertedName(i, out);
             char name[32];
-            std::snprintf(name, sizeof name, "\xE6\x9D\x90\xE8\xB3\xAA%u", i + 1);  // 材質N
-            out->name = name;
             std::snprintf(name, sizeof name, "Material%u", i + 1);
             out->nameEnglish = name;
             Toon(s.toonIndex, out);
@@ -495,7 +584,9 @@ private:
             if (TagText(r, kTagPMXO)) kept.push_back(&r);
         std::vector<int32_t> newIndex(kept.size(), -1);
         std::vector<pmx::Morph> morphs;
+        skinMorph_.assign(pmd_.skinCount, -1);
         LayerMesh mesh(ctx_, kLayerMesh);
+        std::map<std::string, uint32_t> seen;
         for (std::size_t k = 0; k < kept.size(); ++k) {
             RecordReader in(TagText(*kept[k], kTagPMXO));
             pmx::Morph morph;
@@ -507,15 +598,18 @@ private:
             const std::string shown = cut == std::string::npos ? map : map.substr(cut + 1);
             morph.name = Unshown(shown.c_str(), TagText(*kept[k], kTagPMXN));
             morph.nameEnglish = EnglishOf(*kept[k]);
+            if (morph.type == pmx::kVertexMorph)
+                morph.nameEnglish = ResolveEnglishName(morph.nameEnglish, EnglishRecord(kEnglishSkin, map, seen[map]++));
+            claimedSkin_ = -1;
             if (!KeptOffsets(in, map, mapOf, claimed, mesh.get(), &morph)) continue;
             newIndex[k] = static_cast<int32_t>(morphs.size());
+            if (claimedSkin_ >= 0) skinMorph_[claimedSkin_] = newIndex[k];
             morphs.push_back(std::move(morph));
         }
         for (pmx::Morph &morph : morphs)
             for (pmx::GroupOffset &g : morph.groups)
                 g.morph = g.morph >= 0 && static_cast<std::size_t>(g.morph) < newIndex.size() ? newIndex[g.morph] : -1;
         // Skins of the PMD model no record claims: new morph maps, or a PMD model.
-        skinMorph_.assign(pmd_.skinCount, -1);
         for (uint16_t s = 1; s < pmd_.skinCount; ++s) {
             if (claimed[s]) continue;
             pmx::Morph morph;
@@ -552,6 +646,7 @@ private:
             for (uint16_t s = 1; s < pmd_.skinCount; ++s)
                 if (!claimed[s] && mapOf[s] == map) {
                     claimed[s] = true;
+                    claimedSkin_ = s;
                     SkinOffsets(s, morph);
                     return true;
                 }
@@ -614,13 +709,14 @@ private:
         default:
             if (morph->type < pmx::kUvMorph || morph->type > pmx::kUv4Morph || !mesh) return false;
             {
-                const auto values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
-                if (values.empty()) return false;
-                for (uint32_t i = 0; i < values.size(); ++i) {
-                    if (values[i].empty()) continue;
+                const MapValues values = PointValues(mesh, kMapTypePMXV, map.c_str(), 4);
+                if (!values.present()) return false;
+                for (uint32_t i = 0; i < pmd_.vertexCount; ++i) {
+                    const float *offset = values.At(i);
+                    if (!offset) continue;
                     pmx::UvOffset o;
                     o.vertex = i;
-                    std::copy(values[i].begin(), values[i].end(), o.offset);
+                    std::copy(offset, offset + 4, o.offset);
                     morph->uvs.push_back(o);
                 }
             }
@@ -656,7 +752,16 @@ private:
             }
             if (in.ok()) m_.frames.push_back(std::move(frame));
         }
-        if (any) return;
+        if (any) {
+            FollowPmdLists(&m_.frames, m_.morphs, m_.bones.size(), ListsNow(), LayerNames());
+            std::map<std::string, uint32_t> seen;
+            for (const PmdFrameView::Group &group : PmdViewOfFrames(m_.frames, m_.bones.size(), m_.morphs).groups) {
+                pmx::DisplayFrame &frame = m_.frames[group.frame];
+                const std::string name = PmdGroupName(frame.name);
+                frame.nameEnglish = ResolveEnglishName(frame.nameEnglish, EnglishRecord(kEnglishGroup, name, seen[name]++));
+            }
+            return;
+        }
         // From the PMD lists: Root with bone 0, the expressions, the groups.
         pmx::DisplayFrame root;
         root.name = "Root";
@@ -688,6 +793,47 @@ private:
                     frame.elements.push_back({0, pmd_.boneDisplay[e].bone});
             m_.frames.push_back(std::move(frame));
         }
+    }
+
+    // The morph list and bone groups the marker layers give.
+    PmdLists ListsNow() const {
+        PmdLists now;
+        for (uint8_t j = 0; j < pmd_.skinDisplayCount; ++j) {
+            const uint16_t s = pmd_.skinDisplay[j];
+            if (s < skinMorph_.size() && skinMorph_[s] >= 0) now.morphs.push_back(skinMorph_[s]);
+        }
+        for (uint8_t g = 0; g < pmd_.boneGroupCount; ++g) {
+            const char *field = pmd_.boneGroups[g].name;
+            std::size_t length = FieldLength(field, kGroupNameWidth);
+            if (length > 0 && field[length - 1] == '\n') --length;
+            PmdLists::Group group{std::string(field, length), {}};
+            for (uint32_t e = 0; e < pmd_.boneDisplayCount; ++e)
+                if (pmd_.boneDisplay[e].group == g + 1 && pmd_.boneDisplay[e].bone < pmd_.boneCount)
+                    group.bones.push_back(pmd_.boneDisplay[e].bone);
+            now.groups.push_back(std::move(group));
+        }
+        return now;
+    }
+
+    // A marker layer names the first bone, or the first morph of its kind,
+    // of its name.
+    ListNames LayerNames() const {
+        ListNames names;
+        std::map<std::string, int32_t> firstBone;
+        for (std::size_t b = 0; b < pmd_.boneCount; ++b) {
+            const std::string name(pmd_.bones[b].name, FieldLength(pmd_.bones[b].name, kNameWidth));
+            names.bone.push_back(firstBone.emplace(name, static_cast<int32_t>(b)).first->second);
+        }
+        names.morph.resize(m_.morphs.size());
+        for (std::size_t k = 0; k < names.morph.size(); ++k) names.morph[k] = static_cast<int32_t>(k);
+        std::map<std::pair<uint8_t, std::string>, int32_t> firstMorph;
+        for (std::size_t s = 1; s < pmd_.skinCount && s < skinMorph_.size(); ++s) {
+            if (skinMorph_[s] < 0) continue;
+            const PmdSkinHead &head = pmd_.skins[s].head;
+            const std::string name(head.name, FieldLength(head.name, kNameWidth));
+            names.morph[skinMorph_[s]] = firstMorph.emplace(std::make_pair(head.type, name), skinMorph_[s]).first->second;
+        }
+        return names;
     }
 
     void Physics() {
@@ -803,7 +949,9 @@ private:
     BoneNames boneNames_;
     std::vector<std::size_t> fromPmd_;
     std::vector<int32_t> keptMorphIndex_;
-    std::vector<int32_t> skinMorph_;
+    std::map<std::tuple<char, std::string, uint32_t>, std::string> english_;
+    std::vector<int32_t> skinMorph_;  // the PMX morph of each skin
+    int32_t claimedSkin_ = -1;
     bool keptHeader_ = false;
 };
 

@@ -2,6 +2,7 @@
 #ifndef IMPORT_IMPORT_CONTEXT_H
 #define IMPORT_IMPORT_CONTEXT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/lwhost.h"
@@ -110,6 +111,25 @@ void BuildHeaderLayer(const ImportContext &ctx);
 void AttachTextures(const ImportContext &ctx, const LWObjectFuncs *objects,
                     const LWStateQueryFuncs *query);
 void TellUnattachedTextures(const ImportContext &ctx, const LWMessageFuncs *messages);
+// A name of a texture file, not NUL-ended.
+struct TextureName {
+    const char *text;
+    std::size_t length;
+};
+// The warning "Textures not attached: a.bmp, b.bmp" under the loader's
+// title; nothing when no name is given or the host has no messages.
+void WarnTexturesNotAttached(const LWMessageFuncs *messages, const char *title,
+                             const TextureName *names, std::size_t count);
+// The services the texture stage takes; without the first three nothing
+// can be loaded or attached.
+struct TextureServices {
+    LWTextureFuncs *textures;
+    LWSurfaceFuncs *surfaces;
+    LWImageList *images;
+    LWDirInfoFunc *dirInfo;
+    bool Complete() const { return textures && surfaces && images; }
+};
+TextureServices GetTextureServices(GlobalFunc *global);
 // The "Texture" map of the finished object, or null.
 void *FindUvMap(const LWObjectFuncs *objects, const LWStateQueryFuncs *query);
 // An image layer with the image, UV-mapped, on the colour of surface surfNNN.

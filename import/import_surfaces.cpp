@@ -56,16 +56,15 @@ bool ImportContext::AllocateTextureRecord() {
 void LoadTextures(ImportContext &ctx, GlobalFunc *global) {
     const PmdModel &model = *ctx.model;
     if (model.surfaceCount == 0) return;
-    LWTextureFuncs *textures = GetTextureFuncs(global);
-    LWSurfaceFuncs *surfaces = GetSurfaceFuncs(global);
-    LWImageList *images = GetImageList(global);
-    LWDirInfoFunc *dirInfo = GetDirInfo(global);
+    const TextureServices services = GetTextureServices(global);
     // Without these nothing can be loaded or attached; the object stays as it
     // is, and the loader says which textures it could not attach.
-    if (!textures || !surfaces || !images) {
+    if (!services.Complete()) {
         ctx.textureServicesMissing = true;
         return;
     }
+    LWImageList *const images = services.images;
+    LWDirInfoFunc *const dirInfo = services.dirInfo;
 
     // The directory part of the file name, and the images directory with a
     // backslash after it (none when the host does not say).
@@ -83,8 +82,8 @@ void LoadTextures(ImportContext &ctx, GlobalFunc *global) {
         imageDirPath[imagesDirLength - 1] = '\\';
     }
     if (!ctx.textures.Allocate(model.surfaceCount)) return;
-    ctx.textureFuncs = textures;
-    ctx.surfaceFuncs = surfaces;
+    ctx.textureFuncs = services.textures;
+    ctx.surfaceFuncs = services.surfaces;
 
     // The base colour image of each field; sphere maps are not attached.
     for (uint32_t i = 0; i < model.surfaceCount; ++i) {
@@ -99,32 +98,50 @@ void LoadTextures(ImportContext &ctx, GlobalFunc *global) {
     }
 }
 
-void TellUnattachedTextures(const ImportContext &ctx, const LWMessageFuncs *messages) {
-    const PmdModel &model = *ctx.model;
-    if (!ctx.textureServicesMissing || !messages || !messages->warning) return;
+TextureServices GetTextureServices(GlobalFunc *global) {
+    return TextureServices{GetTextureFuncs(global), GetSurfaceFuncs(global), GetImageList(global),
+                           GetDirInfo(global)};
+}
+
+void WarnTexturesNotAttached(const LWMessageFuncs *messages, const char *title,
+                             const TextureName *names, std::size_t count) {
+    if (count == 0 || !messages || !messages->warning) return;
     static const char kHead[] = "Textures not attached: ";
     std::size_t room = sizeof kHead;
-    for (uint32_t i = 0; i < model.surfaceCount; ++i) room += kNameWidth + 2;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (names[k].length > SIZE_MAX - room - 2) return;
+        room += names[k].length + 2;
+    }
     Table<char> text;
     if (!text.Allocate(room)) return;
     char *out = text.data();
     std::memcpy(out, kHead, sizeof kHead - 1);
     out += sizeof kHead - 1;
-    bool any = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k) {
+            *out++ = ',';
+            *out++ = ' ';
+        }
+        std::memcpy(out, names[k].text, names[k].length);
+        out += names[k].length;
+    }
+    *out = '\0';
+    messages->warning(title, text.data());
+}
+
+void TellUnattachedTextures(const ImportContext &ctx, const LWMessageFuncs *messages) {
+    const PmdModel &model = *ctx.model;
+    if (!ctx.textureServicesMissing) return;
+    Table<TextureName> names;
+    if (!names.Allocate(model.surfaceCount)) return;
+    std::size_t count = 0;
     for (uint32_t i = 0; i < model.surfaceCount; ++i) {
         const char *field = model.surfaces[i].textureName;
         std::size_t start = 0, nameLength = 0;
         if (!TextureBasePart(field, FieldLength(field, kNameWidth), &start, &nameLength)) continue;
-        if (any) {
-            *out++ = ',';
-            *out++ = ' ';
-        }
-        std::memcpy(out, field + start, nameLength);
-        out += nameLength;
-        any = true;
+        names[count++] = TextureName{field + start, nameLength};
     }
-    *out = '\0';
-    if (any) messages->warning("PMD Loader", text.data());
+    WarnTexturesNotAttached(messages, "PMD Loader", names.data(), count);
 }
 
 void BuildTextureRecord(ImportContext &ctx) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/lwhost.h"
+#include "import/import_context.h"
 #include "objconv/pmx_rules.h"
 #include "pmx/pmx_model.h"
 
@@ -28,13 +29,16 @@ struct PmxImport {
     std::vector<uint8_t> boneUsed;
     std::vector<std::string> morphMaps;  // map name of each morph ("%u_%s")
     std::vector<std::string> missingTextures;
+    std::vector<std::string> unattachedTextures;  // the host cannot take textures
+    std::vector<TextureName> unattachedNames;     // into unattachedTextures
     std::vector<LWImageID> images;  // per material
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
 
-    void Tag(LWPolID polygon, LWID type, const std::string &text) const {
-        if (polygon) request->polTag(request->data, polygon, type, text.c_str());
+    void Tag(LWPolID polygon, LWID type, const char *text) const {
+        if (polygon) request->polTag(request->data, polygon, type, text);
     }
+    void Tag(LWPolID polygon, LWID type, const std::string &text) const { Tag(polygon, type, text.c_str()); }
     LWPntID Point(const float xyz[3]) const {
         LWFVector pos = {xyz[0], xyz[1], xyz[2]};
         return request->point(request->data, pos);
@@ -55,8 +59,10 @@ long BuildPmxMarkerLayers(const PmxImport &ctx);
 void BuildPmxExtensionLayer(const PmxImport &ctx, long layerIndex);
 void LoadPmxTextures(PmxImport &ctx, GlobalFunc *global);
 void BuildPmxHeaderLayer(const PmxImport &ctx);
+// After done: the images on their surfaces, and the warning naming the
+// textures when the host has no texture, surface or image-list service.
 void AttachPmxTextures(const PmxImport &ctx, const LWObjectFuncs *objects,
-                       const LWStateQueryFuncs *query);
+                       const LWStateQueryFuncs *query, const LWMessageFuncs *messages);
 
 }  // namespace pmd
 

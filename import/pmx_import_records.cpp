@@ -9,6 +9,7 @@
 #include "objconv/bone_tags.h"
 #include "objconv/extension_layout.h"
 #include "objconv/object_layout.h"
+#include "objconv/pmx_frames.h"
 #include "objconv/pmx_layout.h"
 
 namespace pmd {
@@ -27,9 +28,6 @@ void MarkerLayer(const PmxImport &ctx, long index, const std::string &name) {
     const float origin[3] = {0, 0, 0};
     ctx.Point(origin);
 }
-
-// The frame MMD shows first and PMD has no room for: "Root" holding bone 0.
-bool IsRootFrame(const pmx::DisplayFrame &frame) { return frame.special && frame.name == "Root"; }
 
 // A bone named the way records name it: which of the bones of its shown
 // name, and that name.
@@ -64,24 +62,12 @@ void BuildPmxMorphMaps(PmxImport &ctx) {
 long BuildPmxMarkerLayers(const PmxImport &ctx) {
     const pmx::Model &m = *ctx.model;
     MarkerLayer(ctx, kLayerMorphs, kLayerMorphsName);
-    // The morph display list: every vertex morph a frame shows, in order.
+    const PmdFrameView view = PmdViewOfFrames(m.frames, m.bones.size(), m.morphs);
     long next = kLayerFirstMarker;
-    for (const pmx::DisplayFrame &frame : m.frames)
-        for (const pmx::FrameElement &e : frame.elements)
-            if (e.target != 0 && Names(e.index, m.morphs.size()) &&
-                m.morphs[e.index].type == pmx::kVertexMorph)
-                MarkerLayer(ctx, next++, ctx.morphMaps[e.index]);
-    // A bone group per frame that shows bones.
-    for (const pmx::DisplayFrame &frame : m.frames) {
-        if (IsRootFrame(frame)) continue;
-        bool bones = false;
-        for (const pmx::FrameElement &e : frame.elements)
-            bones = bones || (e.target == 0 && Names(e.index, m.bones.size()));
-        if (!bones) continue;
-        MarkerLayer(ctx, next++, kGroupLayerPrefix + Shown(frame.name));
-        for (const pmx::FrameElement &e : frame.elements)
-            if (e.target == 0 && Names(e.index, m.bones.size()))
-                MarkerLayer(ctx, next++, ctx.boneNames[e.index]);
+    for (const FrameEntry &e : view.morphs) MarkerLayer(ctx, next++, ctx.morphMaps[e.index]);
+    for (const PmdFrameView::Group &group : view.groups) {
+        MarkerLayer(ctx, next++, kGroupLayerPrefix + Shown(m.frames[group.frame].name));
+        for (const FrameEntry &e : group.bones) MarkerLayer(ctx, next++, ctx.boneNames[e.index]);
     }
     return next;
 }
@@ -123,6 +109,18 @@ void PmdRecords(const PmxImport &ctx) {
         if (m.morphs[k].type != pmx::kVertexMorph) continue;
         const uint32_t occurrence = seen[ctx.morphMaps[k]]++;
         EnglishRecord(ctx, kEnglishSkin, occurrence, ctx.morphMaps[k], m.morphs[k].nameEnglish);
+    }
+    // The bone groups' English names: what the frames shown as groups have.
+    seen.clear();
+    for (const PmdFrameView::Group &group : PmdViewOfFrames(m.frames, m.bones.size(), m.morphs).groups) {
+        const pmx::DisplayFrame &frame = m.frames[group.frame];
+        const std::string name = PmdGroupName(frame.name);
+        EnglishRecord(ctx, kEnglishGroup, seen[name]++, name, frame.nameEnglish);
+    }
+    for (std::size_t i = 0; i < m.materials.size(); ++i) {
+        char surface[kSurfaceNameSize];
+        FormatSurfaceName(surface, static_cast<uint32_t>(i));
+        EnglishRecord(ctx, kEnglishMaterial, 0, surface, m.materials[i].nameEnglish);
     }
     for (int slot = 0; slot < kPmdToonCount; ++slot) {
         const LWPolID polygon = ctx.Record();

@@ -27,13 +27,26 @@ LWImageID LoadIfThere(const LWImageList *images, const std::string &path) {
 void LoadPmxTextures(PmxImport &ctx, GlobalFunc *global) {
     const pmx::Model &m = *ctx.model;
     if (m.materials.empty()) return;
-    LWTextureFuncs *textures = GetTextureFuncs(global);
-    LWSurfaceFuncs *surfaces = GetSurfaceFuncs(global);
-    LWImageList *images = GetImageList(global);
-    LWDirInfoFunc *dirInfo = GetDirInfo(global);
-    if (!textures || !surfaces || !images) return;
-    ctx.textureFuncs = textures;
-    ctx.surfaceFuncs = surfaces;
+    const TextureServices services = GetTextureServices(global);
+    if (!services.Complete()) {
+        // Nothing can be attached: every texture a material names is told.
+        for (const pmx::Material &material : m.materials) {
+            const int32_t t = material.texture;
+            if (t < 0 || static_cast<std::size_t>(t) >= m.textures.size() || m.textures[t].empty()) continue;
+            const std::string path = Shown(m.textures[t]);
+            if (std::find(ctx.unattachedTextures.begin(), ctx.unattachedTextures.end(), path) ==
+                ctx.unattachedTextures.end())
+                ctx.unattachedTextures.push_back(path);
+        }
+        // Taken now: nothing may throw once the object is done.
+        for (const std::string &path : ctx.unattachedTextures)
+            ctx.unattachedNames.push_back({path.data(), path.size()});
+        return;
+    }
+    LWImageList *const images = services.images;
+    LWDirInfoFunc *const dirInfo = services.dirInfo;
+    ctx.textureFuncs = services.textures;
+    ctx.surfaceFuncs = services.surfaces;
     ctx.images.assign(m.materials.size(), nullptr);
 
     const char *filename = ctx.request->filename;
@@ -64,12 +77,13 @@ void LoadPmxTextures(PmxImport &ctx, GlobalFunc *global) {
 }
 
 void AttachPmxTextures(const PmxImport &ctx, const LWObjectFuncs *objects,
-                       const LWStateQueryFuncs *query) {
+                       const LWStateQueryFuncs *query, const LWMessageFuncs *messages) {
     void *const uvMap = FindUvMap(objects, query);
     for (std::size_t i = 0; i < ctx.images.size(); ++i)
         if (ctx.images[i])
             AttachSurfaceImage(ctx.surfaceFuncs, ctx.textureFuncs, ctx.request->filename,
                                static_cast<uint32_t>(i), ctx.images[i], uvMap);
+    WarnTexturesNotAttached(messages, "PMX Loader", ctx.unattachedNames.data(), ctx.unattachedNames.size());
 }
 
 }  // namespace pmd

@@ -35,9 +35,10 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     if (!HasExtension(request->filename, "pmx")) return AFUNC_OK;
     const bool colourTags = ColourTagsFor(GetProductInfo(global));
     LWMessageFuncs *messages = GetMessageFuncs(global);
+    // Both serve only the textures, after the object is done: without them
+    // the images go on without their UV map.
     LWObjectFuncs *objects = GetObjectFuncs(global);
     LWStateQueryFuncs *query = GetStateQueryFuncs(global);
-    if (!objects || !query) return AFUNC_BADGLOBAL;
 
     const std::size_t failureRoom = PmdFailureRoom(request);
     pmx::Model model;
@@ -85,7 +86,7 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     request->result = LWOBJIM_OK;
     request->done(request->data);
 
-    AttachPmxTextures(ctx, objects, query);
+    AttachPmxTextures(ctx, objects, query, messages);
     if (messages && messages->info) messages->info("PMX Loader", closing.c_str());
     return AFUNC_OK;
 }

@@ -190,7 +190,7 @@ const char *ParseNumberedName(const char *text, uint32_t *number, uint32_t max, 
 
 void FormatEnglishName(char (&text)[kEnglishNameTextSize], EnglishKind kind, uint32_t occurrence,
                        const char *name, std::size_t length) {
-    if (length > kEnglishNameTextSize - 15) length = kEnglishNameTextSize - 15;
+    if (length > kEnglishNameKept) length = kEnglishNameKept;
     TextWriter(text).Letter(kind).Unsigned(occurrence).Name(name, length);
 }
 

@@ -40,6 +40,7 @@ enum EnglishKind : char {
     kEnglishBone = 'B',
     kEnglishSkin = 'S',
     kEnglishGroup = 'G',
+    kEnglishMaterial = 'M',  // a PMX material, by its surface's name; PMD has no room for it
 };
 
 // The first decimal field of a record's text whose value does not fit the
@@ -67,6 +68,7 @@ const char *ParseNumberedName(const char *text, uint32_t *number, uint32_t max =
 // "PMDE": "<kind> <occurrence> <English name>", occurrence counting the
 // earlier records of the same kind and name.
 constexpr std::size_t kEnglishNameTextSize = 2 + 12 + 50 + 1;
+constexpr std::size_t kEnglishNameKept = kEnglishNameTextSize - 15;  // bytes of the name a text holds
 void FormatEnglishName(char (&text)[kEnglishNameTextSize], EnglishKind kind, uint32_t occurrence,
                        const char *name, std::size_t length);
 const char *ParseEnglishName(const char *text, char *kind, uint32_t *occurrence,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "pmd/pmd_file.h"
 #include "pmx/pmx_file.h"
 #include "platform/sjis.h"
+#include "tests/export/export_fixture.h"
 #include "tests/import/pmd_bytes.h"
 #include "tests/support/pmd_document.h"
 #include "tests/support/pmx_samples.h"
@@ -261,9 +263,244 @@ TEST_F(PmxExportTest, DeletedBonesAndRefineKeepEveryPmxReference) {
     }
 }
 
+// The display frames of a PMX model as text: "name/English/special:" and
+// the elements ("b" and the bone's name, "m" and the morph's index).
+std::vector<std::string> FramesText(const pmx::Model &m) {
+    std::vector<std::string> out;
+    for (const pmx::DisplayFrame &f : m.frames) {
+        std::string text = f.name + "/" + f.nameEnglish + "/" + std::to_string(f.special) + ":";
+        for (const pmx::FrameElement &e : f.elements)
+            text += e.target == 0 ? " b" + NameAt(m, e.index) : " m" + std::to_string(e.index);
+        out.push_back(text);
+    }
+    return out;
+}
+
+// The marker layers after "--表情" replaced by layers of these names (UTF-8),
+// the extension layer moved after them.
+void SetMarkerLayers(hostsim::Object &object, const std::vector<std::string> &names) {
+    int extension = -1;
+    for (const auto &entry : object.layers)
+        if (entry.second.exists && entry.second.name == "PMD extension sections") extension = entry.first;
+    ASSERT_GT(extension, 4);
+    hostsim::Layer records = std::move(object.layers[extension]);
+    for (int layer = 4; layer <= extension; ++layer) object.layers.erase(layer);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        hostsim::Layer &layer = object.LayerAt(static_cast<int>(4 + k));
+        layer.name = platform::Utf8ToSjis(names[k]);
+        layer.hasName = true;
+        const float origin[3] = {0, 0, 0};
+        object.AddPoint(static_cast<int>(4 + k), origin);
+    }
+    const int moved = static_cast<int>(4 + names.size());
+    object.LayerAt(moved) = std::move(records);
+    for (hostsim::Point *p : object.layers[moved].points) p->layer = moved;
+    for (hostsim::Polygon *p : object.layers[moved].polygons) p->layer = moved;
+}
+
+// The frames follow what the user does to the marker layers of a PMX model:
+// a frame renamed, bones moved, added or removed, frames added, removed or
+// reordered, morphs taken off or added to the list. What a frame holds that
+// the layers do not show (its English name, special flag, morph entries of
+// other kinds, "Root") stays.
+TEST_F(PmxExportTest, DisplayFramesFollowTheMarkerLayers) {
+    pmx::Model model = pmxsamples::SmallModel();
+    pmx::Morph blink = model.morphs[0];
+    blink.name = "まばたき";
+    blink.panel = 2;
+    pmx::Morph ah = model.morphs[0];
+    ah.name = "あ";
+    model.morphs.push_back(blink);  // 4
+    model.morphs.push_back(ah);     // 5, in no frame
+    model.frames[1].elements.push_back({1, 4});
+    model.frames[2].nameEnglish = "legs";
+    pmx::DisplayFrame arm;
+    arm.name = "腕";
+    arm.nameEnglish = "arm";
+    arm.elements = {{0, 0}, {1, 3}, {0, 2}};
+    model.frames.push_back(arm);
+    pmx::StandardLayout(&model);
+    const std::string in = Write(model, "frames.pmx");
+
+    const std::vector<std::string> layers = {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ",
+                                             "--腕",   "センター",   "左足首"};
+    const std::vector<std::string> frames = {"Root//1: bセンター", "表情//1: m0 m2 m4",
+                                             "足/legs/0: b左足ＩＫ b左ひざ", "腕/arm/0: bセンター m3 b左足首"};
+    struct Case {
+        const char *name;
+        std::vector<std::string> layers, frames;
+    };
+    const Case cases[] = {
+        {"as loaded", layers, frames},
+        {"frame renamed",
+         {"3_笑い", "2_まばたき", "--脚", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], frames[1], "脚/legs/0: b左足ＩＫ b左ひざ", frames[3]}},
+        {"bones swapped",
+         {"3_笑い", "2_まばたき", "--足", "左ひざ", "左足ＩＫ", "--腕", "センター", "左足首"},
+         {frames[0], frames[1], "足/legs/0: b左ひざ b左足ＩＫ", frames[3]}},
+        {"bone moved to another frame",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "--腕", "センター", "左足首", "左ひざ"},
+         {frames[0], frames[1], "足/legs/0: b左足ＩＫ", "腕/arm/0: bセンター m3 b左足首 b左ひざ"}},
+        {"bone removed",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "左足首"},
+         {frames[0], frames[1], frames[2], "腕/arm/0: m3 b左足首"}},
+        {"bone added first",
+         {"3_笑い", "2_まばたき", "--足", "左足首", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], frames[1], "足/legs/0: b左足首 b左足ＩＫ b左ひざ", frames[3]}},
+        {"frame added",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首", "--新", "左ひざ"},
+         {frames[0], frames[1], frames[2], frames[3], "新//0: b左ひざ"}},
+        {"frame header removed: its bones join the frame before",
+         {"3_笑い", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "センター", "左足首"},
+         {frames[0], frames[1], "足/legs/0: b左足ＩＫ b左ひざ bセンター b左足首", "腕/arm/0: m3"}},
+        {"frames reordered",
+         {"3_笑い", "2_まばたき", "--腕", "センター", "左足首", "--足", "左足ＩＫ", "左ひざ"},
+         {frames[0], frames[1], frames[3], frames[2]}},
+        {"morph taken off the list",
+         {"2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], "表情//1: m2 m4", frames[2], frames[3]}},
+        {"morphs swapped",
+         {"2_まばたき", "3_笑い", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], "表情//1: m2 m4 m0", frames[2], frames[3]}},
+        {"morph added",
+         {"3_笑い", "3_あ", "2_まばたき", "--足", "左足ＩＫ", "左ひざ", "--腕", "センター", "左足首"},
+         {frames[0], "表情//1: m0 m5 m2 m4", frames[2], frames[3]}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.scene().objects.clear();
+        ASSERT_TRUE(Load(in));
+        SetMarkerLayers(*host_.scene().Current(), c.layers);
+        const std::string out = dir_.File("frames_out.pmx");
+        EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+        pmx::Model back;
+        std::string reason;
+        ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &back, &reason), pmx::ReadStatus::kOk) << reason;
+        EXPECT_EQ(FramesText(back), c.frames);
+        if (c.layers == layers) {
+            EXPECT_EQ(FileBytes(out), FileBytes(in));
+        }
+    }
+}
+
+// The extension record of an English name ("PMDE") of that kind naming
+// owner, or null.
+hostsim::Polygon *EnglishRecordOf(hostsim::Object &object, char kind, const std::string &owner) {
+    for (auto &entry : object.layers) {
+        if (entry.second.name != "PMD extension sections") continue;
+        for (hostsim::Polygon *p : entry.second.polygons) {
+            const std::string *text = p->Tag(LWID_('P', 'M', 'D', 'E'));
+            const std::string *name = p->Tag(LWID_('P', 'M', 'D', 'N'));
+            if (text && name && *name == owner && !text->empty() && (*text)[0] == kind) return p;
+        }
+    }
+    return nullptr;
+}
+
+void RenameSurface(hostsim::Object &object, const std::string &from, const std::string &to) {
+    for (auto &entry : object.layers)
+        for (hostsim::Polygon *p : entry.second.polygons) {
+            const std::string *surface = p->Tag(LWPTAG_SURF);
+            if (surface && *surface == from) p->tags[LWPTAG_SURF] = to;
+        }
+    hostsim::Surface *s = object.FindSurface(from);
+    ASSERT_NE(s, nullptr);
+    s->name = to;
+    object.surfaceIndex.erase(from);
+    object.surfaceIndex[to] = s;
+}
+
+// English names of materials ride in records of their own, edited as those
+// of bones and morphs are: the exact name while its record still shows it,
+// the record's text once the user changes it. A surface renamed gives its
+// material the name the conversion gives and keeps its English name and its
+// PMX fields. Bones and vertex morphs follow their records the same way.
+TEST_F(PmxExportTest, EnglishNamesFollowTheirRecords) {
+    pmx::Model model = pmxsamples::SmallModel();
+    const std::string longName = "a material English name that runs well past fifty bytes";
+    model.materials[0].nameEnglish = longName;
+    model.morphs[0].nameEnglish = "smile";
+    model.frames[2].nameEnglish = "legs";
+    const std::string in = Write(model, "english.pmx");
+    using Edit = std::function<void(hostsim::Object &)>;
+    auto setRecord = [](char kind, const char *owner, const char *text) {
+        return [=](hostsim::Object &o) {
+            hostsim::Polygon *record = EnglishRecordOf(o, kind, platform::Utf8ToSjis(owner));
+            ASSERT_NE(record, nullptr) << owner;
+            record->tags[LWID_('P', 'M', 'D', 'E')] = text;
+        };
+    };
+    struct Case {
+        const char *name;
+        Edit edit;
+        std::vector<std::string> materials;  // name/English of each
+        std::string bone3, morph0, frame2;   // English names
+    };
+    const Case cases[] = {
+        {"as loaded", [](hostsim::Object &) {}, {"肌/" + longName, "服/"}, "leg IK_L", "smile", "legs"},
+        {"material record edited", setRecord('M', "surf000", "M 0 face"), {"肌/face", "服/"}, "leg IK_L", "smile", "legs"},
+        {"material record taken away",
+         [](hostsim::Object &o) { o.RemovePolygon(EnglishRecordOf(o, 'M', "surf000")); },
+         {"肌/" + longName, "服/"}, "leg IK_L", "smile", "legs"},
+        {"material record added",
+         [](hostsim::Object &o) {
+             hostsim::Polygon *copy = EnglishRecordOf(o, 'M', "surf000");
+             ASSERT_NE(copy, nullptr);
+             hostsim::Point *point = o.AddPoint(copy->layer, copy->points[0]->pos);
+             hostsim::Polygon *record = o.AddPolygon(copy->layer, LWPOLTYPE_FACE, {point});
+             record->tags[LWPTAG_SURF] = "Default";
+             record->tags[LWID_('P', 'M', 'D', 'E')] = "M 0 cloth";
+             record->tags[LWID_('P', 'M', 'D', 'N')] = "surf001";
+         },
+         {"肌/" + longName, "服/cloth"}, "leg IK_L", "smile", "legs"},
+        {"surface renamed", [](hostsim::Object &o) { RenameSurface(o, "surf000", "Skin"); },
+         {"材質1/" + longName, "服/"}, "leg IK_L", "smile", "legs"},
+        {"surface renamed and its record edited",
+         [=](hostsim::Object &o) {
+             RenameSurface(o, "surf000", "Skin");
+             setRecord('M', "surf000", "M 0 face")(o);
+         },
+         {"材質1/face", "服/"}, "leg IK_L", "smile", "legs"},
+        {"bone, morph and group records edited",
+         [=](hostsim::Object &o) {
+             setRecord('B', "左足ＩＫ", "B 0 leg IK left")(o);
+             setRecord('S', "3_笑い", "S 0 grin")(o);
+             setRecord('G', "足", "G 0 feet")(o);
+         },
+         {"肌/" + longName, "服/"}, "leg IK left", "grin", "feet"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.scene().objects.clear();
+        ASSERT_TRUE(Load(in));
+        c.edit(*host_.scene().Current());
+        const std::string out = dir_.File("english_out.pmx");
+        EXPECT_EQ(Export("PMX_Exporter", out), "Done.");
+        pmx::Model back;
+        std::string reason;
+        ASSERT_EQ(pmx::ReadPmxFile(out.c_str(), &back, &reason), pmx::ReadStatus::kOk) << reason;
+        std::vector<std::string> materials;
+        for (const pmx::Material &m : back.materials) materials.push_back(m.name + "/" + m.nameEnglish);
+        EXPECT_EQ(materials, c.materials);
+        ASSERT_EQ(back.materials.size(), 2u);
+        // A renamed surface keeps its material's PMX fields.
+        EXPECT_EQ(back.materials[0].flags, model.materials[0].flags);
+        EXPECT_EQ(back.materials[1].memo, model.materials[1].memo);
+        EXPECT_EQ(back.bones[3].nameEnglish, c.bone3);
+        EXPECT_EQ(back.morphs[0].nameEnglish, c.morph0);
+        ASSERT_EQ(back.frames.size(), 3u);
+        EXPECT_EQ(back.frames[2].nameEnglish, c.frame2);
+        if (std::string(c.name) == "as loaded") {
+            EXPECT_EQ(FileBytes(out), FileBytes(in));
+        }
+    }
+}
+
 // PMD_Exporter of a PMX model writes what PMD holds and counts the rest.
 TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
-    ASSERT_TRUE(Load(Write(pmxsamples::Version21Model(), "v21.pmx")));
+    pmx::Model v21 = pmxsamples::Version21Model();
+    v21.frames[2].nameEnglish = "legs";
+    ASSERT_TRUE(Load(Write(v21, "v21.pmx")));
     const std::string out = dir_.File("v21.pmd");
     EXPECT_EQ(Export("PMD_Exporter", out),
               "Done. Not kept in PMD: 6 morphs of other kinds than vertex, 1 vertex weighted by more than "
@@ -284,6 +521,11 @@ TEST_F(PmxExportTest, PmdExportOfAPmxModelCountsWhatPmdCannotHold) {
     EXPECT_EQ(m.ikCount, 1);
     EXPECT_EQ(m.rigidBodyCount, 2u);
     EXPECT_EQ(m.jointCount, 1u);
+    // English names of bones and of the frame shown as a group.
+    ASSERT_EQ(m.englishFlag, 1);
+    ASSERT_EQ(m.boneGroupCount, 1);
+    EXPECT_EQ(std::string(m.englishBoneNames[3].name, strnlen(m.englishBoneNames[3].name, 20)), "leg IK_L");
+    EXPECT_EQ(std::string(m.englishGroupNames[0].name, strnlen(m.englishGroupNames[0].name, 50)), "legs");
 
     // A PMD model's export says nothing of PMX.
     const std::string pmdFile = testsupport::SharedFixture("gene/Gene_light.pmd");
@@ -391,6 +633,65 @@ TEST_F(PmxExportTest, APmdModelConvertsByTheTable) {
     // Model space: the PMD position is from the bone's head (0, 5, 0).
     pmd::PmdRigidBody body = testpmd::RigidBody("body", 1, 1.0f);
     EXPECT_FLOAT_EQ(x.rigidBodies[0].position[1], body.position[1] + 5.0f);
+}
+
+// Every weight of every point, from a hand-made object: two bones share a
+// map, another bone's map is the edge map, a point weighs five bones, and
+// values of 0 and below are no weight. Each map is asked at most once about
+// each point, the weight maps included (PMD's two lowest bones come from
+// the same answers).
+class PmxWeightsTest : public exporttest::ExportTest {};
+
+TEST_F(PmxWeightsTest, EveryWeightIsKeptAndEachMapAskedOncePerPoint) {
+    const char *const mapOf[] = {"w", "x", "PMDEdgeLine", "w", "y", "z"};
+    for (int b = 0; b < 6; ++b) Skelegon("b" + std::to_string(b))->tags[pmd::kTagBNWT] = mapOf[b];
+    std::vector<hostsim::Point *> p;
+    for (int i = 0; i < 4; ++i) p.push_back(P(1, float(i), float(i * i), 0));
+    Face({p[0], p[1], p[2]}, "surf000");
+    Face({p[1], p[2], p[3]}, "surf000");
+    auto map = [&](const char *name) { return object->GetVMap(LWVMAP_WGHT, name, 1); };
+    map("w")->values[p[0]] = {0.5f};           // bones 0 and 3
+    map("x")->values[p[0]] = {0.25f};
+    map("PMDEdgeLine")->values[p[0]] = {0.25f};  // bone 2
+    map("y")->values[p[0]] = {0.125f};
+    map("z")->values[p[0]] = {0.375f};
+    map("x")->values[p[1]] = {0.0f};           // no weight
+    map("y")->values[p[1]] = {1.0f};
+    map("z")->values[p[2]] = {-0.5f};          // no weight
+    map("x")->values[p[2]] = {0.75f};
+    map("w")->values[p[3]] = {0.5f};
+    map("z")->values[p[3]] = {0.5f};
+    const uint64_t maps = object->vmaps.size();
+    const uint64_t before = host.VertexMapQuestions();
+    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("w.pmx")});
+    ASSERT_EQ(host.RunCommand("PMX_Exporter"), 0);
+    EXPECT_LE(host.VertexMapQuestions() - before, maps * p.size());
+    pmx::Model m;
+    std::string reason;
+    ASSERT_EQ(pmx::ReadPmxFile(dir.File("w.pmx").c_str(), &m, &reason), pmx::ReadStatus::kOk) << reason;
+    ASSERT_EQ(m.vertices.size(), 4u);
+    // Point 0 weighs 0.5, 0.25, 0.25, 0.5, 0.125 and 0.375 (bones 0 to 5):
+    // the heaviest four, ties to the lower bone, over their sum of 1.625.
+    const float sum = 0.5f + 0.5f + 0.375f + 0.25f;
+    struct Case {
+        uint8_t deform;
+        int32_t bones[4];
+        float weights[4];
+    } cases[] = {
+        {pmx::kBdef4, {0, 1, 3, 5}, {0.5f / sum, 0.25f / sum, 0.5f / sum, 0.375f / sum}},
+        {pmx::kBdef1, {4, -1, -1, -1}, {1, 0, 0, 0}},
+        {pmx::kBdef1, {1, -1, -1, -1}, {1, 0, 0, 0}},
+        {pmx::kBdef4, {0, 3, 5, 0}, {0.5f, 0.5f, 0.5f, 0}},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const pmx::Vertex &v = m.vertices[i];
+        EXPECT_EQ(v.deform, cases[i].deform);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(v.bones[k], cases[i].bones[k]) << k;
+            EXPECT_FLOAT_EQ(v.weights[k], cases[i].weights[k]) << k;
+        }
+    }
 }
 
 }  // namespace

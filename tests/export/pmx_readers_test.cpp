@@ -112,6 +112,11 @@ const Case kCases[] = {
          return FromModel(m, h, d, o, w); }, false},
     {"version21", [](hostsim::Host &h, const testsupport::TempDir &d, std::string *o, std::string *w) {
          return FromModel(pmxsamples::Version21Model(), h, d, o, w); }, false},
+    // Past 16-bit vertex indices, and past 16-bit signed bone indices.
+    {"big_vertices", [](hostsim::Host &h, const testsupport::TempDir &d, std::string *o, std::string *w) {
+         return FromModel(pmxsamples::GrowVertices(pmxsamples::SmallModel(), 65536 + 7), h, d, o, w); }, true},
+    {"big_bones", [](hostsim::Host &h, const testsupport::TempDir &d, std::string *o, std::string *w) {
+         return FromModel(pmxsamples::GrowBones(pmxsamples::SmallModel(), 40000), h, d, o, w); }, true},
     {"shared_pmx", [](hostsim::Host &h, const testsupport::TempDir &d, std::string *o, std::string *w) {
          return FromFixture("gene/Gene_light.pmx", h, d, o, w); }, true},
     {"shared_pmd_converted", [](hostsim::Host &h, const testsupport::TempDir &d, std::string *o, std::string *w) {

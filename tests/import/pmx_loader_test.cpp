@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,62 @@ TEST_F(PmxLoaderTest, WeightsAndWhatOnlyPmxSaysOfVertices) {
     EXPECT_EQ(ValueOf(pmd::kMapTypePMXV, "PMXUV1", MeshPoint(2)), (std::vector<float>{0, 0, 0, 0.5f}));
 }
 
+TEST_F(PmxLoaderTest, EachWeightMapIsSelectedOnce) {
+    // Two bones named "arm" write to one map; vertex 1 weighs both, and the
+    // later share is what that map holds, as writing vertex by vertex gives.
+    pmx::Model m;
+    for (const char *name : {"root", "arm", "arm", "leg"}) {
+        pmx::Bone b;
+        b.name = name;
+        m.bones.push_back(b);
+    }
+    struct Weights {
+        uint8_t deform;
+        int32_t bones[4];
+        float weights[4];
+    } vertices[] = {
+        {pmx::kBdef1, {3, -1, -1, -1}, {1, 0, 0, 0}},
+        {pmx::kBdef2, {1, 2, -1, -1}, {0.25f, 0.75f, 0, 0}},
+        {pmx::kBdef4, {0, 3, 1, 0}, {0.5f, 0.25f, 0.125f, 0.125f}},
+        {pmx::kBdef2, {3, 0, -1, -1}, {0.5f, 0.5f, 0, 0}},
+        {pmx::kBdef1, {1, -1, -1, -1}, {1, 0, 0, 0}},
+    };
+    for (const Weights &w : vertices) {
+        pmx::Vertex v;
+        v.deform = w.deform;
+        std::copy(w.bones, w.bones + 4, v.bones);
+        std::copy(w.weights, w.weights + 4, v.weights);
+        m.vertices.push_back(v);
+    }
+    host_.KeepCallLog(true);
+    ASSERT_EQ(ImportModel(m).result, LWOBJIM_OK);
+    std::map<std::string, int> selected;
+    for (const hostsim::Host::Call &call : host_.CallLog())
+        if (call.what == "import.vmap" && call.detail.rfind("WGHT ", 0) == 0) ++selected[call.detail.substr(5)];
+    EXPECT_EQ(selected, (std::map<std::string, int>{{"PMDEdgeLine", 1}, {"leg", 1}, {"arm", 1}, {"root", 1}}));
+
+    std::vector<std::string> order;
+    for (const hostsim::VMap *map : Imported()->vmapsByType[LWVMAP_WGHT]) order.push_back(map->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"PMDEdgeLine", "leg", "arm", "root"}));
+    struct Case {
+        std::size_t vertex;
+        const char *map;
+        std::vector<float> value;
+    } cases[] = {
+        {0, "leg", {1.0f}}, {0, "root", {}}, {1, "arm", {0.75f}}, {1, "root", {}},
+        {2, "root", {0.625f}}, {2, "leg", {0.25f}}, {2, "arm", {0.125f}},
+        {3, "leg", {0.5f}}, {3, "root", {0.5f}}, {4, "arm", {1.0f}}, {4, "leg", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ValueOf(LWVMAP_WGHT, c.map, MeshPoint(c.vertex)), c.value) << c.vertex << " " << c.map;
+    // Values in vertex order within each map.
+    const hostsim::VMap *arm = Imported()->FindVMap(LWVMAP_WGHT, "arm");
+    ASSERT_TRUE(arm);
+    std::vector<const hostsim::Point *> armPoints;
+    for (const auto &entry : arm->values) armPoints.push_back(entry.first);
+    EXPECT_EQ(armPoints, (std::vector<const hostsim::Point *>{MeshPoint(1), MeshPoint(2), MeshPoint(4)}));
+}
+
 TEST_F(PmxLoaderTest, MorphsFramesAndPhysicsRideInMapsAndRecords) {
     ASSERT_EQ(ImportModel(SmallModel()).result, LWOBJIM_OK);
     EXPECT_EQ(ValueOf(LWVMAP_MORF, Sjis("3_笑い"), MeshPoint(2)), (std::vector<float>{0, 0.125f, 0}));
@@ -195,6 +252,75 @@ TEST_F(PmxLoaderTest, TexturesAreFoundEitherSeparatorAndMissingOnesNamed) {
     host_.ClearMessages();
     ASSERT_EQ(ImportModel(missing, "n.PMX").result, LWOBJIM_OK);
     EXPECT_EQ(host_.Messages().back().second, "Done. Textures not found: face.png, toon_own.bmp");
+}
+
+// The services only the textures need, after done, asked by their newest
+// name first: without one the object still loads, and the textures that
+// cannot be attached are named. Hosts before 9 know the older names only.
+TEST_F(PmxLoaderTest, ImportGoesOnWithoutTheTextureServicesOnEitherHost) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir_.File("tex")));
+    ASSERT_TRUE(testsupport::WriteImageFile(dir_.File("tex/skin.png")));
+    pmx::Model model = SmallModel();
+    model.materials[1].texture = 1;  // toon_own.bmp, not beside the file
+    const std::string unattached = "Textures not attached: tex\\skin.png, toon_own.bmp";
+    const std::string notFound = "Done. Texture not found: toon_own.bmp";
+    struct Case {
+        const char *removed;
+        bool nameOnly;     // that spelling only; a host 9 still has the newer one
+        int major;
+        bool attached, uvMap;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {nullptr, false, 8, true, true, nullptr},
+        {nullptr, false, 9, true, true, nullptr},
+        {"Texture Functions 3", false, 8, false, false, "w"},
+        {"Texture Functions 3", false, 9, false, false, "w"},
+        {"Surface Functions 2", false, 9, false, false, "w"},
+        {"LW Image List 3", false, 8, false, false, "w"},
+        {"LWM: State Query 3", false, 9, true, false, nullptr},
+        {"Scene Objects 4", false, 8, true, false, nullptr},
+        {"Scene Objects 4", false, 9, true, false, nullptr},
+        {"Scene Objects 4", true, 8, true, false, nullptr},
+        {"Scene Objects 4", true, 9, true, true, nullptr},
+        {"Surface Functions 2", true, 8, false, false, "w"},
+        {"Surface Functions 2", true, 9, true, true, nullptr},
+        {"LW Image List 3", true, 9, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.removed ? c.removed : "all services") + (c.nameOnly ? " (name only)" : "") +
+                     " host " + std::to_string(c.major));
+        host_.scene().objects.clear();
+        host_.scene().images.clear();
+        host_.ClearMessages();
+        host_.SetHostVersion(c.major, 2000);
+        if (c.removed && c.nameOnly) host_.RemoveServiceName(c.removed);
+        else if (c.removed) host_.RemoveService(c.removed);
+        const hostsim::ImportOutcome out = ImportModel(model);
+        if (c.removed) host_.RestoreService(c.removed);
+        EXPECT_EQ(out.activation, AFUNC_OK);
+        ASSERT_EQ(out.result, LWOBJIM_OK);
+        EXPECT_TRUE(out.doneCalled);
+        ASSERT_EQ(LayerOf(1).points.size(), 4u);
+        const hostsim::Surface *skin = Imported()->FindSurface("surf000");
+        ASSERT_NE(skin, nullptr);
+        std::vector<const hostsim::TextureLayer *> layers;
+        auto colour = skin->textures.find("BaseColor");
+        if (colour != skin->textures.end())
+            for (const auto &layer : colour->second->layers)
+                if (layer->type == TLT_IMAGE) layers.push_back(layer.get());
+        ASSERT_EQ(layers.size(), c.attached ? 1u : 0u);
+        if (c.attached) {
+            ASSERT_NE(layers[0]->image, nullptr);
+            EXPECT_EQ(layers[0]->image->name, "skin.png");
+            EXPECT_EQ(layers[0]->vmap != nullptr, c.uvMap);
+        }
+        std::vector<std::string> said;
+        for (const hostsim::Message &m : host_.Messages()) said.push_back(m.second);
+        const std::vector<std::string> expected =
+            c.warning ? std::vector<std::string>{unattached, "Done."} : std::vector<std::string>{notFound};
+        EXPECT_EQ(said, expected);
+    }
 }
 
 TEST_F(PmxLoaderTest, FilesThatAreNotPmxOrAreCutShort) {

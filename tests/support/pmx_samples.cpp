@@ -1,6 +1,7 @@
 #include "tests/support/pmx_samples.h"
 
 #include <algorithm>
+#include <string>
 
 namespace pmxsamples {
 
@@ -197,6 +198,92 @@ pmx::Model Version21Model() {
     m.softBodies.push_back(soft);
     m.materials[0].flags |= kVertexColour;
     StandardLayout(&m);
+    return m;
+}
+
+pmx::Model GrowVertices(pmx::Model m, uint32_t count) {
+    const uint32_t first = static_cast<uint32_t>(m.vertices.size());
+    for (uint32_t i = first; i < count; ++i) {
+        pmx::Vertex v;
+        v.position[0] = static_cast<float>(i % 251) * 0.25f;
+        v.position[1] = static_cast<float>(i / 251) * 0.125f;
+        v.position[2] = static_cast<float>(i % 7);
+        v.normal[1] = 1.0f;
+        v.uv[0] = static_cast<float>(i % 1024) / 1024.0f;
+        v.uv[1] = static_cast<float>(i % 4096) / 4096.0f;
+        v.edgeScale = i % 5 == 0 ? 0.0f : 1.0f;
+        if (i % 3 == 0) {
+            v.deform = pmx::kBdef1;
+            v.bones[0] = static_cast<int32_t>(i % 4);
+        } else {
+            v.deform = pmx::kBdef2;
+            v.bones[0] = 0;
+            v.bones[1] = 1 + static_cast<int32_t>(i % 3);
+            v.weights[0] = 0.25f * static_cast<float>(1 + i % 3);
+            v.weights[1] = 1.0f - v.weights[0];
+        }
+        m.vertices.push_back(v);
+    }
+    if (!m.sdef.empty()) m.sdef.resize(count);
+    m.additionalUvs.resize(static_cast<std::size_t>(count) * m.header.additionalUvCount * 4, 0.0f);
+    for (uint32_t i = first; i < count && m.header.additionalUvCount > 0; ++i)
+        m.additionalUvs[static_cast<std::size_t>(i) * m.header.additionalUvCount * 4] =
+            static_cast<float>(i % 100) / 100.0f;
+    uint32_t added = 0;
+    for (uint32_t i = first; i + 2 < count; i += 3, added += 3)
+        m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
+    // The last corners reach the top vertex, whatever the count.
+    m.indices.insert(m.indices.end(), {count - 3, count - 2, count - 1});
+    added += 3;
+    m.materials.back().indexCount += static_cast<int32_t>(added);
+    for (pmx::Morph &morph : m.morphs) {
+        if (morph.type == pmx::kVertexMorph) morph.vertices.push_back({count - 1, {0.5f, 0.0f, -0.25f}});
+        if (morph.type == pmx::kUvMorph) morph.uvs.push_back({count - 2, {0.0f, 0.125f, 0.0f, 0.0f}});
+    }
+    for (pmx::SoftBody &soft : m.softBodies) {
+        soft.anchors.push_back({0, count - 1, 0});
+        soft.pins.push_back(count - 2);
+    }
+    pmx::StandardLayout(&m);
+    return m;
+}
+
+pmx::Model GrowBones(pmx::Model m, uint32_t count) {
+    const uint32_t first = static_cast<uint32_t>(m.bones.size());
+    for (uint32_t b = first; b < count; ++b) {
+        pmx::Bone bone;
+        bone.name = "b" + std::to_string(b);
+        bone.position[0] = static_cast<float>(b % 100);
+        bone.position[1] = static_cast<float>(b / 100);
+        bone.parent = static_cast<int32_t>(b == first ? 0 : b - 1);
+        bone.flags = pmx::kRotatable | pmx::kVisible | pmx::kOperable;
+        if (b + 1 < count) {
+            bone.flags |= pmx::kTailIsBone;
+            bone.tailBone = static_cast<int32_t>(b + 1);
+        } else {
+            bone.tailOffset[1] = 1.0f;
+        }
+        m.bones.push_back(bone);
+    }
+    const int32_t top = static_cast<int32_t>(count - 1);
+    // An IK bone at the top of the chain on the two bones below it.
+    pmx::Bone &ik = m.bones[top];
+    ik.flags |= pmx::kIk | pmx::kMovable;
+    ik.ikTarget = top - 1;
+    ik.ikLoopCount = 12;
+    ik.ikLimitAngle = 1.0f;
+    ik.ikLinks.resize(1);
+    ik.ikLinks[0].bone = top - 2;
+    m.vertices[0].deform = pmx::kBdef2;
+    m.vertices[0].bones[0] = 0;
+    m.vertices[0].bones[1] = top - 1;
+    m.vertices[0].weights[0] = 0.75f;
+    m.vertices[0].weights[1] = 0.25f;
+    for (pmx::Morph &morph : m.morphs)
+        if (morph.type == pmx::kBoneMorph) morph.bones.push_back({top - 3, {0.0f, 1.0f, 0.0f}, {0, 0, 0, 1}});
+    m.frames.back().elements.push_back({0, top});
+    m.rigidBodies[1].bone = top - 4;
+    pmx::StandardLayout(&m);
     return m;
 }
 

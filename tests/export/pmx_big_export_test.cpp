@@ -1,0 +1,245 @@
+// PMX_Exporter past 16-bit indices: models with more vertices than two bytes
+// index (and bones past a signed 16-bit index) come back byte for byte, each
+// index in the smallest size that holds its count; an object of that many
+// points is written as PMX while PMD_Exporter still refuses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim.h"
+#include "pmd/pmd_file.h"
+#include "pmx/pmx_file.h"
+#include "tests/import/pmd_bytes.h"
+#include "tests/support/pmx_samples.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// One past what a 2-byte vertex index addresses, and a few more.
+constexpr uint32_t kBigVertexCount = 65536 + 7;
+// Past a 2-byte signed bone index, within what the object's bone tags hold.
+constexpr uint32_t kBigBoneCount = 40000;
+
+std::vector<unsigned char> Bytes(const pmx::Model &m) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    EXPECT_EQ(pmx::WritePmx(m, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// The big files, each made once per test program.
+const std::vector<unsigned char> &BigVertices20() {
+    static const auto bytes = Bytes(pmxsamples::GrowVertices(pmxsamples::SmallModel(), kBigVertexCount));
+    return bytes;
+}
+const std::vector<unsigned char> &BigVertices21() {
+    static const auto bytes = Bytes(pmxsamples::GrowVertices(pmxsamples::Version21Model(), kBigVertexCount));
+    return bytes;
+}
+const std::vector<unsigned char> &BigBones() {
+    static const auto bytes = Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), kBigBoneCount));
+    return bytes;
+}
+
+class PmxBigExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
+        host_.SetHostVersion(9, 2000);
+    }
+    void TearDown() override {
+        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
+    }
+    bool Load(std::string path) {
+#if defined(_WIN32)
+        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
+#endif
+        const hostsim::ImportOutcome out = host_.ImportObject(path);
+        EXPECT_EQ(out.result, LWOBJIM_OK) << path << ": " << out.failure;
+        return out.result == LWOBJIM_OK;
+    }
+    // Runs an exporter with the requester answered: its one message.
+    hostsim::Message Export(const char *command, const std::string &path) {
+        host_.ClearMessages();
+        host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
+        EXPECT_EQ(host_.RunCommand(command), 0);
+        EXPECT_EQ(host_.Messages().size(), 1u);
+        return host_.Messages().empty() ? hostsim::Message{} : host_.Messages().back();
+    }
+    static pmx::Model Read(const std::string &path) {
+        pmx::Model m;
+        std::string reason;
+        EXPECT_EQ(pmx::ReadPmxFile(path.c_str(), &m, &reason), pmx::ReadStatus::kOk) << path << ": " << reason;
+        return m;
+    }
+
+    testsupport::TempDir dir_;
+    hostsim::Host host_;
+};
+
+TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
+    struct Case {
+        const char *name;
+        const std::vector<unsigned char> &bytes;
+        std::size_t vertices, bones;
+        uint8_t vertexIndexSize, boneIndexSize;
+    } cases[] = {
+        {"vertices_2.0", BigVertices20(), kBigVertexCount, 4, 4, 1},
+        {"vertices_2.1", BigVertices21(), kBigVertexCount, 4, 4, 1},
+        {"bones", BigBones(), 4, kBigBoneCount, 1, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir_.File(std::string(c.name) + ".pmx");
+        ASSERT_TRUE(testsupport::WriteFileBytes(in, c.bytes));
+        ASSERT_TRUE(Load(in));
+        const std::string out = dir_.File(std::string(c.name) + "_out.pmx");
+        const hostsim::Message done = Export("PMX_Exporter", out);
+        EXPECT_EQ(done.text, "PMX Exporter");
+        EXPECT_EQ(done.second, "Done.");
+        const pmx::Model back = Read(out);
+        EXPECT_EQ(back.vertices.size(), c.vertices);
+        EXPECT_EQ(back.bones.size(), c.bones);
+        EXPECT_EQ(back.header.vertexIndexSize, c.vertexIndexSize);
+        EXPECT_EQ(back.header.boneIndexSize, c.boneIndexSize);
+        EXPECT_TRUE(testsupport::ReadFileBytes(out) == c.bytes) << "the export differs from " << in;
+        host_.scene().objects.clear();
+    }
+}
+
+// More bones than the object's bone tags number (16 bits, as PMD's): both
+// exporters refuse with the bone message rather than write bones cut short.
+TEST_F(PmxBigExportTest, MoreBonesThanTheBoneTagsNumberAreRefused) {
+    const std::string in = dir_.File("too_many_bones.pmx");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65536 + 4))));
+    ASSERT_TRUE(Load(in));
+    for (const char *command : {"PMX_Exporter", "PMD_Exporter"}) {
+        SCOPED_TRACE(command);
+        const std::string out = dir_.File(std::string(command) + ".out");
+        const hostsim::Message said = Export(command, out);
+        EXPECT_EQ(said.kind, hostsim::MessageKind::Warning);
+        EXPECT_EQ(said.text, testsupport::Sjis(u8"ボーン数が65535を超えています"));
+        EXPECT_EQ(host_.PendingRequesterAnswers(), 1u);
+        host_.ClearQueuedAnswers();
+        EXPECT_FALSE(testsupport::FileExists(out));
+    }
+}
+
+// Points past what PMD's indices address: PMX takes them all, its vertex
+// index in the smallest size that holds them, while PMD_Exporter refuses
+// the same object with its message, as it always has.
+TEST_F(PmxBigExportTest, PlainObjectsPastTheIndexLimitExportAsPmxOnly) {
+    struct Case {
+        uint32_t points;
+        uint8_t vertexIndexSize;
+        bool pmdWritten;
+    } cases[] = {{65535, 2, true}, {65536, 4, true}, {70000, 4, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        hostsim::Object *object = host_.scene().NewObject("plain");
+        object->LayerAt(0).name = "Model";
+        object->LayerAt(0).hasName = true;
+        object->LayerAt(3).name = testsupport::Sjis(u8"--表情");
+        object->LayerAt(3).hasName = true;
+        std::vector<hostsim::Point *> points;
+        for (uint32_t i = 0; i < c.points; ++i) {
+            const float pos[3] = {static_cast<float>(i % 300), static_cast<float>(i / 300), 1.0f};
+            points.push_back(object->AddPoint(1, pos));
+        }
+        // A strip of triangles, the last one on the top three points.
+        for (uint32_t i = 0; i + 2 < c.points; i += 3)
+            object->AddPolygon(1, LWPOLTYPE_FACE, {points[i], points[i + 1], points[i + 2]})->tags[LWPTAG_SURF] = "s";
+        object->AddPolygon(1, LWPOLTYPE_FACE, {points[c.points - 1], points[c.points - 2], points[c.points - 3]})
+            ->tags[LWPTAG_SURF] = "s";
+
+        const std::string pmxPath = dir_.File("plain_" + std::to_string(c.points) + ".pmx");
+        EXPECT_EQ(Export("PMX_Exporter", pmxPath).second, "Done.");
+        const pmx::Model m = Read(pmxPath);
+        ASSERT_EQ(m.vertices.size(), c.points);
+        EXPECT_EQ(m.header.vertexIndexSize, c.vertexIndexSize);
+        ASSERT_EQ(m.indices.size(), 3 * (c.points / 3 + 1));
+        const uint32_t top = c.points - 1;
+        EXPECT_EQ(std::vector<uint32_t>(m.indices.end() - 3, m.indices.end()),
+                  (std::vector<uint32_t>{top, top - 1, top - 2}));
+        EXPECT_EQ(m.vertices[top].position[0], static_cast<float>(top % 300));
+        EXPECT_EQ(m.vertices[top].position[1], static_cast<float>(top / 300));
+
+        const std::string pmdPath = dir_.File("plain_" + std::to_string(c.points) + ".pmd");
+        const hostsim::Message said = Export("PMD_Exporter", pmdPath);
+        EXPECT_EQ(testsupport::FileExists(pmdPath), c.pmdWritten);
+        if (c.pmdWritten) {
+            EXPECT_EQ(said.second, "Done.");
+        } else {
+            // Refused before its requester: the answer is still there.
+            EXPECT_EQ(said.kind, hostsim::MessageKind::Warning);
+            EXPECT_EQ(said.text, testsupport::Sjis(u8"頂点数が65536を超えています"));
+            EXPECT_EQ(host_.PendingRequesterAnswers(), 1u);
+            host_.ClearQueuedAnswers();
+        }
+        host_.scene().objects.clear();
+    }
+}
+
+// A PMD file may hold more vertices than its faces reach (the count is 32
+// bits, and so are skin indices): opened, given a face on its top points in
+// Modeler, it goes out as PMX with every vertex, weight and offset.
+TEST_F(PmxBigExportTest, APmdModelGrownPastTheLimitExportsAsPmx) {
+    constexpr uint32_t kVertices = 70000;
+    testpmd::Model pmd;
+    pmd.bones = {testpmd::Bone("center", -1, 1, 1, 0, 0, 0), testpmd::Bone("tip", 0, 0, 7, 0, 1, 0)};
+    for (uint32_t i = 0; i < kVertices; ++i)
+        pmd.vertices.push_back(testpmd::Vertex(static_cast<float>(i % 200), static_cast<float>(i / 200), 0, 0, 1,
+                                               static_cast<uint8_t>(i % 2 ? 30 : 100)));
+    pmd.indices = {0, 1, 2};
+    pmd::PmdSurface surface{};
+    surface.diffuse[0] = 1;
+    surface.alpha = 1;
+    surface.toonIndex = 255;
+    surface.faceVertexCount = 3;
+    pmd.surfaces = {surface};
+    testpmd::Skin base{"base", 0, {}};
+    base.points.push_back({kVertices - 1, {static_cast<float>((kVertices - 1) % 200),
+                                           static_cast<float>((kVertices - 1) / 200), 0}});
+    testpmd::Skin smile{"smile", 3, {{0, {0, 0.5f, 0}}}};
+    pmd.skins = {base, smile};
+    pmd.skinDisplay = {1};
+    const std::string in = dir_.File("grown.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(pmd)));
+    ASSERT_TRUE(Load(in));
+    hostsim::Object *object = host_.scene().objects.back().get();
+    const std::vector<hostsim::Point *> &points = object->LayerAt(1).points;
+    ASSERT_EQ(points.size(), kVertices);
+    object->AddPolygon(1, LWPOLTYPE_FACE, {points[kVertices - 3], points[kVertices - 2], points[kVertices - 1]})
+        ->tags[LWPTAG_SURF] = object->LayerAt(1).polygons.front()->tags[LWPTAG_SURF];
+
+    const std::string out = dir_.File("grown.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out).second, "Done.");
+    const pmx::Model m = Read(out);
+    ASSERT_EQ(m.vertices.size(), kVertices);
+    EXPECT_EQ(m.header.vertexIndexSize, 4);
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, kVertices - 3, kVertices - 2, kVertices - 1}));
+    ASSERT_EQ(m.materials.size(), 1u);
+    EXPECT_EQ(m.materials[0].indexCount, 6);
+    const pmx::Vertex &top = m.vertices[kVertices - 1];
+    EXPECT_EQ(top.deform, pmx::kBdef2);
+    EXPECT_EQ(top.bones[0], 0);
+    EXPECT_EQ(top.bones[1], 1);
+    EXPECT_FLOAT_EQ(top.weights[0], 0.3f);
+    EXPECT_EQ(m.vertices[kVertices - 2].deform, pmx::kBdef1);
+    ASSERT_EQ(m.morphs.size(), 1u);
+    ASSERT_EQ(m.morphs[0].vertices.size(), 1u);
+    EXPECT_EQ(m.morphs[0].vertices[0].vertex, kVertices - 1);
+    EXPECT_EQ(m.morphs[0].vertices[0].offset[1], 0.5f);
+
+    const hostsim::Message refused = Export("PMD_Exporter", dir_.File("grown_out.pmd"));
+    EXPECT_EQ(refused.kind, hostsim::MessageKind::Warning);
+    EXPECT_EQ(refused.text, testsupport::Sjis(u8"頂点数が65536を超えています"));
+    EXPECT_EQ(host_.PendingRequesterAnswers(), 1u);
+    host_.ClearQueuedAnswers();
+    EXPECT_FALSE(testsupport::FileExists(dir_.File("grown_out.pmd")));
+}
+
+}  // namespace
