@@ -1226,7 +1226,11 @@ TEST(ImageServices, LoadNamesTheImageAfterItsFile) {
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(images->name(a), "hair.png");
     EXPECT_STREQ(images->filename(a, 0), path.c_str());
+    EXPECT_TRUE(host.ImageLoadFailures().empty());
     EXPECT_EQ(images->load((dir.path() + "/missing.png").c_str()), nullptr);
+    ASSERT_EQ(host.ImageLoadFailures().size(), 1u);
+    EXPECT_EQ(host.ImageLoadFailures()[0].path, dir.path() + "/missing.png");
+    EXPECT_EQ(host.ImageLoadFailures()[0].reason, "it does not open");
     LWImageID b = images->load((dir.path() + "/hair.png").c_str());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(images->first(), a);
@@ -1304,8 +1308,15 @@ TEST(ImageServices, OnlyImagesLoad) {
         const std::string path = dir.File("image");
         ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));
         const std::size_t before = host.scene().images.size();
+        const std::size_t failures = host.ImageLoadFailures().size();
         EXPECT_EQ(images->load(path.c_str()) != nullptr, c.loads);
         EXPECT_EQ(host.scene().images.size(), before + (c.loads ? 1 : 0));
+        // The host knows which loads it could not do, and why.
+        ASSERT_EQ(host.ImageLoadFailures().size(), failures + (c.loads ? 0 : 1));
+        if (!c.loads) {
+            EXPECT_EQ(host.ImageLoadFailures().back().path, path);
+            EXPECT_EQ(host.ImageLoadFailures().back().reason, "not an image this host reads");
+        }
     }
 }
 
