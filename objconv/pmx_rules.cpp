@@ -142,9 +142,9 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links) {
     return true;
 }
 
-void SortShares(std::vector<BoneShare> *shares) {
-    std::sort(shares->begin(), shares->end(),
-              [](const BoneShare &a, const BoneShare &b) { return a.first < b.first; });
+void SortShares(std::vector<BoneShare> *shares) { SortShares(shares->data(), shares->size()); }
+void SortShares(BoneShare *shares, std::size_t count) {
+    std::sort(shares, shares + count, [](const BoneShare &a, const BoneShare &b) { return a.first < b.first; });
 }
 
 int SlotCount(uint8_t deform) {

@@ -59,6 +59,7 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links);
 // where this would not give it back.
 using BoneShare = std::pair<int32_t, float>;
 void SortShares(std::vector<BoneShare> *shares);
+void SortShares(BoneShare *shares, std::size_t count);
 int SlotCount(uint8_t deform);
 void DefaultSlots(const std::vector<BoneShare> &sorted, uint8_t deform, int32_t fallbackBone, pmx::Vertex *out);
 void DefaultSlots(const BoneShare *sorted, std::size_t count, uint8_t deform, int32_t fallbackBone,
