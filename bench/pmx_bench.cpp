@@ -1,15 +1,37 @@
-// The PMX reader and writer against a plain single fread / fwrite of the
-// same file: on a generated model of a million vertices and on the shared
-// PMX model. Goals: reading within 1.5x of the plain read, writing within
-// 1.5x of the plain write.
+// The PMX reader and writer against a plain program doing the same job with
+// the same bytes: on a generated model of a million vertices and on the
+// shared PMX model. Goals: reading within 1.5x of the plain read, writing
+// within 1.5x of the plain write. The ratios come from the two sides timed
+// one right after the other in each iteration (median of the iterations).
+//
+// Reading (ReadAgainstPlain, reader_per_plain):
+//   plain:  fopen, malloc a buffer of the file's size, one fread of the whole
+//           file into it, free, fclose.
+//   reader: ReadPmxFile into a fresh pmx::Model, which is then destroyed.
+//   tables_per_plain: the model's largest tables alone (vertex, SDEF,
+//           additional UV, face index and morph offset arrays of the model's
+//           sizes) allocated, every element written, and freed: what any
+//           reader that builds these records must do beyond reading the bytes.
+// Writing (WriteAgainstPlain; nothing is synced to the disk; each side
+// writes over its own output of the iteration before, so that none waits for
+// the disk to take the file another side has just written):
+//   plain:   fopen "wb" over the existing output, one fwrite of the file's
+//            bytes from memory, fclose (writer_per_plain).
+//   replace: the same bytes with one fwrite through platform::FileReplacement
+//            (a new file beside the output, renamed over it), the way the
+//            writer replaces a file (writer_per_replace).
+//   writer:  WritePmxFile of the model read from the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/in_turn.h"
+#include "platform/replace_file.h"
 #include "pmx/pmx_file.h"
 #include "tests/support/test_support.h"
 
@@ -76,13 +98,15 @@ pmx::Model MakeLargeModel(uint32_t side) {
 
 struct Files {
     testsupport::TempDir dir;
-    std::string generated, real, output;
+    std::string generated, real, output, plainOutput, replacedOutput;
 
     Files() {
         const std::string path = dir.File("large.pmx");
         if (pmx::WritePmxFile(path.c_str(), MakeLargeModel(1000), nullptr) == pmx::WriteStatus::kOk) generated = path;
         real = testsupport::SharedFixture("gene/Gene_light.pmx");
         output = dir.File("out.pmx");
+        plainOutput = dir.File("plain.pmx");
+        replacedOutput = dir.File("replaced.pmx");
     }
 };
 
@@ -98,80 +122,125 @@ const std::string &Real() { return TheFiles().real; }
 using benchdata::FileSize;
 using benchdata::Ready;
 
-void PmxRead(benchmark::State &state, PathOf pathOf) {
-    const std::string &path = pathOf();
-    if (!Ready(state, path)) return;
-    for (auto _ : state) {
-        pmx::Model model;
-        if (pmx::ReadPmxFile(path.c_str(), &model, nullptr) != pmx::ReadStatus::kOk) {
-            state.SkipWithError("ReadPmxFile failed");
-            break;
-        }
-        benchmark::DoNotOptimize(model.vertices.data());
-    }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+// One read with the reader into a model destroyed after it; false when it fails.
+bool ReadWithReader(const std::string &path) {
+    pmx::Model model;
+    if (pmx::ReadPmxFile(path.c_str(), &model, nullptr) != pmx::ReadStatus::kOk) return false;
+    benchmark::DoNotOptimize(model.vertices.data());
+    return true;
 }
 
 // The whole file into a buffer of its size with one fread.
-void PlainRead(benchmark::State &state, PathOf pathOf) {
+bool ReadPlain(const std::string &path, long size) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    void *buffer = std::malloc(static_cast<std::size_t>(size));
+    const std::size_t got = buffer ? std::fread(buffer, 1, static_cast<std::size_t>(size), f) : 0;
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+    std::fclose(f);
+    return got == static_cast<std::size_t>(size);
+}
+
+// The model's largest tables made as a reader must make them (every element
+// written), then freed.
+void MakeTables(const pmx::Model &shape) {
+    std::vector<pmx::Vertex> vertices(shape.vertices.size());
+    std::vector<pmx::Sdef> sdef(shape.sdef.size());
+    std::vector<float> uvs(shape.additionalUvs.size());
+    std::vector<uint32_t> indices(shape.indices.size());
+    std::vector<std::vector<pmx::VertexOffset>> offsets;
+    std::vector<std::vector<pmx::UvOffset>> uvOffsets;
+    for (const pmx::Morph &morph : shape.morphs) {
+        offsets.emplace_back(morph.vertices.size());
+        uvOffsets.emplace_back(morph.uvs.size());
+    }
+    benchmark::DoNotOptimize(vertices.data());
+    benchmark::DoNotOptimize(sdef.data());
+    benchmark::DoNotOptimize(uvs.data());
+    benchmark::DoNotOptimize(indices.data());
+    benchmark::DoNotOptimize(offsets.data());
+    benchmark::DoNotOptimize(uvOffsets.data());
+}
+
+void ReadAgainstPlain(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();
     if (!Ready(state, path)) return;
     const long size = FileSize(path);
+    pmx::Model shape;
+    if (pmx::ReadPmxFile(path.c_str(), &shape, nullptr) != pmx::ReadStatus::kOk) {
+        state.SkipWithError("ReadPmxFile failed");
+        return;
+    }
+    std::vector<double> ratios, tables, plainTimes;
     for (auto _ : state) {
-        std::FILE *f = std::fopen(path.c_str(), "rb");
-        void *buffer = std::malloc(static_cast<std::size_t>(size));
-        const std::size_t got = f && buffer ? std::fread(buffer, 1, static_cast<std::size_t>(size), f) : 0;
-        benchmark::DoNotOptimize(buffer);
-        std::free(buffer);
-        if (f) std::fclose(f);
-        if (got != static_cast<std::size_t>(size)) {
-            state.SkipWithError("short read");
+        bool plain = false, reader = false;
+        const double plainSeconds = benchdata::Timed([&] { plain = ReadPlain(path, size); });
+        const double readerSeconds = benchdata::Timed([&] { reader = ReadWithReader(path); });
+        const double tablesSeconds = benchdata::Timed([&] { MakeTables(shape); });
+        if (!plain || !reader) {
+            state.SkipWithError("a read failed");
             break;
         }
+        state.SetIterationTime(readerSeconds);
+        ratios.push_back(readerSeconds / plainSeconds);
+        tables.push_back(tablesSeconds / plainSeconds);
+        plainTimes.push_back(plainSeconds * 1e3);
     }
+    state.counters["reader_per_plain"] = benchdata::Median(ratios);
+    state.counters["tables_per_plain"] = benchdata::Median(tables);
+    state.counters["plain_ms"] = benchdata::Median(plainTimes);
     state.SetBytesProcessed(state.iterations() * size);
 }
 
-void PmxWrite(benchmark::State &state, PathOf pathOf) {
+// The same bytes out of one buffer with one fwrite, over the existing file.
+bool WritePlain(const std::string &out, const std::vector<unsigned char> &bytes) {
+    std::FILE *f = std::fopen(out.c_str(), "wb");
+    const std::size_t put = f ? std::fwrite(bytes.data(), 1, bytes.size(), f) : 0;
+    return f && std::fclose(f) == 0 && put == bytes.size();
+}
+
+// The same bytes with one fwrite into a file that then replaces the output.
+bool WriteReplacing(const std::string &out, const std::vector<unsigned char> &bytes) {
+    return platform::ReplaceFileWith(out.c_str(), bytes.data(), bytes.size()) == platform::ReplaceStatus::kOk;
+}
+
+void WriteAgainstPlain(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();
     if (!Ready(state, path)) return;
     pmx::Model model;
     const bool read = pmx::ReadPmxFile(path.c_str(), &model, nullptr) == pmx::ReadStatus::kOk;
-    const std::string &out = TheFiles().output;
-    for (auto _ : state) {
-        if (!read || pmx::WritePmxFile(out.c_str(), model, nullptr) != pmx::WriteStatus::kOk) {
-            state.SkipWithError("WritePmxFile failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * FileSize(out));
-}
-
-// The same bytes out of one buffer with one fwrite.
-void PlainWrite(benchmark::State &state, PathOf pathOf) {
-    const std::string &path = pathOf();
-    if (!Ready(state, path)) return;
     const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
-    const std::string &out = TheFiles().output;
+    const Files &files = TheFiles();
+    const std::string &out = files.output;
+    std::vector<double> ratios, replaceRatios, plainTimes;
     for (auto _ : state) {
-        std::FILE *f = std::fopen(out.c_str(), "wb");
-        const std::size_t put = f ? std::fwrite(bytes.data(), 1, bytes.size(), f) : 0;
-        if (!f || std::fclose(f) != 0 || put != bytes.size()) {
-            state.SkipWithError("plain write failed");
+        bool plain = false, replaced = false, writer = false;
+        const double plainSeconds = benchdata::Timed([&] { plain = WritePlain(files.plainOutput, bytes); });
+        const double replaceSeconds = benchdata::Timed([&] { replaced = WriteReplacing(files.replacedOutput, bytes); });
+        const double writerSeconds = benchdata::Timed([&] {
+            writer = read && pmx::WritePmxFile(out.c_str(), model, nullptr) == pmx::WriteStatus::kOk;
+        });
+        if (!plain || !replaced || !writer) {
+            state.SkipWithError("a write failed");
             break;
         }
+        state.SetIterationTime(writerSeconds);
+        ratios.push_back(writerSeconds / plainSeconds);
+        replaceRatios.push_back(writerSeconds / replaceSeconds);
+        plainTimes.push_back(plainSeconds * 1e3);
     }
+    if (FileSize(out) != static_cast<long>(bytes.size())) state.SkipWithError("the written file differs in size");
+    state.counters["writer_per_plain"] = benchdata::Median(ratios);
+    state.counters["writer_per_replace"] = benchdata::Median(replaceRatios);
+    state.counters["plain_ms"] = benchdata::Median(plainTimes);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
-BENCHMARK_CAPTURE(PmxRead, generated, &Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PlainRead, generated, &Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PmxRead, real, &Real)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PlainRead, real, &Real)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PmxWrite, generated, &Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PlainWrite, generated, &Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PmxWrite, real, &Real)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PlainWrite, real, &Real)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ReadAgainstPlain, generated, &Generated)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(ReadAgainstPlain, real, &Real)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(WriteAgainstPlain, generated, &Generated)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(WriteAgainstPlain, real, &Real)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

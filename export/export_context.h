@@ -47,6 +47,13 @@ enum PmxLossKind {
     kLostKinds
 };
 
+// A bone's weight of a point, as its map holds it.
+struct BoneWeight {
+    uint32_t vertex;
+    uint16_t bone;
+    float value;
+};
+
 struct ExportContext {
     GlobalFunc *global;
     LWStateQueryFuncs *query;
@@ -70,6 +77,11 @@ struct ExportContext {
     uint32_t followedBodies;          // rigid bodies moved to the nearest bone above theirs
     uint32_t droppedJoints;           // joints whose rigid body is gone
     uint32_t pmxLost[kLostKinds];     // PMD_Exporter of a PMX model: what it could not keep
+    // PMX_Exporter: every bone's weight above 0 of every point, by the maps
+    // of dimension 1, besides the two lowest bones PMD keeps.
+    bool allWeights;
+    Table<BoneWeight> weights;
+    std::size_t weightCount;
 };
 
 // What a step leaves the driver with.

@@ -236,6 +236,7 @@ struct BoneMap {
     uint16_t bone;
     void *map;
     uint32_t nextUser;  // the next entry with the same map; kNoUser: none
+    bool single;        // of dimension 1, as PMX_Exporter takes weights
 };
 constexpr uint32_t kNoUser = UINT32_MAX;
 
@@ -256,6 +257,45 @@ struct PointWeights {
         value[at] = v;
     }
 };
+
+// PMX_Exporter's list of every weight; false when out of memory.
+bool KeepWeight(ExportContext *ctx, const BoneWeight &weight) {
+    Table<BoneWeight> &list = ctx->weights;
+    if (ctx->weightCount == list.size() && !list.Resize(list.size() < 4096 ? 4096 : 2 * list.size()))
+        return false;
+    list[ctx->weightCount++] = weight;
+    return true;
+}
+
+// PMX_Exporter keeps every weight: each map is asked of every point, once
+// whichever bones share it, and the two lowest bones for PMD follow.
+// False when out of memory.
+bool AskEveryWeight(ExportContext *ctx, LWMeshInfo *m, const PointEntry *points, std::size_t count,
+                    const BoneMap *boneMaps, std::size_t boneMapCount, const uint8_t *leaders,
+                    const uint8_t *edgeFound, const float *edgeValue, void *edgeMap, PointWeights *weights) {
+    float values[kMaxMapDim];
+    for (std::size_t k = 0; k < boneMapCount; ++k) {
+        if (!leaders[k]) continue;
+        // The edge map's answers are at hand when a bone's map is that map.
+        const bool fromEdge = edgeFound && boneMaps[k].map == edgeMap;
+        if (!fromEdge) m->pntVSelect(m, boneMaps[k].map);
+        for (std::size_t j = 0; j < count; ++j) {
+            if (fromEdge) {
+                if (!edgeFound[points[j].vertexIndex]) continue;
+                values[0] = edgeValue[points[j].vertexIndex];
+            } else if ((j = NextWithValue(m, points, j, count, values)) == count) {
+                break;
+            }
+            const uint32_t at = points[j].vertexIndex;
+            for (uint32_t u = static_cast<uint32_t>(k); u != kNoUser; u = boneMaps[u].nextUser) {
+                weights[at].Offer(boneMaps[u].bone, values[0]);
+                const BoneWeight kept{at, boneMaps[u].bone, values[0]};
+                if (boneMaps[u].single && values[0] > 0 && !KeepWeight(ctx, kept)) return false;
+            }
+        }
+    }
+    return true;
+}
 
 // Links the entries that share a map (two bones may name one), so that each
 // map is asked once per point; the first entry of a map keeps the chain.
@@ -442,7 +482,8 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
         if (!boneMaps.Allocate(model->boneCount)) return kExportNoMemory;
         for (uint16_t b = 0; b < model->boneCount && b < ctx->boneWeightMaps.size(); ++b) {
             void *const map = ctx->boneWeightMaps[b].id;
-            if (SelectMap(m, map, 1)) boneMaps[boneMapCount++] = BoneMap{b, map, kNoUser};
+            const int dim = map ? m->pntVSelect(m, map) : 0;
+            if (dim >= 1 && dim <= kMaxMapDim) boneMaps[boneMapCount++] = BoneMap{b, map, kNoUser, dim == 1};
         }
     }
     Table<uint8_t> leaders;
@@ -477,6 +518,12 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
     if (count > 0 && boneMapCount > 0 && (weights.empty() || open.empty())) return kExportNoMemory;
     std::size_t openCount = boneMapCount > 0 ? count : 0;
     if (openCount > 0) std::memcpy(open.data(), points, count * sizeof(PointEntry));
+    if (ctx->allWeights && openCount > 0) {
+        if (!AskEveryWeight(ctx, m, points, count, boneMaps.data(), boneMapCount, leaders.data(),
+                            edgeIsBoneMap ? edgeFound.data() : nullptr, edgeValue.data(), edgeMap, weights.data()))
+            return kExportNoMemory;
+        openCount = 0;
+    }
     bool shared = false;
     for (std::size_t k = 0; k < boneMapCount; ++k) shared |= !leaders[k];
     for (std::size_t k = 0; k < boneMapCount && openCount > 0; ++k) {

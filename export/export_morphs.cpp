@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "export/export_context.h"
+#include "objconv/extension_layout.h"
 #include "objconv/morph_record.h"
 
 namespace pmd {
@@ -357,6 +358,15 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
         return nullptr;
     };
 
+    // The bones by name, so that a member layer finds its bone (the first
+    // of that name) at once: a big model lists thousands.
+    Table<NameKey> bones(model->boneCount);
+    if (model->boneCount > 0 && bones.empty()) return kExportNoMemory;
+    for (uint16_t b = 0; b < model->boneCount; ++b)
+        bones[b] = NameKey{model->bones[b].name,
+                           static_cast<uint32_t>(FieldLength(model->bones[b].name, kNameWidth)), 0, b};
+    RankNameKeys(bones.data(), bones.size());
+
     std::size_t group = 0, entries = 0;
     for (int layer = first; layer < ctx->layerCount; ++layer) {
         const char *name = LayerNameAt(ctx, layer);
@@ -383,13 +393,11 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
             continue;
         }
         const CutName cut(name);
-        for (uint16_t b = 0; b < model->boneCount; ++b) {
-            if (cut.Names(model->bones[b].name)) {
-                display[entries].bone = b;
-                display[entries].group = static_cast<uint8_t>(group);
-                ++entries;
-                break;
-            }
+        const std::size_t length = FieldLength(cut.text, kNameWidth);
+        if (const NameKey *bone = FindNameKey(bones.data(), bones.size(), cut.text, length, 0)) {
+            display[entries].bone = static_cast<uint16_t>(bone->index);
+            display[entries].group = static_cast<uint8_t>(group);
+            ++entries;
         }
     }
     model->boneGroupCount = static_cast<uint8_t>(groupCount);

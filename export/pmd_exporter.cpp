@@ -245,6 +245,7 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
     ModelOwner owner;
     ctx.global = global;
     ctx.wideIndices = format.pmx;
+    ctx.allWeights = format.pmx;  // PMX keeps up to four bones a vertex
     ctx.hostNormals = (GetProductInfo(global) & 0xF00000u) > 0x800000u ? 1 : 0;
     LWMessageFuncs *messages = GetMessageFuncs(global);
     ctx.query = GetStateQueryFuncs(global);

@@ -284,19 +284,22 @@ private:
         LayerMesh mesh(ctx_, kLayerMesh);
         if (!mesh) return;
         LWMeshInfo *mi = mesh.get();
-        // Every bone's weight of every point, the heaviest four kept.
-        std::vector<std::vector<std::pair<int32_t, float>>> shares(count);
-        float v[kMapValues];
-        for (uint16_t b = 0; b < pmd_.boneCount && b < ctx_->boneWeightMaps.size(); ++b) {
-            void *map = ctx_->boneWeightMaps[b].id;
-            if (!map || mi->pntVSelect(mi, map) != 1) continue;
-            for (uint32_t i = 0; i < count; ++i)
-                if (mi->pntVIDGet(mi, ctx_->pointList[i].id, v, map) && v[0] > 0)
-                    shares[i].emplace_back(b, v[0]);
+        // Every bone's weight of every point, as the collection found them,
+        // by vertex; the heaviest four are kept.
+        std::vector<uint32_t> first(static_cast<std::size_t>(count) + 1, 0);
+        for (std::size_t k = 0; k < ctx_->weightCount; ++k) ++first[ctx_->weights[k].vertex + 1];
+        for (uint32_t i = 0; i < count; ++i) first[i + 1] += first[i];
+        std::vector<BoneShare> shares(ctx_->weightCount);
+        {
+            std::vector<uint32_t> next(first.begin(), first.end() - 1);
+            for (std::size_t k = 0; k < ctx_->weightCount; ++k) {
+                const BoneWeight &w = ctx_->weights[k];
+                shares[next[w.vertex]++] = BoneShare(w.bone, w.value);
+            }
         }
-        const auto deform = PointValues(mi, LWVMAP_WGHT, kMapDeform, 1);
-        const auto slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
-        const auto scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
+        const MapValues deform = PointValues(mi, LWVMAP_WGHT, kMapDeform, 1);
+        const MapValues slots = PointValues(mi, kMapTypePMXV, kMapSlots, 4);
+        const MapValues scale = PointValues(mi, LWVMAP_WGHT, kMapEdgeScale, 1);
         const char *const sdefNames[3] = {kMapSdefC, kMapSdefR0, kMapSdefR1};
         MapValues sdef[3];
         for (int k = 0; k < 3; ++k) sdef[k] = PointValues(mi, kMapTypePMXV, sdefNames[k], 3);
@@ -311,6 +314,7 @@ private:
         m_.header.additionalUvCount = static_cast<uint8_t>(uvs.size());
         m_.additionalUvs.assign(static_cast<std::size_t>(count) * uvs.size() * 4, 0.0f);
         bool anySdef = false;
+        std::vector<BoneShare> list;
         for (uint32_t i = 0; i < count; ++i) {
             const PmdVertex &pv = pmd_.vertices[i];
             pmx::Vertex &out = m_.vertices[i];
@@ -320,7 +324,8 @@ private:
             out.edgeScale = pv.edgeFlag ? 0.0f : 1.0f;
             const float *edge = scale.At(i);
             if (edge && (edge[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = edge[0];
-            Weights(shares[i], deform.At(i), slots.At(i), &out);
+            list.assign(shares.begin() + first[i], shares.begin() + first[i + 1]);
+            Weights(list, deform.At(i), slots.At(i), &out);
             anySdef = anySdef || out.deform == pmx::kSdef;
             for (std::size_t k = 0; k < uvs.size(); ++k)
                 if (const float *uv = uvs[k].At(i))
@@ -339,9 +344,9 @@ private:
 
     // The rule for weights: the kept slot order while the weight maps still
     // name those bones, the kept deform type while it holds them.
-    // deform: the kept type's one value, slots: the kept order's four, or null.
-    void Weights(std::vector<std::pair<int32_t, float>> list, const float *deform, const float *slots,
-                 pmx::Vertex *out) const {
+    // deform: the kept type's one value, slots: the kept order's four, or
+    // null. list is the vertex's weights, sorted here.
+    void Weights(std::vector<BoneShare> &list, const float *deform, const float *slots, pmx::Vertex *out) const {
         if (list.size() > 4) {
             // The four heaviest, their shares renormalised.
             std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {

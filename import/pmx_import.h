@@ -35,9 +35,10 @@ struct PmxImport {
     LWTextureFuncs *textureFuncs = nullptr;
     LWSurfaceFuncs *surfaceFuncs = nullptr;
 
-    void Tag(LWPolID polygon, LWID type, const std::string &text) const {
-        if (polygon) request->polTag(request->data, polygon, type, text.c_str());
+    void Tag(LWPolID polygon, LWID type, const char *text) const {
+        if (polygon) request->polTag(request->data, polygon, type, text);
     }
+    void Tag(LWPolID polygon, LWID type, const std::string &text) const { Tag(polygon, type, text.c_str()); }
     LWPntID Point(const float xyz[3]) const {
         LWFVector pos = {xyz[0], xyz[1], xyz[2]};
         return request->point(request->data, pos);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "import/pmx_import.h"
 #include "import/single_float.h"
@@ -99,28 +100,65 @@ int Shares(const pmx::Vertex &v, std::size_t bones, Share (&out)[4]) {
 // The deform type the exporter gives a vertex of n weighted bones.
 uint8_t DerivedDeform(int n) { return n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4; }
 
+// Every bone's share of its vertices, each map selected once: a map is
+// taken when a vertex first names it and then given all its values in
+// vertex order, so the object is the one writing vertex by vertex would
+// make, with a fraction of the selections.
 void AddWeights(PmxImport &ctx) {
     const pmx::Model &m = *ctx.model;
-    const std::size_t count = m.vertices.size();
+    const std::size_t count = m.vertices.size(), bones = m.bones.size();
+    // Bones of one shown name write to one map (the host knows it by the
+    // text up to a NUL); the first of them stands for it.
+    std::vector<uint32_t> mapOf(bones);
+    {
+        std::map<std::string, uint32_t> first;
+        for (std::size_t b = 0; b < bones; ++b)
+            mapOf[b] = first.emplace(ctx.boneNames[b].c_str(), static_cast<uint32_t>(b)).first->second;
+    }
+    struct Placed {
+        uint32_t vertex;
+        uint32_t map;
+        float weight;
+    };
+    // At most four a vertex; only the ones placed are read.
+    std::unique_ptr<Placed[]> shares(new Placed[4 * count]);
+    std::size_t placed = 0;
     std::vector<uint8_t> keepDeform(count), keepSlots(count);
-    std::vector<BoneShare> sorted;
     for (std::size_t i = 0; i < count; ++i) {
         const pmx::Vertex &v = m.vertices[i];
-        Share shares[4];
-        const int n = Shares(v, m.bones.size(), shares);
-        sorted.clear();
+        Share found[4];
+        const int n = Shares(v, bones, found);
+        BoneShare sorted[4];
         for (int k = 0; k < n; ++k) {
-            ctx.boneUsed[shares[k].bone] = 1;
-            SelectMap(ctx, LWVMAP_WGHT, 1, ctx.boneNames[shares[k].bone].c_str());
-            SetValue(ctx, ctx.points[i], &shares[k].weight);
-            sorted.emplace_back(shares[k].bone, shares[k].weight);
+            ctx.boneUsed[found[k].bone] = 1;
+            shares[placed++] = Placed{static_cast<uint32_t>(i), mapOf[found[k].bone], found[k].weight};
+            // By bone, as the exporter takes them (the bones differ).
+            int at = k;
+            for (; at > 0 && sorted[at - 1].first > found[k].bone; --at) sorted[at] = sorted[at - 1];
+            sorted[at] = BoneShare(found[k].bone, found[k].weight);
         }
         keepDeform[i] = v.deform != DerivedDeform(n);
         // The slot order rides only where the exporter's own would differ.
-        SortShares(&sorted);
-        pmx::Vertex probe = v;
-        DefaultSlots(sorted, v.deform, m.bones.empty() ? -1 : 0, &probe);
-        keepSlots[i] = !SameSlots(probe, v);
+        keepSlots[i] = !DefaultSlotsGiveBack(sorted, static_cast<std::size_t>(n), bones == 0 ? -1 : 0, v);
+    }
+    // Maps in the order vertices first name them; each map's values in
+    // vertex order (a stable sort by map).
+    std::vector<uint32_t> start(bones + 1, 0), order;
+    for (std::size_t k = 0; k < placed; ++k)
+        if (start[shares[k].map]++ == 0) order.push_back(shares[k].map);
+    uint32_t at = 0;
+    for (uint32_t map : order) {
+        const uint32_t n = start[map];
+        start[map] = at;
+        at += n;
+    }
+    std::unique_ptr<Placed[]> byMap(new Placed[placed]);
+    for (std::size_t k = 0; k < placed; ++k) byMap[start[shares[k].map]++] = shares[k];
+    std::size_t next = 0;
+    for (uint32_t map : order) {
+        SelectMap(ctx, LWVMAP_WGHT, 1, ctx.boneNames[map].c_str());
+        for (const uint32_t end = start[map]; next < end; ++next)
+            SetValue(ctx, ctx.points[byMap[next].vertex], &byMap[next].weight);
     }
     // Maps only where a vertex needs them.
     const auto any = [](const std::vector<uint8_t> &marks) {

@@ -61,10 +61,13 @@ RecordWriter &RecordWriter::Signed(int32_t value) {
 RecordWriter &RecordWriter::Float(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(bits));
+    // As "%08X" writes it; records hold many floats, and the formatter
+    // was most of their cost.
+    static const char kDigits[] = "0123456789ABCDEF";
+    char hex[8];
+    for (int k = 7; k >= 0; --k, bits >>= 4) hex[k] = kDigits[bits & 0xF];
     Blank();
-    text_ += hex;
+    text_.append(hex, sizeof hex);
     return *this;
 }
 

@@ -7,6 +7,7 @@
 #ifndef OBJCONV_PMX_RULES_H
 #define OBJCONV_PMX_RULES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -60,8 +61,13 @@ using BoneShare = std::pair<int32_t, float>;
 void SortShares(std::vector<BoneShare> *shares);
 int SlotCount(uint8_t deform);
 void DefaultSlots(const std::vector<BoneShare> &sorted, uint8_t deform, int32_t fallbackBone, pmx::Vertex *out);
+void DefaultSlots(const BoneShare *sorted, std::size_t count, uint8_t deform, int32_t fallbackBone,
+                  pmx::Vertex *out);
 // Whether two vertices hold the same slots as the file writes them.
 bool SameSlots(const pmx::Vertex &a, const pmx::Vertex &b);
+// Whether DefaultSlots of these shares, for the vertex's deform type, gives
+// its slots back.
+bool DefaultSlotsGiveBack(const BoneShare *sorted, std::size_t count, int32_t fallbackBone, const pmx::Vertex &v);
 
 // What a bone carries now, and what it carried from the PMX file (absent
 // for a PMD-origin skelegon or one made in Modeler).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace pmx {
 
@@ -41,6 +42,17 @@ inline uint32_t DecodeVertexIndex(const uint8_t *p, uint8_t size) {
             std::memcpy(&v, p, 4);
             return v;
         }
+    }
+}
+
+// Calls f with the index size as a constant (1, 2 or 4): loops over many
+// indices then take each without a switch.
+template <class F>
+inline void WithIndexSize(uint8_t size, F &&f) {
+    switch (size) {
+        case 1: f(std::integral_constant<uint8_t, 1>{}); break;
+        case 2: f(std::integral_constant<uint8_t, 2>{}); break;
+        default: f(std::integral_constant<uint8_t, 4>{}); break;
     }
 }
 

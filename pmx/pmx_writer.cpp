@@ -1,8 +1,18 @@
+
+
+
+
+
+
+
+
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <utility>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/replace_file.h"
 #include "pmx/pmx_file.h"
@@ -17,21 +27,28 @@ struct Refusal {
 };
 
 // Bytes gathered in one buffer and handed on a chunk at a time, to memory
-// or to a file.
+// or to a file. The chunk is large: each write call costs a file system far
+// more than its bytes do (64 KiB pieces take twice as long as one write).
+// Only the pages a small model fills are ever touched.
 class Output {
 public:
-    static constexpr std::size_t kChunk = 1 << 16;
+    static constexpr std::size_t kChunk = 1 << 20;
 
     Output(std::vector<uint8_t> *memory, std::FILE *file, uint8_t *buffer)
         : memory_(memory), file_(file), buffer_(buffer) {}
 
     // Room for n bytes (n <= kChunk), to be filled at once.
     __attribute__((always_inline)) inline uint8_t *Room(std::size_t n) {
-        if (kChunk - used_ < n) Flush();
-        uint8_t *p = buffer_ + used_;
+        uint8_t *p = Reserve(n);
         used_ += n;
         return p;
     }
+    // Room for at most n bytes (n <= kChunk); Commit takes those filled.
+    __attribute__((always_inline)) inline uint8_t *Reserve(std::size_t n) {
+        if (kChunk - used_ < n) Flush();
+        return buffer_ + used_;
+    }
+    void Commit(std::size_t n) { used_ += n; }
     void Put(const void *data, std::size_t n) {
         const auto *p = static_cast<const uint8_t *>(data);
         while (n > 0) {
@@ -101,10 +118,13 @@ private:
         Put(static_cast<int32_t>(count));
     }
 
+    template <class Value>
+    [[noreturn]] __attribute__((noinline, cold)) void DoesNotFit(const char *kind, Value value, uint8_t size) {
+        Refuse(std::string(kind) + " index " + std::to_string(value) + " does not fit its " +
+               std::to_string(size) + "-byte size");
+    }
     __attribute__((always_inline)) inline void Index(int32_t value, uint8_t size, const char *kind) {
-        if (!IndexFits(value, size))
-            Refuse(std::string(kind) + " index " + std::to_string(value) + " does not fit its " +
-                   std::to_string(size) + "-byte size");
+        if (!IndexFits(value, size)) DoesNotFit(kind, value, size);
         EncodeIndex(out_.Room(size), value, size);
     }
     static void EncodeIndex(uint8_t *p, int32_t value, uint8_t size) {
@@ -119,9 +139,7 @@ private:
     }
     __attribute__((always_inline)) inline void VertexIndex(uint32_t value) {
         const uint8_t size = h_.vertexIndexSize;
-        if (!VertexIndexFits(value, size))
-            Refuse("vertex index " + std::to_string(value) + " does not fit its " +
-                   std::to_string(size) + "-byte size");
+        if (!VertexIndexFits(value, size)) DoesNotFit("vertex", value, size);
         EncodeVertexIndex(out_.Room(size), value, size);
     }
     static void EncodeVertexIndex(uint8_t *p, uint32_t value, uint8_t size) {
@@ -202,47 +220,70 @@ private:
 
     void WriteVertices() {
         section_ = "the vertex section";
-        const unsigned auv = h_.additionalUvCount;
         Count(m_.vertices.size());
+        WithIndexSize(h_.boneIndexSize, [&](auto size) { VerticesWith<decltype(size)::value>(); });
+    }
+
+    // n bone indices of size B at p, each checked; past them.
+    template <uint8_t B>
+    __attribute__((always_inline)) inline uint8_t *BoneIndices(uint8_t *p, const int32_t *bones, int n) {
+        for (int k = 0; k < n; ++k) {
+            if (B != 4 && !IndexFits(bones[k], B)) DoesNotFit("bone", bones[k], B);
+            EncodeIndex(p + k * B, bones[k], B);
+        }
+        return p + n * B;
+    }
+
+    // One room per vertex, as large as the largest record of this bone
+    // index size; only what the record takes is kept.
+    template <uint8_t B>
+    void VerticesWith() {
+        const unsigned auv = h_.additionalUvCount;
+        const std::size_t worst = 33 + 16 * auv + (4 * B + 16 > 2 * B + 40 ? 4 * B + 16 : 2 * B + 40) + 4;
         const float *extra = m_.additionalUvs.data();
-        for (std::size_t i = 0; i < m_.vertices.size(); ++i) {
+        const Sdef *sdef = m_.sdef.empty() ? nullptr : m_.sdef.data();
+        const std::size_t count = m_.vertices.size();
+        for (std::size_t i = 0; i < count; ++i) {
             const Vertex &v = m_.vertices[i];
-            uint8_t *p = out_.Room(33 + 16 * auv);
+            uint8_t *const start = out_.Reserve(worst);
+            uint8_t *p = start;
             std::memcpy(p, v.position, 12);
             std::memcpy(p + 12, v.normal, 12);
             std::memcpy(p + 24, v.uv, 8);
+            p += 32;
             if (auv) {
-                std::memcpy(p + 32, extra, 16 * auv);
-                extra += 4 * auv;
+                std::memcpy(p, extra + i * 4 * auv, 16 * auv);
+                p += 16 * auv;
             }
-            p[32 + 16 * auv] = v.deform;
+            *p++ = v.deform;
             switch (v.deform) {
-                case kBdef1: Bone(v.bones[0]); break;
+                case kBdef1: p = BoneIndices<B>(p, v.bones, 1); break;
                 case kBdef2:
-                    Bone(v.bones[0]);
-                    Bone(v.bones[1]);
-                    Put(v.weights[0]);
+                    p = BoneIndices<B>(p, v.bones, 2);
+                    std::memcpy(p, &v.weights[0], 4);
+                    p += 4;
                     break;
                 case kBdef4:
                 case kQdef:
-                    for (int k = 0; k < 4; ++k) Bone(v.bones[k]);
-                    Floats(v.weights, 4);
+                    p = BoneIndices<B>(p, v.bones, 4);
+                    std::memcpy(p, v.weights, 16);
+                    p += 16;
                     break;
                 case kSdef: {
-                    if (m_.sdef.empty())
-                        Refuse("SDEF vertex " + std::to_string(i) + " has no SDEF parameters");
-                    Bone(v.bones[0]);
-                    Bone(v.bones[1]);
-                    Put(v.weights[0]);
-                    const Sdef &s = m_.sdef[i];
-                    Floats(s.c, 3);
-                    Floats(s.r0, 3);
-                    Floats(s.r1, 3);
+                    if (!sdef) Refuse("SDEF vertex " + std::to_string(i) + " has no SDEF parameters");
+                    p = BoneIndices<B>(p, v.bones, 2);
+                    std::memcpy(p, &v.weights[0], 4);
+                    std::memcpy(p + 4, sdef[i].c, 12);
+                    std::memcpy(p + 16, sdef[i].r0, 12);
+                    std::memcpy(p + 28, sdef[i].r1, 12);
+                    p += 40;
                     break;
                 }
                 default: Refuse("unknown weight type " + std::to_string(v.deform));
             }
-            Put(v.edgeScale);
+            std::memcpy(p, &v.edgeScale, 4);
+            p += 4;
+            out_.Commit(static_cast<std::size_t>(p - start));
         }
     }
 
@@ -255,19 +296,44 @@ private:
             out_.Put(m_.indices.data(), 4 * count);
             return;
         }
-        // A buffer's worth at a time, each index checked against its size.
+        // A buffer's worth at a time, encoded in one pass: a run fits its size
+        // when the OR of its indices does (the limits are all ones); one that
+        // does not is refused before any of it is kept.
         const std::size_t perRoom = Output::kChunk / size;
         for (std::size_t done = 0; done < count;) {
             const std::size_t part = count - done < perRoom ? count - done : perRoom;
             const uint32_t *from = m_.indices.data() + done;
-            uint32_t largest = 0;
-            for (std::size_t k = 0; k < part; ++k) largest = from[k] > largest ? from[k] : largest;
-            if (!VertexIndexFits(largest, size))
-                for (std::size_t k = 0; k < part; ++k) VertexIndex(from[k]);  // refuses, naming the index
             uint8_t *p = out_.Room(part * size);
-            for (std::size_t k = 0; k < part; ++k) EncodeVertexIndex(p + k * size, from[k], size);
+            const uint32_t any = size == 1 ? EncodeRun<1>(from, part, p) : EncodeRun<2>(from, part, p);
+            if (!VertexIndexFits(any, size))
+                for (std::size_t k = 0; k < part; ++k) VertexIndex(from[k]);  // refuses, naming the index
             done += part;
         }
+    }
+
+    // The low size bytes of each index; the OR of the indices. Four at a time:
+    // one store for all four.
+    template <uint8_t size>
+    static uint32_t EncodeRun(const uint32_t *from, std::size_t n, uint8_t *p) {
+        uint32_t any = 0;
+        std::size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const uint32_t a = from[k], b = from[k + 1], c = from[k + 2], d = from[k + 3];
+            any |= a | b | c | d;
+            if (size == 1) {
+                const uint32_t four = (a & 0xFF) | (b & 0xFF) << 8 | (c & 0xFF) << 16 | d << 24;
+                std::memcpy(p + k, &four, 4);
+            } else {
+                const uint64_t four = uint64_t(a & 0xFFFF) | uint64_t(b & 0xFFFF) << 16 |
+                                      uint64_t(c & 0xFFFF) << 32 | uint64_t(d) << 48;
+                std::memcpy(p + 2 * k, &four, 8);
+            }
+        }
+        for (; k < n; ++k) {
+            any |= from[k];
+            EncodeVertexIndex(p + k * size, from[k], size);
+        }
+        return any;
     }
 
     void WriteMaterials() {
@@ -340,6 +406,19 @@ private:
         }
     }
 
+    // A morph's offsets of one size each, a buffer's worth at a time.
+    template <class Offset, class Encode>
+    void Offsets(const std::vector<Offset> &list, std::size_t size, Encode encode) {
+        Count(list.size());
+        const std::size_t perRoom = Output::kChunk / size;
+        for (std::size_t done = 0; done < list.size();) {
+            const std::size_t part = list.size() - done < perRoom ? list.size() - done : perRoom;
+            uint8_t *p = out_.Room(part * size);
+            for (std::size_t k = 0; k < part; ++k) encode(p + k * size, list[done + k]);
+            done += part;
+        }
+    }
+
     void WriteMorphs() {
         section_ = "the morph section";
         Count(m_.morphs.size());
@@ -357,11 +436,14 @@ private:
                     }
                     break;
                 case kVertexMorph:
-                    Count(morph.vertices.size());
-                    for (const VertexOffset &o : morph.vertices) {
-                        VertexIndex(o.vertex);
-                        Floats(o.offset, 3);
-                    }
+                    WithIndexSize(h_.vertexIndexSize, [&](auto size) {
+                        constexpr uint8_t v = decltype(size)::value;
+                        Offsets(morph.vertices, v + 12u, [&](uint8_t *p, const VertexOffset &o) {
+                            if (!VertexIndexFits(o.vertex, v)) DoesNotFit("vertex", o.vertex, v);
+                            EncodeVertexIndex(p, o.vertex, v);
+                            std::memcpy(p + v, o.offset, 12);
+                        });
+                    });
                     break;
                 case kBoneMorph:
                     Count(morph.bones.size());
@@ -400,11 +482,14 @@ private:
                 default:
                     if (morph.type < kUvMorph || morph.type > kUv4Morph)
                         Refuse("unknown morph type " + std::to_string(morph.type));
-                    Count(morph.uvs.size());
-                    for (const UvOffset &o : morph.uvs) {
-                        VertexIndex(o.vertex);
-                        Floats(o.offset, 4);
-                    }
+                    WithIndexSize(h_.vertexIndexSize, [&](auto size) {
+                        constexpr uint8_t v = decltype(size)::value;
+                        Offsets(morph.uvs, v + 16u, [&](uint8_t *p, const UvOffset &o) {
+                            if (!VertexIndexFits(o.vertex, v)) DoesNotFit("vertex", o.vertex, v);
+                            EncodeVertexIndex(p, o.vertex, v);
+                            std::memcpy(p + v, o.offset, 16);
+                        });
+                    });
             }
         }
     }
@@ -516,8 +601,8 @@ void SetReason(std::string *reason, const std::string &text) {
 WriteStatus Emit(const Model &model, std::vector<uint8_t> *memory, std::FILE *file,
                  std::string *reason) {
     try {
-        std::vector<uint8_t> buffer(Output::kChunk);
-        Output out(memory, file, buffer.data());
+        const std::unique_ptr<uint8_t[]> buffer(new uint8_t[Output::kChunk]);
+        Output out(memory, file, buffer.get());
         Writer(out, model).Run();
         out.Flush();
         if (!out.ok()) {

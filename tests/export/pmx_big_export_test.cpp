@@ -110,6 +110,29 @@ TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
     }
 }
 
+// Edits in Modeler reach a big model's file and nothing else changes: a
+// top vertex moved and the last triangle deleted give the file of the model
+// edited so.
+TEST_F(PmxBigExportTest, EditsOfABigModelAreWrittenAsEdited) {
+    const std::string in = dir_.File("big.pmx");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, BigVertices20()));
+    ASSERT_TRUE(Load(in));
+    hostsim::Object *object = host_.scene().objects.back().get();
+    hostsim::Layer &mesh = object->LayerAt(1);
+    ASSERT_EQ(mesh.points.size(), kBigVertexCount);
+    const float moved[3] = {9.0f, -8.0f, 7.5f};
+    std::copy(moved, moved + 3, mesh.points[kBigVertexCount - 2]->pos);
+    object->RemovePolygon(mesh.polygons.back());
+
+    pmx::Model expected = pmxsamples::GrowVertices(pmxsamples::SmallModel(), kBigVertexCount);
+    std::copy(moved, moved + 3, expected.vertices[kBigVertexCount - 2].position);
+    expected.indices.resize(expected.indices.size() - 3);
+    expected.materials.back().indexCount -= 3;
+    const std::string out = dir_.File("big_edited.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out).second, "Done.");
+    EXPECT_TRUE(testsupport::ReadFileBytes(out) == Bytes(expected)) << "the export is not the edited model";
+}
+
 // More bones than the object's bone tags number (16 bits, as PMD's): both
 // exporters refuse with the bone message rather than write bones cut short.
 TEST_F(PmxBigExportTest, MoreBonesThanTheBoneTagsNumberAreRefused) {

@@ -16,6 +16,7 @@
 #include "pmd/pmd_file.h"
 #include "pmx/pmx_file.h"
 #include "platform/sjis.h"
+#include "tests/export/export_fixture.h"
 #include "tests/import/pmd_bytes.h"
 #include "tests/support/pmd_document.h"
 #include "tests/support/pmx_samples.h"
@@ -632,6 +633,65 @@ TEST_F(PmxExportTest, APmdModelConvertsByTheTable) {
     // Model space: the PMD position is from the bone's head (0, 5, 0).
     pmd::PmdRigidBody body = testpmd::RigidBody("body", 1, 1.0f);
     EXPECT_FLOAT_EQ(x.rigidBodies[0].position[1], body.position[1] + 5.0f);
+}
+
+// Every weight of every point, from a hand-made object: two bones share a
+// map, another bone's map is the edge map, a point weighs five bones, and
+// values of 0 and below are no weight. Each map is asked at most once about
+// each point, the weight maps included (PMD's two lowest bones come from
+// the same answers).
+class PmxWeightsTest : public exporttest::ExportTest {};
+
+TEST_F(PmxWeightsTest, EveryWeightIsKeptAndEachMapAskedOncePerPoint) {
+    const char *const mapOf[] = {"w", "x", "PMDEdgeLine", "w", "y", "z"};
+    for (int b = 0; b < 6; ++b) Skelegon("b" + std::to_string(b))->tags[pmd::kTagBNWT] = mapOf[b];
+    std::vector<hostsim::Point *> p;
+    for (int i = 0; i < 4; ++i) p.push_back(P(1, float(i), float(i * i), 0));
+    Face({p[0], p[1], p[2]}, "surf000");
+    Face({p[1], p[2], p[3]}, "surf000");
+    auto map = [&](const char *name) { return object->GetVMap(LWVMAP_WGHT, name, 1); };
+    map("w")->values[p[0]] = {0.5f};           // bones 0 and 3
+    map("x")->values[p[0]] = {0.25f};
+    map("PMDEdgeLine")->values[p[0]] = {0.25f};  // bone 2
+    map("y")->values[p[0]] = {0.125f};
+    map("z")->values[p[0]] = {0.375f};
+    map("x")->values[p[1]] = {0.0f};           // no weight
+    map("y")->values[p[1]] = {1.0f};
+    map("z")->values[p[2]] = {-0.5f};          // no weight
+    map("x")->values[p[2]] = {0.75f};
+    map("w")->values[p[3]] = {0.5f};
+    map("z")->values[p[3]] = {0.5f};
+    const uint64_t maps = object->vmaps.size();
+    const uint64_t before = host.VertexMapQuestions();
+    host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, dir.File("w.pmx")});
+    ASSERT_EQ(host.RunCommand("PMX_Exporter"), 0);
+    EXPECT_LE(host.VertexMapQuestions() - before, maps * p.size());
+    pmx::Model m;
+    std::string reason;
+    ASSERT_EQ(pmx::ReadPmxFile(dir.File("w.pmx").c_str(), &m, &reason), pmx::ReadStatus::kOk) << reason;
+    ASSERT_EQ(m.vertices.size(), 4u);
+    // Point 0 weighs 0.5, 0.25, 0.25, 0.5, 0.125 and 0.375 (bones 0 to 5):
+    // the heaviest four, ties to the lower bone, over their sum of 1.625.
+    const float sum = 0.5f + 0.5f + 0.375f + 0.25f;
+    struct Case {
+        uint8_t deform;
+        int32_t bones[4];
+        float weights[4];
+    } cases[] = {
+        {pmx::kBdef4, {0, 1, 3, 5}, {0.5f / sum, 0.25f / sum, 0.5f / sum, 0.375f / sum}},
+        {pmx::kBdef1, {4, -1, -1, -1}, {1, 0, 0, 0}},
+        {pmx::kBdef1, {1, -1, -1, -1}, {1, 0, 0, 0}},
+        {pmx::kBdef4, {0, 3, 5, 0}, {0.5f, 0.5f, 0.5f, 0}},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const pmx::Vertex &v = m.vertices[i];
+        EXPECT_EQ(v.deform, cases[i].deform);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(v.bones[k], cases[i].bones[k]) << k;
+            EXPECT_FLOAT_EQ(v.weights[k], cases[i].weights[k]) << k;
+        }
+    }
 }
 
 }  // namespace

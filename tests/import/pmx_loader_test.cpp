@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,62 @@ TEST_F(PmxLoaderTest, WeightsAndWhatOnlyPmxSaysOfVertices) {
     EXPECT_EQ(ValueOf(LWVMAP_WGHT, pmd::kMapEdgeScale, MeshPoint(1)), std::vector<float>{0.5f});
     EXPECT_TRUE(ValueOf(LWVMAP_WGHT, pmd::kMapEdgeScale, MeshPoint(0)).empty());
     EXPECT_EQ(ValueOf(pmd::kMapTypePMXV, "PMXUV1", MeshPoint(2)), (std::vector<float>{0, 0, 0, 0.5f}));
+}
+
+TEST_F(PmxLoaderTest, EachWeightMapIsSelectedOnce) {
+    // Two bones named "arm" write to one map; vertex 1 weighs both, and the
+    // later share is what that map holds, as writing vertex by vertex gives.
+    pmx::Model m;
+    for (const char *name : {"root", "arm", "arm", "leg"}) {
+        pmx::Bone b;
+        b.name = name;
+        m.bones.push_back(b);
+    }
+    struct Weights {
+        uint8_t deform;
+        int32_t bones[4];
+        float weights[4];
+    } vertices[] = {
+        {pmx::kBdef1, {3, -1, -1, -1}, {1, 0, 0, 0}},
+        {pmx::kBdef2, {1, 2, -1, -1}, {0.25f, 0.75f, 0, 0}},
+        {pmx::kBdef4, {0, 3, 1, 0}, {0.5f, 0.25f, 0.125f, 0.125f}},
+        {pmx::kBdef2, {3, 0, -1, -1}, {0.5f, 0.5f, 0, 0}},
+        {pmx::kBdef1, {1, -1, -1, -1}, {1, 0, 0, 0}},
+    };
+    for (const Weights &w : vertices) {
+        pmx::Vertex v;
+        v.deform = w.deform;
+        std::copy(w.bones, w.bones + 4, v.bones);
+        std::copy(w.weights, w.weights + 4, v.weights);
+        m.vertices.push_back(v);
+    }
+    host_.KeepCallLog(true);
+    ASSERT_EQ(ImportModel(m).result, LWOBJIM_OK);
+    std::map<std::string, int> selected;
+    for (const hostsim::Host::Call &call : host_.CallLog())
+        if (call.what == "import.vmap" && call.detail.rfind("WGHT ", 0) == 0) ++selected[call.detail.substr(5)];
+    EXPECT_EQ(selected, (std::map<std::string, int>{{"PMDEdgeLine", 1}, {"leg", 1}, {"arm", 1}, {"root", 1}}));
+
+    std::vector<std::string> order;
+    for (const hostsim::VMap *map : Imported()->vmapsByType[LWVMAP_WGHT]) order.push_back(map->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"PMDEdgeLine", "leg", "arm", "root"}));
+    struct Case {
+        std::size_t vertex;
+        const char *map;
+        std::vector<float> value;
+    } cases[] = {
+        {0, "leg", {1.0f}}, {0, "root", {}}, {1, "arm", {0.75f}}, {1, "root", {}},
+        {2, "root", {0.625f}}, {2, "leg", {0.25f}}, {2, "arm", {0.125f}},
+        {3, "leg", {0.5f}}, {3, "root", {0.5f}}, {4, "arm", {1.0f}}, {4, "leg", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ValueOf(LWVMAP_WGHT, c.map, MeshPoint(c.vertex)), c.value) << c.vertex << " " << c.map;
+    // Values in vertex order within each map.
+    const hostsim::VMap *arm = Imported()->FindVMap(LWVMAP_WGHT, "arm");
+    ASSERT_TRUE(arm);
+    std::vector<const hostsim::Point *> armPoints;
+    for (const auto &entry : arm->values) armPoints.push_back(entry.first);
+    EXPECT_EQ(armPoints, (std::vector<const hostsim::Point *>{MeshPoint(1), MeshPoint(2), MeshPoint(4)}));
 }
 
 TEST_F(PmxLoaderTest, MorphsFramesAndPhysicsRideInMapsAndRecords) {

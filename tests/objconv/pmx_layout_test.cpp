@@ -42,6 +42,29 @@ TEST(PmxRecordText, EveryValueComesBackAsItWas) {
     EXPECT_TRUE(in.ok());
 }
 
+// Kept texts must not change between versions: a float is its bits as
+// eight upper-case hex digits.
+TEST(PmxRecordText, FloatsAreTheirBitsInUpperCaseHex) {
+    const struct {
+        uint32_t bits;
+        const char *text;
+    } cases[] = {
+        {0x00000000u, "00000000"}, {0x80000000u, "80000000"}, {0x3FC00000u, "3FC00000"},
+        {0x00000001u, "00000001"}, {0x7FC00000u, "7FC00000"}, {0xFF800000u, "FF800000"},
+        {0x12345678u, "12345678"}, {0x9ABCDEF0u, "9ABCDEF0"}, {0x0F0F0F0Fu, "0F0F0F0F"},
+    };
+    RecordWriter all;
+    std::string expected;
+    for (const auto &c : cases) {
+        float f;
+        std::memcpy(&f, &c.bits, 4);
+        EXPECT_EQ(RecordWriter().Float(f).text(), c.text);
+        all.Floats(&f, 1);
+        expected += (expected.empty() ? "" : " ") + std::string(c.text);
+    }
+    EXPECT_EQ(all.text(), expected);
+}
+
 TEST(PmxRecordText, MalformedTextsFailAndReadAsZero) {
     // Each read as two numbers and a text: the first bad field fails the
     // reader, and it and every later one read as 0 or empty.

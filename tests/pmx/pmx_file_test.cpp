@@ -640,6 +640,30 @@ TEST(PmxWrite, RefusesWhatItsHeaderCannotHold) {
          "bone index 128 does not fit its 1-byte size in the vertex section"},
         {"vertex index 256 in one byte", [](pmx::Model &m) { m.indices.push_back(256); },
          "vertex index 256 does not fit its 1-byte size in the face section"},
+        {"vertex index 65536 in two bytes, in a run of faces", [](pmx::Model &m) {
+             m.header.vertexIndexSize = 2;
+             m.indices = {0, 65535, 2, 3, 4, 65536, 6, 7, 8};
+         }, "vertex index 65536 does not fit its 2-byte size in the face section"},
+        {"bone index 32768 in two bytes, last of four", [](pmx::Model &m) {
+             m.header.boneIndexSize = 2;
+             m.vertices.resize(3);
+             m.vertices[2].deform = pmx::kBdef4;
+             m.vertices[2].bones[3] = 32768;
+         }, "bone index 32768 does not fit its 2-byte size in the vertex section"},
+        {"bone index -129 in one byte, second of two", [](pmx::Model &m) {
+             m.vertices[0].deform = pmx::kBdef2;
+             m.vertices[0].bones[1] = -129;
+         }, "bone index -129 does not fit its 1-byte size in the vertex section"},
+        {"vertex morph offset of vertex 256 in one byte", [](pmx::Model &m) {
+             m.morphs[0].vertices.resize(5);
+             m.morphs[0].vertices[3].vertex = 256;
+         }, "vertex index 256 does not fit its 1-byte size in the morph section"},
+        {"UV morph offset of vertex 70000 in two bytes", [](pmx::Model &m) {
+             m.header.vertexIndexSize = 2;
+             m.morphs[0].type = pmx::kUvMorph;
+             m.morphs[0].uvs.resize(2);
+             m.morphs[0].uvs[1].vertex = 70000;
+         }, "vertex index 70000 does not fit its 2-byte size in the morph section"},
         {"morph index -129", [](pmx::Model &m) {
              m.morphs[0].type = pmx::kGroupMorph;
              m.morphs[0].groups.push_back({-129, 1.0f});
@@ -682,6 +706,60 @@ TEST(PmxWrite, RefusesWhatItsHeaderCannotHold) {
         EXPECT_EQ(reason, c.reason);
         EXPECT_TRUE(out.empty());
     }
+}
+
+// Faces are written several indices at a time: every count around a group
+// of four, each size, values at the size's limits, come back as they were.
+TEST(PmxWrite, FaceIndicesOfEveryCountAndSize) {
+    for (uint8_t size : {1, 2, 4}) {
+        for (std::size_t count = 0; count <= 11; ++count) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", " + std::to_string(count) + " indices");
+            pmx::Model m;
+            m.header.vertexIndexSize = size;
+            const uint32_t top = size == 1 ? 0xFF : size == 2 ? 0xFFFF : 0x7FFFFFFF;
+            for (std::size_t k = 0; k < count; ++k)
+                m.indices.push_back(k % 3 == 0 ? top : k % 3 == 1 ? static_cast<uint32_t>(k) : top - 0x7F);
+            const std::vector<uint8_t> bytes = Write(m);
+            EXPECT_EQ(Read(bytes).indices, m.indices);
+        }
+    }
+}
+
+// A file larger than the writer's buffer: records, runs of offsets and a
+// text cross its chunks, and the file holds what memory does.
+TEST(PmxWrite, FileOfManyChunksMatchesMemory) {
+    testsupport::TempDir dir;
+    pmx::Model big;
+    big.header.comment.assign(1500000, 'c');
+    big.header.comment += "終";
+    big.bones.resize(300);
+    for (uint32_t i = 0; i < 60000; ++i) {
+        pmx::Vertex v;
+        v.position[1] = static_cast<float>(i);
+        v.deform = static_cast<uint8_t>(i % 5);
+        for (int k = 0; k < 4; ++k) v.bones[k] = static_cast<int32_t>((i + k) % 300);
+        v.weights[0] = 0.25f;
+        big.vertices.push_back(v);
+        big.indices.push_back(i);
+    }
+    big.sdef.resize(big.vertices.size());
+    big.sdef[3].r1[2] = 3.0f;
+    big.morphs.resize(1);
+    for (uint32_t i = 0; i < 100000; ++i) big.morphs[0].vertices.push_back({i % 60000, {1.0f, 0, static_cast<float>(i)}});
+    pmx::StandardLayout(&big);
+    const std::vector<uint8_t> bytes = Write(big);
+    ASSERT_GT(bytes.size(), std::size_t(6) << 20);
+    const std::string path = dir.File("big.pmx");
+    std::string reason;
+    ASSERT_EQ(pmx::WritePmxFile(path.c_str(), big, &reason), pmx::WriteStatus::kOk) << reason;
+    ASSERT_TRUE(testsupport::ReadFileBytes(path) == std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    pmx::Model back;
+    ASSERT_EQ(pmx::ReadPmxFile(path.c_str(), &back, &reason), pmx::ReadStatus::kOk) << reason;
+    EXPECT_EQ(back.header.comment, big.header.comment);
+    EXPECT_EQ(back.vertices[59999].bones[3], (59999 + 3) % 300);
+    EXPECT_EQ(back.sdef[3].r1[2], 3.0f);
+    EXPECT_EQ(back.morphs[0].vertices[99999].offset[2], 99999.0f);
+    EXPECT_EQ(back.indices, big.indices);
 }
 
 TEST(PmxWrite, ChangingTheEncodingKeepsTheTexts) {

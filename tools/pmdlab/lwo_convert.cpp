@@ -50,6 +50,7 @@ ConvertDirection DirectionOf(const std::string &in, const std::string &out) {
 
 ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path, const char *command) {
     ExportReport report;
+    report.command = command;
     const std::size_t before = host.Messages().size();
     const std::size_t breachesBefore = host.ContractViolations().size();
     host.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
@@ -79,8 +80,8 @@ ExportReport ExportCurrentObject(hostsim::Host &host, const std::string &path, c
 }
 
 std::string ExportFailure(const ExportReport &report, const std::string &path, uint64_t expectedBytes) {
-    if (!report.found) return "the module has no PMD_Exporter";
-    std::string text = "PMD_Exporter did not write " + path;
+    if (!report.found) return "the module has no " + report.command;
+    std::string text = report.command + " did not write " + path;
     if (report.writeFailed) text += ": " + WriteProblem(path, 0, expectedBytes);
     std::string said;
     for (const std::string &s : report.said) said += (said.empty() ? "" : "; ") + s;

@@ -34,7 +34,8 @@ bool ConvertModel(hostsim::Host &host, const std::string &in, const std::string 
 
 // What one run of PMD_Exporter came to.
 struct ExportReport {
-    bool found = true;        // the module has PMD_Exporter
+    std::string command = "PMD_Exporter";  // the exporter that ran
+    bool found = true;        // the module has it
     int activation = 0;       // its return value
     bool done = false;        // it said "Done." and kept the host contract
     bool writeFailed = false; // it said the file cannot be written
