@@ -755,7 +755,8 @@ private:
             }
             if (in.ok()) m_.frames.push_back(std::move(frame));
         }
-        if (any) {
+        // A PMX model keeps its frames, none when it had none.
+        if (any || keptHeader_) {
             FollowPmdLists(&m_.frames, m_.morphs, m_.bones.size(), ListsNow(), LayerNames());
             std::map<std::string, uint32_t> seen;
             for (const PmdFrameView::Group &group : PmdViewOfFrames(m_.frames, m_.bones.size(), m_.morphs).groups) {
