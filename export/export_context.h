@@ -60,8 +60,8 @@ struct ExportContext {
     LWObjectFuncs *objects;
     Table<PointEntry> pointList;      // layer 1 points in scan order, one spare entry
     Table<FaceEntry> faceList;        // layer 1 polygons sorted by surface, one spare entry
-    // PMX: face corners as whole vertex indices, here rather than in the
-    // model's 16-bit list (left empty then); PMD's point check keeps it to 16.
+    // PMX: face corners as whole vertex indices, here instead of the model's
+    // 16-bit list (left empty then). PMD's point check keeps its indices in 16 bits.
     bool wideIndices;
     Table<uint32_t> faceIndices;
     Table<MapRef> boneWeightMaps;     // one per bone and one spare

@@ -1,8 +1,8 @@
-// PMD_Exporter out of memory at each allocation of an export, failing only
-// that one or every one from it on, in both host generations (before major
-// version 9 the exporter computes the point normals itself). The exporter
-// and the loader that builds its object are linked in here so that their
-// allocations can be made to fail.
+// PMD_Exporter and PMX_Exporter out of memory at each allocation of an
+// export, failing only that one or every one from it on, in both host
+// generations (before major version 9 the exporter computes the point normals
+// itself). The exporters and the loader that builds their object are linked
+// in here so that their allocations can be made to fail.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,12 @@
 
 namespace {
 
+// A host generation and an exporter.
+struct Setting {
+    int major;
+    bool pmx;
+};
+
 struct Export {
     int result = -1;
     std::string shown;
@@ -26,14 +32,14 @@ struct Export {
     bool objectUnchanged = false;
 };
 
-class ExporterOutOfMemory : public ::testing::TestWithParam<int> {
+class ExporterOutOfMemory : public ::testing::TestWithParam<Setting> {
 protected:
     void SetUp() override {
         pmd::SetAllocFailure(0, false);
         source_ = dir_.File("source.pmd");
         ASSERT_TRUE(testsupport::WriteFileBytes(source_, pmdtest::SmallCompleteFileBytes()));
         std::filesystem::create_directory(dir_.File("out"));
-        out_ = dir_.File("out/model.pmd");
+        out_ = dir_.File(GetParam().pmx ? "out/model.pmx" : "out/model.pmd");
     }
 
     // The small model imported into a fresh host, then exported with the
@@ -41,7 +47,7 @@ protected:
     Export Exported(long nth, bool fromThenOn) {
         Export run;
         hostsim::Host host;
-        host.SetHostVersion(GetParam(), 2000);
+        host.SetHostVersion(GetParam().major, 2000);
         const hostsim::ImportOutcome imported =
             linked::Import(host, Morv_PMD_Loader, "Morv_PMD_Loader", source_);
         EXPECT_EQ(imported.result, LWOBJIM_OK);
@@ -56,7 +62,8 @@ protected:
         const long outstanding = pmd::OutstandingAllocations();
         {
             linked::FailingAllocations failing(nth, fromThenOn);
-            run.result = linked::RunCommand(host, PMD_Exporter, "PMD_Exporter");
+            run.result = GetParam().pmx ? linked::RunCommand(host, PMX_Exporter, "PMX_Exporter")
+                                        : linked::RunCommand(host, PMD_Exporter, "PMD_Exporter");
             run.allocations = failing.Made();
         }
         EXPECT_EQ(pmd::OutstandingAllocations(), outstanding) << "blocks left behind";
@@ -77,7 +84,7 @@ protected:
 TEST_P(ExporterOutOfMemory, EveryAllocationShowsTheErrorAndWritesNothing) {
     const Export good = Exported(0, false);
     ASSERT_EQ(good.result, AFUNC_OK);
-    ASSERT_EQ(good.shown, "info: PMD Exporter / Done.\n");
+    ASSERT_EQ(good.shown, GetParam().pmx ? "info: PMX Exporter / Done.\n" : "info: PMD Exporter / Done.\n");
     ASSERT_FALSE(good.written.empty());
     ASSERT_GT(good.allocations, 0);
     for (const linked::FailureMode &mode : linked::kFailureModes) {
@@ -98,10 +105,12 @@ TEST_P(ExporterOutOfMemory, EveryAllocationShowsTheErrorAndWritesNothing) {
     }
 }
 
-std::string Generation(const ::testing::TestParamInfo<int> &info) {
-    return "Host" + std::to_string(info.param);
+std::string Name(const ::testing::TestParamInfo<Setting> &info) {
+    return (info.param.pmx ? "Pmx" : "Pmd") + std::string("Host") + std::to_string(info.param.major);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, ExporterOutOfMemory, ::testing::Values(8, 9), Generation);
+INSTANTIATE_TEST_SUITE_P(Generations, ExporterOutOfMemory,
+                         ::testing::Values(Setting{8, false}, Setting{9, false}, Setting{8, true}, Setting{9, true}),
+                         Name);
 
 }  // namespace
