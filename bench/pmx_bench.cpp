@@ -12,6 +12,12 @@
 //           additional UV, face index and morph offset arrays of the model's
 //           sizes) allocated, every element written, and freed: what any
 //           reader that builds these records must do beyond reading the bytes.
+// The heap is held steady for both sides (glibc): blocks below 32 MiB come
+// from the heap and freed memory is kept, so the plain read of the shared
+// model reuses a buffer already in memory whatever the reader freed before
+// it (the fastest a plain read can be), while a block of the generated
+// file's size is mapped fresh each time, for either side, as it would be in
+// any program.
 // Writing (WriteAgainstPlain; nothing is synced to the disk; each side
 // writes over its own output of the iteration before, so that none waits for
 // the disk to take the file another side has just written):
@@ -29,6 +35,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "bench/bench_files.h"
 #include "bench/in_turn.h"
 #include "platform/replace_file.h"
@@ -36,6 +46,10 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+#if defined(__GLIBC__)
+[[maybe_unused]] const bool kSteadyHeap = mallopt(M_MMAP_THRESHOLD, 32 << 20) && mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 
 // A grid of side x side vertices, two triangles per cell, weighted as
 // characters are (BDEF1, BDEF2, BDEF4 and some SDEF), with bones, morphs

@@ -314,7 +314,6 @@ private:
         m_.header.additionalUvCount = static_cast<uint8_t>(uvs.size());
         m_.additionalUvs.assign(static_cast<std::size_t>(count) * uvs.size() * 4, 0.0f);
         bool anySdef = false;
-        std::vector<BoneShare> list;
         for (uint32_t i = 0; i < count; ++i) {
             const PmdVertex &pv = pmd_.vertices[i];
             pmx::Vertex &out = m_.vertices[i];
@@ -324,8 +323,7 @@ private:
             out.edgeScale = pv.edgeFlag ? 0.0f : 1.0f;
             const float *edge = scale.At(i);
             if (edge && (edge[0] != 0.0f) == (pv.edgeFlag == 0)) out.edgeScale = edge[0];
-            list.assign(shares.begin() + first[i], shares.begin() + first[i + 1]);
-            Weights(list, deform.At(i), slots.At(i), &out);
+            Weights(shares.data() + first[i], first[i + 1] - first[i], deform.At(i), slots.At(i), &out);
             anySdef = anySdef || out.deform == pmx::kSdef;
             for (std::size_t k = 0; k < uvs.size(); ++k)
                 if (const float *uv = uvs[k].At(i))
@@ -345,20 +343,21 @@ private:
     // The rule for weights: the kept slot order while the weight maps still
     // name those bones, the kept deform type while it holds them.
     // deform: the kept type's one value, slots: the kept order's four, or
-    // null. list is the vertex's weights, sorted here.
-    void Weights(std::vector<BoneShare> &list, const float *deform, const float *slots, pmx::Vertex *out) const {
-        if (list.size() > 4) {
+    // null. The vertex's weights are sorted in place.
+    void Weights(BoneShare *list, std::size_t count, const float *deform, const float *slots,
+                 pmx::Vertex *out) const {
+        if (count > 4) {
             // The four heaviest, their shares renormalised.
-            std::sort(list.begin(), list.end(), [](const BoneShare &a, const BoneShare &b) {
+            std::sort(list, list + count, [](const BoneShare &a, const BoneShare &b) {
                 return a.second != b.second ? a.second > b.second : a.first < b.first;
             });
-            list.resize(4);
+            count = 4;
             float sum = 0;
-            for (const auto &s : list) sum += s.second;
-            for (auto &s : list) s.second /= sum;
+            for (std::size_t k = 0; k < count; ++k) sum += list[k].second;
+            for (std::size_t k = 0; k < count; ++k) list[k].second /= sum;
         }
-        SortShares(&list);
-        const int n = static_cast<int>(list.size());
+        SortShares(list, count);
+        const int n = static_cast<int>(count);
         uint8_t type = n <= 1 ? pmx::kBdef1 : n == 2 ? pmx::kBdef2 : pmx::kBdef4;
         if (deform) {
             const int kept = static_cast<int>(deform[0]);
@@ -372,23 +371,23 @@ private:
         bool kept = false;
         if (slots) {
             kept = true;
-            for (const auto &s : list) {
+            for (std::size_t j = 0; j < count; ++j) {
                 bool found = false;
-                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>(slots[k]) == s.first;
+                for (int k = 0; k < slotCount; ++k) found = found || static_cast<int32_t>(slots[k]) == list[j].first;
                 kept = kept && found;
             }
             if (kept) {
                 for (int k = 0; k < slotCount; ++k) {
                     bones[k] = static_cast<int32_t>(slots[k]);
-                    for (const auto &s : list)
-                        if (s.first == bones[k]) weights[k] = s.second;
+                    for (std::size_t j = 0; j < count; ++j)
+                        if (list[j].first == bones[k]) weights[k] = list[j].second;
                     for (int j = 0; j < k; ++j)
                         if (bones[j] == bones[k]) weights[k] = 0;  // a bone named twice: its weight once
                 }
             }
         }
         if (!kept) {
-            DefaultSlots(list, type, pmd_.boneCount > 0 ? 0 : -1, out);
+            DefaultSlots(list, count, type, pmd_.boneCount > 0 ? 0 : -1, out);
             return;
         }
         std::copy(bones, bones + 4, out->bones);
@@ -632,6 +631,7 @@ private:
     void SkinOffsets(uint16_t s, pmx::Morph *morph) const {
         const PmdSkin &skin = pmd_.skins[s];
         const PmdSkin &base = pmd_.skins[0];
+        if (skin.points) morph->vertices.reserve(morph->vertices.size() + skin.head.pointCount);
         for (uint32_t p = 0; skin.points && p < skin.head.pointCount; ++p) {
             const uint32_t entry = skin.points[p].index;
             if (!base.points || entry >= base.head.pointCount) continue;

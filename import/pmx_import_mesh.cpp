@@ -115,14 +115,16 @@ void AddWeights(PmxImport &ctx) {
         for (std::size_t b = 0; b < bones; ++b)
             mapOf[b] = first.emplace(ctx.boneNames[b].c_str(), static_cast<uint32_t>(b)).first->second;
     }
+    // The shares vertex by vertex, and how many each map takes; maps in
+    // the order vertices first name them.
     struct Placed {
         uint32_t vertex;
         uint32_t map;
         float weight;
     };
-    // At most four a vertex; only the ones placed are read.
-    std::unique_ptr<Placed[]> shares(new Placed[4 * count]);
+    std::unique_ptr<Placed[]> shares(new Placed[4 * count]);  // at most four a vertex
     std::size_t placed = 0;
+    std::vector<uint32_t> start(bones + 1, 0), order;
     std::vector<uint8_t> keepDeform(count), keepSlots(count);
     for (std::size_t i = 0; i < count; ++i) {
         const pmx::Vertex &v = m.vertices[i];
@@ -130,30 +132,34 @@ void AddWeights(PmxImport &ctx) {
         const int n = Shares(v, bones, found);
         BoneShare sorted[4];
         for (int k = 0; k < n; ++k) {
-            ctx.boneUsed[found[k].bone] = 1;
-            shares[placed++] = Placed{static_cast<uint32_t>(i), mapOf[found[k].bone], found[k].weight};
+            const int32_t bone = found[k].bone;
+            const uint32_t map = mapOf[bone];
+            ctx.boneUsed[bone] = 1;
+            if (start[map]++ == 0) order.push_back(map);
+            shares[placed++] = Placed{static_cast<uint32_t>(i), map, found[k].weight};
             // By bone, as the exporter takes them (the bones differ).
             int at = k;
-            for (; at > 0 && sorted[at - 1].first > found[k].bone; --at) sorted[at] = sorted[at - 1];
-            sorted[at] = BoneShare(found[k].bone, found[k].weight);
+            for (; at > 0 && sorted[at - 1].first > bone; --at) sorted[at] = sorted[at - 1];
+            sorted[at] = BoneShare(bone, found[k].weight);
         }
         keepDeform[i] = v.deform != DerivedDeform(n);
         // The slot order rides only where the exporter's own would differ.
         keepSlots[i] = !DefaultSlotsGiveBack(sorted, static_cast<std::size_t>(n), bones == 0 ? -1 : 0, v);
     }
-    // Maps in the order vertices first name them; each map's values in
-    // vertex order (a stable sort by map).
-    std::vector<uint32_t> start(bones + 1, 0), order;
-    for (std::size_t k = 0; k < placed; ++k)
-        if (start[shares[k].map]++ == 0) order.push_back(shares[k].map);
+    // Each map's values in vertex order: a stable sort by map.
     uint32_t at = 0;
     for (uint32_t map : order) {
         const uint32_t n = start[map];
         start[map] = at;
         at += n;
     }
-    std::unique_ptr<Placed[]> byMap(new Placed[placed]);
-    for (std::size_t k = 0; k < placed; ++k) byMap[start[shares[k].map]++] = shares[k];
+    struct Value {
+        uint32_t vertex;
+        float weight;
+    };
+    std::unique_ptr<Value[]> byMap(new Value[placed]);
+    for (std::size_t k = 0; k < placed; ++k) byMap[start[shares[k].map]++] = Value{shares[k].vertex, shares[k].weight};
+    shares.reset();
     std::size_t next = 0;
     for (uint32_t map : order) {
         SelectMap(ctx, LWVMAP_WGHT, 1, ctx.boneNames[map].c_str());
@@ -337,8 +343,8 @@ std::string MorphOrder(const PmxImport &ctx) {
     for (std::size_t k = 0; k < m.morphs.size(); ++k) {
         const pmx::Morph &morph = m.morphs[k];
         if (morph.type != pmx::kVertexMorph) continue;
-        bool moves = false;
-        for (const pmx::VertexOffset &o : morph.vertices) moves = moves || o.vertex < m.vertices.size();
+        const bool moves = std::any_of(morph.vertices.begin(), morph.vertices.end(),
+                                       [&m](const pmx::VertexOffset &o) { return o.vertex < m.vertices.size(); });
         record.append(line, AppendMorphRecord(line, record.empty(), !moves, ctx.morphMaps[k].c_str()));
     }
     return record;

@@ -142,62 +142,20 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links) {
     return true;
 }
 
-void SortShares(std::vector<BoneShare> *shares) {
-    std::sort(shares->begin(), shares->end(),
-              [](const BoneShare &a, const BoneShare &b) { return a.first < b.first; });
-}
-
-int SlotCount(uint8_t deform) {
-    return deform == pmx::kBdef1 ? 1 : deform == pmx::kBdef2 || deform == pmx::kSdef ? 2 : 4;
+void SortShares(std::vector<BoneShare> *shares) { SortShares(shares->data(), shares->size()); }
+void SortShares(BoneShare *shares, std::size_t count) {
+    std::sort(shares, shares + count, [](const BoneShare &a, const BoneShare &b) { return a.first < b.first; });
 }
 
 void DefaultSlots(const std::vector<BoneShare> &sorted, uint8_t deform, int32_t fallbackBone, pmx::Vertex *out) {
     DefaultSlots(sorted.data(), sorted.size(), deform, fallbackBone, out);
 }
-namespace {
-
-// Inline: the loader asks of every vertex.
-inline void DefaultSlots(const BoneShare *sorted, std::size_t count, uint8_t deform, int32_t fallbackBone,
-                         int32_t (&bones)[4], float (&weights)[4]) {
-    const int slots = SlotCount(deform);
-    const int n = count < static_cast<std::size_t>(slots) ? static_cast<int>(count) : slots;
-    for (int k = 0; k < 4; ++k) {
-        bones[k] = -1;
-        weights[k] = 0;
-    }
-    for (int k = 0; k < n; ++k) {
-        bones[k] = sorted[k].first;
-        weights[k] = sorted[k].second;
-    }
-    for (int k = n; k < slots; ++k) bones[k] = fallbackBone;
-    if (deform == pmx::kBdef1) weights[0] = 1.0f;
-    if (slots == 2) weights[1] = 1.0f - weights[0];
-}
-
-inline bool SameSlots(uint8_t deform, const int32_t *bonesA, const float *weightsA, const int32_t *bonesB,
-                      const float *weightsB) {
-    const int slots = SlotCount(deform);
-    for (int k = 0; k < slots; ++k)
-        if (bonesA[k] != bonesB[k]) return false;
-    // BDEF1 writes no weight, BDEF2 and SDEF the first only.
-    const int weights = deform == pmx::kBdef1 ? 0 : slots == 2 ? 1 : 4;
-    return std::memcmp(weightsA, weightsB, static_cast<std::size_t>(weights) * sizeof(float)) == 0;
-}
-
-}  // namespace
-
 void DefaultSlots(const BoneShare *sorted, std::size_t count, uint8_t deform, int32_t fallbackBone,
                   pmx::Vertex *out) {
-    DefaultSlots(sorted, count, deform, fallbackBone, out->bones, out->weights);
-}
-bool DefaultSlotsGiveBack(const BoneShare *sorted, std::size_t count, int32_t fallbackBone, const pmx::Vertex &v) {
-    int32_t bones[4];
-    float weights[4];
-    DefaultSlots(sorted, count, v.deform, fallbackBone, bones, weights);
-    return SameSlots(v.deform, bones, weights, v.bones, v.weights);
+    FillDefaultSlots(sorted, count, deform, fallbackBone, out->bones, out->weights);
 }
 bool SameSlots(const pmx::Vertex &a, const pmx::Vertex &b) {
-    return a.deform == b.deform && SameSlots(a.deform, a.bones, a.weights, b.bones, b.weights);
+    return a.deform == b.deform && SameSlotValues(a.deform, a.bones, a.weights, b.bones, b.weights);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,15 +60,51 @@ bool ParseIkLimits(const char *text, std::vector<pmx::IkLink> *links);
 // where this would not give it back.
 using BoneShare = std::pair<int32_t, float>;
 void SortShares(std::vector<BoneShare> *shares);
-int SlotCount(uint8_t deform);
+void SortShares(BoneShare *shares, std::size_t count);
+inline int SlotCount(uint8_t deform) {
+    return deform == pmx::kBdef1 ? 1 : deform == pmx::kBdef2 || deform == pmx::kSdef ? 2 : 4;
+}
 void DefaultSlots(const std::vector<BoneShare> &sorted, uint8_t deform, int32_t fallbackBone, pmx::Vertex *out);
 void DefaultSlots(const BoneShare *sorted, std::size_t count, uint8_t deform, int32_t fallbackBone,
                   pmx::Vertex *out);
 // Whether two vertices hold the same slots as the file writes them.
 bool SameSlots(const pmx::Vertex &a, const pmx::Vertex &b);
+
+// The two above on bare slots, inline: the loader asks of every vertex.
+inline void FillDefaultSlots(const BoneShare *sorted, std::size_t count, uint8_t deform, int32_t fallbackBone,
+                             int32_t (&bones)[4], float (&weights)[4]) {
+    const int slots = SlotCount(deform);
+    const int n = count < static_cast<std::size_t>(slots) ? static_cast<int>(count) : slots;
+    for (int k = 0; k < 4; ++k) {
+        bones[k] = -1;
+        weights[k] = 0;
+    }
+    for (int k = 0; k < n; ++k) {
+        bones[k] = sorted[k].first;
+        weights[k] = sorted[k].second;
+    }
+    for (int k = n; k < slots; ++k) bones[k] = fallbackBone;
+    if (deform == pmx::kBdef1) weights[0] = 1.0f;
+    if (slots == 2) weights[1] = 1.0f - weights[0];
+}
+inline bool SameSlotValues(uint8_t deform, const int32_t *bonesA, const float *weightsA, const int32_t *bonesB,
+                           const float *weightsB) {
+    const int slots = SlotCount(deform);
+    for (int k = 0; k < slots; ++k)
+        if (bonesA[k] != bonesB[k]) return false;
+    // BDEF1 writes no weight, BDEF2 and SDEF the first only.
+    const int weights = deform == pmx::kBdef1 ? 0 : slots == 2 ? 1 : 4;
+    return std::memcmp(weightsA, weightsB, static_cast<std::size_t>(weights) * sizeof(float)) == 0;
+}
 // Whether DefaultSlots of these shares, for the vertex's deform type, gives
 // its slots back.
-bool DefaultSlotsGiveBack(const BoneShare *sorted, std::size_t count, int32_t fallbackBone, const pmx::Vertex &v);
+inline bool DefaultSlotsGiveBack(const BoneShare *sorted, std::size_t count, int32_t fallbackBone,
+                                 const pmx::Vertex &v) {
+    int32_t bones[4];
+    float weights[4];
+    FillDefaultSlots(sorted, count, v.deform, fallbackBone, bones, weights);
+    return SameSlotValues(v.deform, bones, weights, v.bones, v.weights);
+}
 
 // What a bone carries now, and what it carried from the PMX file (absent
 // for a PMD-origin skelegon or one made in Modeler).

@@ -35,15 +35,14 @@ public:
         return Refill(n);
     }
 
-    // Up to n contiguous bytes (n <= kChunk) without taking them: *available
-    // is n, or fewer at the end of the input.
-    const uint8_t *Window(std::size_t n, std::size_t *available) {
-        if (static_cast<std::size_t>(end_ - pos_) < n && file_) Refill(0);
-        const std::size_t buffered = static_cast<std::size_t>(end_ - pos_);
-        *available = buffered < n ? buffered : n;
+    // Every byte buffered from here on, without taking them: at least
+    // `least` (<= kChunk) unless the input ends first.
+    const uint8_t *Span(std::size_t least, std::size_t *available) {
+        if (static_cast<std::size_t>(end_ - pos_) < least && file_) Refill(0);
+        *available = static_cast<std::size_t>(end_ - pos_);
         return pos_;
     }
-    // Takes n bytes of the last window.
+    // Takes n bytes of the last span.
     void Skip(std::size_t n) { pos_ += n; }
 
     // Any number of bytes into the caller's memory; false when fewer remain.
@@ -181,16 +180,23 @@ private:
         std::string text;
         const std::size_t n = static_cast<std::size_t>(length);
         if (n == 0) return text;
+        if (h_.encoding != kUtf8 && n % 2 != 0) Refuse("UTF-16 text of odd length " + std::to_string(n));
+        // A text is taken from the buffer where it fits, else copied out.
+        const uint8_t *bytes;
+        if (n <= Input::kChunk) {
+            bytes = Need(n);
+        } else {
+            scratch_.resize(n);
+            if (!in_.Copy(&scratch_[0], n)) Short();
+            bytes = reinterpret_cast<const uint8_t *>(scratch_.data());
+        }
         if (h_.encoding == kUtf8) {
-            text.resize(n);
-            if (!in_.Copy(&text[0], n)) Short();
-            if (!IsValidUtf8(text.data(), n)) Refuse("invalid UTF-8 text");
+            if (!IsValidUtf8(reinterpret_cast<const char *>(bytes), n)) Refuse("invalid UTF-8 text");
+            text.assign(reinterpret_cast<const char *>(bytes), n);
             return text;
         }
-        if (n % 2 != 0) Refuse("UTF-16 text of odd length " + std::to_string(n));
-        scratch_.resize(n);
-        if (!in_.Copy(&scratch_[0], n)) Short();
-        Utf16ToUtf8(reinterpret_cast<const uint8_t *>(scratch_.data()), n, &text);
+        text.resize(Utf8Room(n));
+        text.resize(Utf16ToUtf8(bytes, n, &text[0]));
         return text;
     }
     void Names(std::string *name, std::string *english) {
@@ -242,37 +248,39 @@ private:
 
     void ReadVertices() {
         section_ = "the vertex section";
-        const uint8_t b = h_.boneIndexSize;
-        const unsigned auv = h_.additionalUvCount;
-        const std::size_t fixed = 32 + 16 * auv + 1;
-        const std::size_t count = Count(fixed + b + 4);
-        // The most one vertex can take: one check for all its fields while
-        // that many bytes are left.
-        const std::size_t worst = fixed + (4u * b + 16 > 2u * b + 40 ? 4u * b + 16 : 2u * b + 40) + 4;
-        // Each vertex is made where it is read: one pass over its memory.
-        m_.vertices.reserve(count);
-        m_.additionalUvs.resize(count * auv * 4);
-        for (std::size_t i = 0; i < count; ++i) {
-            m_.vertices.emplace_back();
+        const std::size_t fixed = 32 + 16u * h_.additionalUvCount + 1;
+        const std::size_t count = Count(fixed + h_.boneIndexSize + 4);
+        m_.vertices.resize(count);
+        m_.additionalUvs.resize(count * h_.additionalUvCount * 4);
+        WithIndexSize(h_.boneIndexSize, [&](auto size) { VerticesWith<decltype(size)::value>(count); });
+    }
+
+    // While the buffer holds the most one vertex can take, its fields need
+    // no checks of their own: one check per vertex.
+    template <uint8_t B>
+    void VerticesWith(std::size_t count) {
+        const std::size_t worst =
+            33 + 16u * h_.additionalUvCount + (4 * B + 16 > 2 * B + 40 ? 4 * B + 16 : 2 * B + 40) + 4;
+        for (std::size_t i = 0; i < count;) {
             std::size_t available = 0;
-            const uint8_t *window = in_.Window(worst, &available);
-            if (available == worst) {
-                Unchecked fields{window};
-                Vertex(fields, i, count);
-                in_.Skip(static_cast<std::size_t>(fields.p - window));
-            } else {
+            const uint8_t *span = in_.Span(worst, &available);
+            if (available < worst) {  // near the end of the input
                 Checked fields{this};
-                Vertex(fields, i, count);
+                Vertex<B>(fields, i++, count);
+                continue;
             }
+            const uint8_t *const last = span + (available - worst);
+            Unchecked fields{span};
+            while (i < count && fields.p <= last) Vertex<B>(fields, i++, count);
+            in_.Skip(static_cast<std::size_t>(fields.p - span));
         }
     }
 
-    template <class Fields>
+    template <uint8_t B, class Fields>
     void Vertex(Fields &in, std::size_t i, std::size_t count) {
-        const uint8_t b = h_.boneIndexSize;
         const unsigned auv = h_.additionalUvCount;
         const uint8_t *p = in.Need(32 + 16 * auv + 1);
-        pmx::Vertex &v = m_.vertices.back();
+        pmx::Vertex &v = m_.vertices[i];
         std::memcpy(v.position, p, 12);
         std::memcpy(v.normal, p + 12, 12);
         std::memcpy(v.uv, p + 24, 8);
@@ -280,30 +288,30 @@ private:
         v.deform = p[32 + 16 * auv];
         switch (v.deform) {
             case kBdef1:
-                v.bones[0] = DecodeIndex(in.Need(b), b);
+                v.bones[0] = DecodeIndex(in.Need(B), B);
                 v.weights[0] = 1.0f;
                 break;
             case kBdef2:
             case kSdef: {
                 const bool sdef = v.deform == kSdef;
-                const uint8_t *q = in.Need(2 * b + (sdef ? 40 : 4));
-                v.bones[0] = DecodeIndex(q, b);
-                v.bones[1] = DecodeIndex(q + b, b);
-                std::memcpy(&v.weights[0], q + 2 * b, 4);
+                const uint8_t *q = in.Need(2 * B + (sdef ? 40 : 4));
+                v.bones[0] = DecodeIndex(q, B);
+                v.bones[1] = DecodeIndex(q + B, B);
+                std::memcpy(&v.weights[0], q + 2 * B, 4);
                 v.weights[1] = 1.0f - v.weights[0];
                 if (!sdef) break;
                 if (m_.sdef.empty()) m_.sdef.resize(count);
                 Sdef &s = m_.sdef[i];
-                std::memcpy(s.c, q + 2 * b + 4, 12);
-                std::memcpy(s.r0, q + 2 * b + 16, 12);
-                std::memcpy(s.r1, q + 2 * b + 28, 12);
+                std::memcpy(s.c, q + 2 * B + 4, 12);
+                std::memcpy(s.r0, q + 2 * B + 16, 12);
+                std::memcpy(s.r1, q + 2 * B + 28, 12);
                 break;
             }
             case kBdef4:
             case kQdef: {
-                const uint8_t *q = in.Need(4 * b + 16);
-                for (int k = 0; k < 4; ++k) v.bones[k] = DecodeIndex(q + k * b, b);
-                std::memcpy(v.weights, q + 4 * b, 16);
+                const uint8_t *q = in.Need(4 * B + 16);
+                for (int k = 0; k < 4; ++k) v.bones[k] = DecodeIndex(q + k * B, B);
+                std::memcpy(v.weights, q + 4 * B, 16);
                 break;
             }
             default: Refuse("unknown weight type " + std::to_string(v.deform));
@@ -415,15 +423,15 @@ private:
     template <class Offset, class Fill>
     void Offsets(std::vector<Offset> *list, std::size_t size, Fill fill) {
         const std::size_t count = Count(size, "offset count");
-        list->reserve(count);
+        // Made first and filled after: a loop of appends is not inlined
+        // everywhere, and a copy from the stack stalls on what it just stored.
+        list->resize(count);
+        Offset *out = list->data();
         const std::size_t perTake = Input::kChunk / size;
         for (std::size_t done = 0; done < count;) {
             const std::size_t part = count - done < perTake ? count - done : perTake;
             Unchecked fields{Need(part * size)};
-            for (std::size_t k = 0; k < part; ++k) {
-                list->emplace_back();
-                fill(fields, list->back());
-            }
+            for (std::size_t k = 0; k < part; ++k) fill(fields, out[done + k]);
             done += part;
         }
     }
@@ -446,9 +454,12 @@ private:
                     });
                     break;
                 case kVertexMorph:
-                    Offsets(&morph.vertices, v + 12, [&](Unchecked &f, VertexOffset &o) {
-                        o.vertex = DecodeVertexIndex(f.Need(v), v);
-                        std::memcpy(o.offset, f.Need(12), 12);
+                    WithIndexSize(v, [&](auto size) {
+                        constexpr uint8_t V = decltype(size)::value;
+                        Offsets(&morph.vertices, V + 12, [](Unchecked &f, VertexOffset &o) {
+                            o.vertex = DecodeVertexIndex(f.Need(V), V);
+                            std::memcpy(o.offset, f.Need(12), 12);
+                        });
                     });
                     break;
                 case kBoneMorph:
@@ -484,9 +495,12 @@ private:
                     break;
                 default:
                     if (morph.type >= kUvMorph && morph.type <= kUv4Morph) {
-                        Offsets(&morph.uvs, v + 16, [&](Unchecked &f, UvOffset &o) {
-                            o.vertex = DecodeVertexIndex(f.Need(v), v);
-                            std::memcpy(o.offset, f.Need(16), 16);
+                        WithIndexSize(v, [&](auto size) {
+                            constexpr uint8_t V = decltype(size)::value;
+                            Offsets(&morph.uvs, V + 16, [](Unchecked &f, UvOffset &o) {
+                                o.vertex = DecodeVertexIndex(f.Need(V), V);
+                                std::memcpy(o.offset, f.Need(16), 16);
+                            });
                         });
                         break;
                     }

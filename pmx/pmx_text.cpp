@@ -64,20 +64,44 @@ void AppendUtf8(std::string *out, uint32_t cp) {
 
 bool Utf16ToUtf8(const uint8_t *data, std::size_t bytes, std::string *out) {
     if (bytes % 2 != 0) return false;
+    const std::size_t at = out->size();
+    out->resize(at + Utf8Room(bytes));
+    out->resize(at + Utf16ToUtf8(data, bytes, &(*out)[at]));
+    return true;
+}
+
+std::size_t Utf16ToUtf8(const uint8_t *data, std::size_t bytes, char *out) {
     const std::size_t units = bytes / 2;
-    out->reserve(out->size() + bytes + bytes / 2);
+    char *o = out;
     for (std::size_t i = 0; i < units; ++i) {
         uint32_t u = data[2 * i] | (data[2 * i + 1] << 8);
+        if (u < 0x80) {
+            *o++ = static_cast<char>(u);
+            continue;
+        }
+        if (u < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (u >> 6));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
+            continue;
+        }
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
             const uint32_t low = data[2 * i + 2] | (data[2 * i + 3] << 8);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                *o++ = static_cast<char>(0xF0 | (cp >> 18));
+                *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (cp & 0x3F));
                 ++i;
+                continue;
             }
         }
-        AppendUtf8(out, u);
+        // The rest of the BMP, and a lone surrogate in its three-byte form.
+        *o++ = static_cast<char>(0xE0 | (u >> 12));
+        *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (u & 0x3F));
     }
-    return true;
+    return static_cast<std::size_t>(o - out);
 }
 
 bool NextCodePoint(const char *text, std::size_t length, std::size_t *pos, uint32_t *cp) {

@@ -17,6 +17,14 @@ void AppendUtf8(std::string *out, uint32_t cp);
 // point; a lone surrogate keeps its three-byte form. False for an odd count.
 bool Utf16ToUtf8(const uint8_t *data, std::size_t bytes, std::string *out);
 
+// The most bytes of UTF-8 that `bytes` bytes of UTF-16LE can become: three
+// per code unit (a pair, two units, becomes four).
+constexpr std::size_t Utf8Room(std::size_t bytes) { return bytes / 2 * 3; }
+
+// The same conversion into out, which has Utf8Room(bytes) bytes of room;
+// returns the bytes written. bytes is even.
+std::size_t Utf16ToUtf8(const uint8_t *data, std::size_t bytes, char *out);
+
 // UTF-8 to UTF-16LE bytes, appended. Accepts what Utf16ToUtf8 makes (lone
 // surrogates included); an invalid sequence becomes U+FFFD.
 void Utf8ToUtf16(const char *text, std::size_t length, std::string *out);

@@ -133,6 +133,43 @@ TEST_F(PmxBigExportTest, EditsOfABigModelAreWrittenAsEdited) {
     EXPECT_TRUE(testsupport::ReadFileBytes(out) == Bytes(expected)) << "the export is not the edited model";
 }
 
+// A PMD model's bone fields are 16 bits, its parent signed in the record:
+// converted to PMX, a chain past 32,767 keeps its parents and tips, and the
+// 4-byte bone index holds them.
+TEST_F(PmxBigExportTest, APmdChainPastASignedIndexConvertsWithItsParents) {
+    constexpr uint16_t kBones = 33000;
+    testpmd::Model pmd;
+    for (uint16_t b = 0; b < kBones; ++b)
+        pmd.bones.push_back(testpmd::Bone("b" + std::to_string(b), b == 0 ? -1 : static_cast<int16_t>(b - 1),
+                                          b + 1 < kBones ? static_cast<uint16_t>(b + 1) : 0, b + 1 < kBones ? 0 : 7,
+                                          static_cast<float>(b % 100), static_cast<float>(b / 100), 0));
+    pmd.vertices = {testpmd::Vertex(0, 0, 0, 0, kBones - 1, 40), testpmd::Vertex(1, 0, 0), testpmd::Vertex(0, 1, 0)};
+    pmd.indices = {0, 1, 2};
+    pmd::PmdSurface surface{};
+    surface.alpha = 1;
+    surface.toonIndex = 255;
+    surface.faceVertexCount = 3;
+    pmd.surfaces = {surface};
+    const std::string in = dir_.File("chain.pmd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(in, testpmd::Bytes(pmd)));
+    ASSERT_TRUE(Load(in));
+    const std::string out = dir_.File("chain.pmx");
+    EXPECT_EQ(Export("PMX_Exporter", out).second, "Done.");
+    const pmx::Model m = Read(out);
+    ASSERT_EQ(m.bones.size(), kBones);
+    EXPECT_EQ(m.header.boneIndexSize, 4);
+    for (uint32_t b : {1u, 32767u, 32768u, 32769u, kBones - 2u}) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(m.bones[b].parent, static_cast<int32_t>(b - 1));
+        EXPECT_TRUE(m.bones[b].flags & pmx::kTailIsBone);
+        EXPECT_EQ(m.bones[b].tailBone, static_cast<int32_t>(b + 1));
+    }
+    EXPECT_EQ(m.bones[0].parent, -1);
+    EXPECT_EQ(m.bones[kBones - 1].parent, kBones - 2);
+    EXPECT_EQ(m.vertices[0].deform, pmx::kBdef2);
+    EXPECT_EQ(m.vertices[0].bones[1], kBones - 1);
+}
+
 // More bones than the object's bone tags number (16 bits, as PMD's): both
 // exporters refuse with the bone message rather than write bones cut short.
 TEST_F(PmxBigExportTest, MoreBonesThanTheBoneTagsNumberAreRefused) {

@@ -1,6 +1,6 @@
 # Exports every build leg writes from the same inputs: a round trip of the
 # bundled sample (and of the real model, when present), the bone tools on it,
-# and an X import. scripts/test.sh compares the three legs' folders byte for
+# an X import, and the sample and the real PMX model through PMX_Exporter. scripts/test.sh compares the three legs' folders byte for
 # byte after its last leg.
 #   -DPMDLAB=exe [-DEMULATOR=wine] -DDIR=folder -DMODEL_X=file [-DREAL=file -DREAL_ARG=path]
 cmake_minimum_required(VERSION 3.20)
@@ -17,6 +17,7 @@ endfunction()
 
 pmdlab(sample sample.pmd)
 pmdlab(roundtrip sample.pmd sample-roundtrip.pmd)
+pmdlab(convert sample.pmd sample-converted.pmx)
 file(WRITE "${DIR}/bones.txt" "load sample.pmd
 layers 3
 run PMD_Bn_Refine
@@ -42,6 +43,12 @@ export x-import.pmd
 pmdlab(run x.txt)
 if(REAL AND EXISTS "${REAL}")
   pmdlab(roundtrip "${REAL_ARG}" real-roundtrip.pmd)
+endif()
+# The real model's PMX twin lies beside it.
+string(REGEX REPLACE "\\.pmd$" ".pmx" real_pmx "${REAL}")
+string(REGEX REPLACE "\\.pmd$" ".pmx" real_pmx_arg "${REAL_ARG}")
+if(REAL AND EXISTS "${real_pmx}")
+  pmdlab(roundtrip "${real_pmx_arg}" real-roundtrip.pmx)
 endif()
 # Only the exports are compared; the inputs and scripts go.
 file(REMOVE "${DIR}/sample.pmd" "${DIR}/bones.txt" "${DIR}/model.x" "${DIR}/x.txt")

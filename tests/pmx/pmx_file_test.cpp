@@ -509,11 +509,19 @@ TEST(PmxText, Utf16RoundTripsEveryUnit) {
         {{0xB7, 0xDF, 0x41, 0x00}, "\xED\xBE\xB7" "A"},  // lone low surrogate
         {{0x42, 0xD8, 0x41, 0x00}, "\xED\xA1\x82" "A"},  // high not followed by low
         {{0xFF, 0xFE}, "\xEF\xBB\xBF"},
+        // Each length's first and last code point.
+        {{0x7F, 0x00, 0x80, 0x00}, "\x7F\xC2\x80"},
+        {{0xE9, 0x00, 0xFF, 0x07}, "\xC3\xA9\xDF\xBF"},
+        {{0x00, 0x08, 0xFF, 0xFF}, "\xE0\xA0\x80\xEF\xBF\xBF"},
+        {{0x00, 0xD8, 0x00, 0xDC, 0xFF, 0xDB, 0xFF, 0xDF}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
     };
     for (const Case &c : cases) {
         std::string utf8;
         ASSERT_TRUE(pmx::Utf16ToUtf8(c.utf16.data(), c.utf16.size(), &utf8));
         EXPECT_EQ(utf8, c.utf8);
+        std::string after = "x";
+        ASSERT_TRUE(pmx::Utf16ToUtf8(c.utf16.data(), c.utf16.size(), &after));
+        EXPECT_EQ(after, "x" + c.utf8);
         std::string back;
         pmx::Utf8ToUtf16(utf8.data(), utf8.size(), &back);
         EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), c.utf16);
