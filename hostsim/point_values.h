@@ -5,8 +5,10 @@
 // Points carry a number, dense within their object; a map finds a point's
 // entry through pages of slots indexed by that number, so a lookup is two
 // array reads and no hashing, and a map only pays for the ranges of points
-// it holds values for. A key whose number another key already holds (a point
-// of another object) is found through a small side table.
+// it holds values for. The pages of the first 65,536 numbers (a PMD model's
+// whole range) are listed in the map itself: one read fewer per question.
+// A key whose number another key already holds (a point of another object)
+// is found through a small side table.
 //
 // The interface is the part of std::unordered_map<const Point *,
 // std::vector<float>> the host uses, with the same guarantees for
@@ -15,10 +17,12 @@
 #ifndef HOSTSIM_POINT_VALUES_H
 #define HOSTSIM_POINT_VALUES_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -207,14 +211,20 @@ public:
 
     NumberedValues() = default;
     NumberedValues(const NumberedValues &o) { *this = o; }
-    NumberedValues(NumberedValues &&) noexcept = default;
+    NumberedValues(NumberedValues &&o) noexcept { Take(o); }
     NumberedValues &operator=(const NumberedValues &o) {
         if (this == &o) return *this;
         clear();
         for (const value_type &entry : o) (*this)[entry.first] = entry.second;
         return *this;
     }
-    NumberedValues &operator=(NumberedValues &&) noexcept = default;
+    NumberedValues &operator=(NumberedValues &&o) noexcept {
+        if (this != &o) {
+            clear();
+            Take(o);
+        }
+        return *this;
+    }
 
     iterator begin() { return {this, 0}; }
     iterator end() { return {this, used_}; }
@@ -225,6 +235,7 @@ public:
     bool empty() const { return size() == 0; }
     void clear() {
         pages_.clear();
+        std::fill(std::begin(near_), std::end(near_), nullptr);
         blocks_.clear();
         used_ = 0;
         free_.clear();
@@ -240,7 +251,10 @@ public:
         const std::size_t number = key->number;
         const std::size_t page = number >> kPageBits;
         if (page >= pages_.size()) pages_.resize(page + 1);
-        if (!pages_[page]) pages_[page].reset(new uint32_t[kPageSize]());
+        if (!pages_[page]) {
+            pages_[page].reset(new uint32_t[kPageSize]());
+            if (page < kNearPages) near_[page] = pages_[page].get();
+        }
         uint32_t &slot = pages_[page][number & (kPageSize - 1)];
         if (slot) {
             value_type &held = Entry(slot - 1);
@@ -331,8 +345,11 @@ private:
     [[gnu::always_inline]] std::size_t LocateByNumber(const Key *key) const {
         const std::size_t number = key->number;
         const std::size_t page = number >> kPageBits;
-        if (page < pages_.size() && pages_[page]) {
-            const uint32_t slot = pages_[page][number & (kPageSize - 1)];
+        const uint32_t *slots = page < kNearPages ? near_[page]
+                                : page < pages_.size() ? pages_[page].get()
+                                                       : nullptr;
+        if (slots) {
+            const uint32_t slot = slots[number & (kPageSize - 1)];
             if (slot && Entry(slot - 1).first == key) return slot - 1;
         }
         return kNone;
@@ -381,7 +398,21 @@ private:
         if (free_.size() == used_) clear();
     }
 
+    // Moves o's entries here; o is left empty.
+    void Take(NumberedValues &o) noexcept {
+        pages_ = std::move(o.pages_);
+        std::copy(std::begin(o.near_), std::end(o.near_), std::begin(near_));
+        blocks_ = std::move(o.blocks_);
+        used_ = o.used_;
+        free_ = std::move(o.free_);
+        strays_ = std::move(o.strays_);
+        scratch_ = std::move(o.scratch_);
+        o.clear();
+    }
+
+    static constexpr std::size_t kNearPages = 256;
     std::vector<Page> pages_;  // by number >> kPageBits
+    const uint32_t *near_[kNearPages] = {};  // the first pages_, where they are
     std::vector<std::unique_ptr<value_type[]>> blocks_;  // entries; a null key is free
     std::size_t used_ = 0;     // entries below this were handed out
     std::vector<std::size_t> free_;  // free entries below used_

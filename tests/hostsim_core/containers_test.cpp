@@ -94,6 +94,26 @@ TEST(PointValues, BehaveAsAHashMapOfVectors) {
     ExpectSame(copy, expected, objects.points);
 }
 
+// Numbers past the pages a map lists in itself (a big model), and a map
+// moved elsewhere: every value is found where it went, none where it was.
+TEST(PointValues, FarNumbersAndMovedMaps) {
+    TwoObjects objects(70000);
+    Reference expected;
+    NumberedValues<Point> values;
+    // 70000 and up: the second object's points, numbered as the first's.
+    for (std::size_t i : {0, 255, 256, 65535, 65536, 65537, 69999, 70000, 135535, 135536, 139999}) {
+        values[objects.points[i]] = {static_cast<float>(i)};
+        expected[objects.points[i]] = {static_cast<float>(i)};
+    }
+    ExpectSame(values, expected, objects.points);
+    NumberedValues<Point> moved(std::move(values));
+    ExpectSame(moved, expected, objects.points);
+    ExpectSame(values, {}, objects.points);
+    values = std::move(moved);
+    ExpectSame(values, expected, objects.points);
+    ExpectSame(moved, {}, objects.points);
+}
+
 TEST(PointValues, EntriesStayWhereTheyAreUntilErased) {
     TwoObjects objects(600);
     NumberedValues<Point> values;
