@@ -89,6 +89,7 @@ enum ExportStatus {
     kExportOk = 0,
     kExportStop = 1,       // end without writing and without a message
     kExportNoMemory = -1,  // end without writing, with the allocation error box
+    kExportTooManyMorphs = 2,  // end without writing, with the morph-count warning
 };
 
 // Bones and IK chains from layer 2, or the two default bones.

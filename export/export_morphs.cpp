@@ -110,12 +110,12 @@ bool ReadMorphRecord(ExportContext *ctx, Table<MorphRecordEntry> *entries) {
 // Morphs in the order of the file the object came from; those made since
 // after them, by name. A morph of the file that moves no point has no map
 // once the object went through a file: it comes back from the record.
-bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, std::size_t *accepted) {
+ExportStatus OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, std::size_t *accepted) {
     const std::size_t found = *accepted;
     Table<std::size_t> rank(found);
-    if (found > 0 && rank.empty()) return false;
+    if (found > 0 && rank.empty()) return kExportNoMemory;
     Table<uint8_t> present(record.size());
-    if (record.size() > 0 && present.empty()) return false;
+    if (record.size() > 0 && present.empty()) return kExportNoMemory;
     for (std::size_t i = 0; i < found; ++i) {
         rank[i] = SIZE_MAX;
         for (std::size_t r = 0; r < record.size() && rank[i] == SIZE_MAX; ++r)
@@ -125,12 +125,13 @@ bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, s
             }
     }
     Table<std::size_t> order(found + record.size());
-    if (order.empty() && found + record.size() > 0) return false;
+    if (order.empty() && found + record.size() > 0) return kExportNoMemory;
     std::size_t n = 0;
     for (std::size_t i = 0; i < found; ++i) order[n++] = i;
     // A record entry stands for itself: found + its position.
-    for (std::size_t r = 0; r < record.size() && *accepted < kMaxMorphs; ++r)
+    for (std::size_t r = 0; r < record.size(); ++r)
         if (record[r].empty && !present[r] && HasMorphPrefix(record[r].name)) {
+            if (*accepted == kMaxMorphs) return kExportTooManyMorphs;
             order[n++] = found + r;
             present[r] = 1;
             ++*accepted;
@@ -142,11 +143,11 @@ bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, s
         return std::strcmp(nameOf(x), nameOf(y)) < 0;
     });
     Table<MapRef> sorted(n);
-    if (n > 0 && sorted.empty()) return false;
+    if (n > 0 && sorted.empty()) return kExportNoMemory;
     for (std::size_t k = 0; k < n; ++k)
         sorted[k] = order[k] < found ? ctx->morphMaps[order[k]] : MapRef{record[order[k] - found].name, nullptr};
     for (std::size_t k = 0; k < n; ++k) ctx->morphMaps[k] = sorted[k];
-    return true;
+    return kExportOk;
 }
 
 // The file's order of the bone display list ("PMDD"), while the entries
@@ -196,13 +197,15 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     Table<MorphMove> moves;
     std::size_t moveCount = 0;
     std::size_t accepted = 0;
-    for (int i = 0; i < maps && accepted < kMaxMorphs; ++i) {
+    for (int i = 0; i < maps; ++i) {
         const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
         if (!HasMorphPrefix(name)) continue;
         void *const map = m->pntVLookup(m, LWVMAP_MORF, name);
         if (!map) continue;
         const int dim = m->pntVSelect(m, map);
         if (dim < 1 || dim > kMaxMapDim) continue;
+        // None is left out unsaid.
+        if (accepted == kMaxMorphs) return kExportTooManyMorphs;
         float values[kMaxMapDim];
         const std::size_t firstMove = moveCount;
         for (std::size_t p = 0; (p = NextWithValue(m, points, p, vertexCount, values)) < vertexCount; ++p) {
@@ -215,7 +218,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         // A morph that moves no point is a morph all the same.
         ctx->morphMaps[accepted++] = MapRef{name, map, moveCount - firstMove, firstMove};
     }
-    if (!OrderMorphMaps(ctx, record, &accepted)) return kExportNoMemory;
+    if (const ExportStatus ordered = OrderMorphMaps(ctx, record, &accepted)) return ordered;
     if (accepted == 0) return kExportOk;
 
     Table<uint32_t> base(vertexCount);

@@ -27,6 +27,9 @@ const char kTooManyPoints[] =  // 頂点数が65536を超えています
 const char kTooManyBones[] =  // ボーン数が65535を超えています
     "\x83\x7b\x81\x5b\x83\x93\x90\x94\x82\xaa" "65535" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2"
     "\x82\xdc\x82\xb7";
+const char kTooManyMorphs[] =  // 表情数が65534を超えています
+    "\x95\x5c\x8f\xee\x90\x94\x82\xaa" "65534" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc"
+    "\x82\xb7";
 const char kPathTooLong[] =  // 保存先のパスが長すぎます
     "\x95\xdb\x91\xb6\x90\xe6\x82\xcc\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc"
     "\x82\xb7";
@@ -269,6 +272,10 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
     if (status == kExportOk) status = FillHeader(ctx, &header);
     if (status == kExportNoMemory) {
         Fail(messages, kNoMemory);
+        return AFUNC_OK;
+    }
+    if (status == kExportTooManyMorphs) {
+        Warn(messages, kTooManyMorphs);
         return AFUNC_OK;
     }
     if (status != kExportOk) return AFUNC_OK;
