@@ -243,7 +243,9 @@ private:
             out.name = bone ? Unshown(bone, TagText(tags, kTagPMXN)) : FieldText(pb.name, kNameWidth);
             std::memcpy(out.position, pb.head, sizeof out.position);
             out.nameEnglish = EnglishOf(tags);
-            if (bone) out.nameEnglish = ResolveEnglishName(out.nameEnglish, EnglishRecord(kEnglishBone, bone, occurrence[b]));
+            if (bone)
+                out.nameEnglish =
+                    ResolveEnglishName(out.nameEnglish, EnglishRecord(kEnglishBone, bone, occurrence[b]));
             if (!now.kept && pmd_.englishFlag && pmd_.englishBoneNames)
                 out.nameEnglish = FieldText(pmd_.englishBoneNames[b].name, kNameWidth);
             if (!now.kept) fromPmd_.push_back(b);
@@ -598,7 +600,8 @@ private:
             morph.name = Unshown(shown.c_str(), TagText(*kept[k], kTagPMXN));
             morph.nameEnglish = EnglishOf(*kept[k]);
             if (morph.type == pmx::kVertexMorph)
-                morph.nameEnglish = ResolveEnglishName(morph.nameEnglish, EnglishRecord(kEnglishSkin, map, seen[map]++));
+                morph.nameEnglish =
+                    ResolveEnglishName(morph.nameEnglish, EnglishRecord(kEnglishSkin, map, seen[map]++));
             claimedSkin_ = -1;
             if (!KeptOffsets(in, map, mapOf, claimed, mesh.get(), &morph)) continue;
             newIndex[k] = static_cast<int32_t>(morphs.size());
@@ -752,13 +755,15 @@ private:
             }
             if (in.ok()) m_.frames.push_back(std::move(frame));
         }
-        if (any) {
+        // A PMX model keeps its frames, none when it had none.
+        if (any || keptHeader_) {
             FollowPmdLists(&m_.frames, m_.morphs, m_.bones.size(), ListsNow(), LayerNames());
             std::map<std::string, uint32_t> seen;
             for (const PmdFrameView::Group &group : PmdViewOfFrames(m_.frames, m_.bones.size(), m_.morphs).groups) {
                 pmx::DisplayFrame &frame = m_.frames[group.frame];
                 const std::string name = PmdGroupName(frame.name);
-                frame.nameEnglish = ResolveEnglishName(frame.nameEnglish, EnglishRecord(kEnglishGroup, name, seen[name]++));
+                frame.nameEnglish =
+                    ResolveEnglishName(frame.nameEnglish, EnglishRecord(kEnglishGroup, name, seen[name]++));
             }
             return;
         }
@@ -831,7 +836,8 @@ private:
             if (skinMorph_[s] < 0) continue;
             const PmdSkinHead &head = pmd_.skins[s].head;
             const std::string name(head.name, FieldLength(head.name, kNameWidth));
-            names.morph[skinMorph_[s]] = firstMorph.emplace(std::make_pair(head.type, name), skinMorph_[s]).first->second;
+            const auto first = firstMorph.emplace(std::make_pair(head.type, name), skinMorph_[s]).first;
+            names.morph[skinMorph_[s]] = first->second;
         }
         return names;
     }

@@ -250,7 +250,7 @@ private:
         section_ = "the vertex section";
         const std::size_t fixed = 32 + 16u * h_.additionalUvCount + 1;
         const std::size_t count = Count(fixed + h_.boneIndexSize + 4);
-        m_.vertices.resize(count);
+        m_.vertices.reserve(count);
         m_.additionalUvs.resize(count * h_.additionalUvCount * 4);
         WithIndexSize(h_.boneIndexSize, [&](auto size) { VerticesWith<decltype(size)::value>(count); });
     }
@@ -259,41 +259,48 @@ private:
     // no checks of their own: one check per vertex.
     template <uint8_t B>
     void VerticesWith(std::size_t count) {
-        const std::size_t worst =
-            33 + 16u * h_.additionalUvCount + (4 * B + 16 > 2 * B + 40 ? 4 * B + 16 : 2 * B + 40) + 4;
+        const unsigned auv = h_.additionalUvCount;
+        const std::size_t worst = 33 + 16 * auv + (4 * B + 16 > 2 * B + 40 ? 4 * B + 16 : 2 * B + 40) + 4;
+        const std::size_t minimum = 33 + 16 * auv + B + 4;
         for (std::size_t i = 0; i < count;) {
             std::size_t available = 0;
             const uint8_t *span = in_.Span(worst, &available);
             if (available < worst) {  // near the end of the input
+                m_.vertices.resize(i + 1);
                 Checked fields{this};
-                Vertex<B>(fields, i++, count);
+                Vertex<B>(fields, i++, count, auv);
                 continue;
             }
+            // The vertices that can start in the span are made first and
+            // filled while still in the cache.
+            const std::size_t fit = available / minimum + 1;
+            const std::size_t made = count - i < fit ? count : i + fit;
+            m_.vertices.resize(made);
             const uint8_t *const last = span + (available - worst);
             Unchecked fields{span};
-            while (i < count && fields.p <= last) Vertex<B>(fields, i++, count);
+            while (i < made && fields.p <= last) Vertex<B>(fields, i++, count, auv);
             in_.Skip(static_cast<std::size_t>(fields.p - span));
         }
     }
 
     template <uint8_t B, class Fields>
-    void Vertex(Fields &in, std::size_t i, std::size_t count) {
-        const unsigned auv = h_.additionalUvCount;
+    void Vertex(Fields &in, std::size_t i, std::size_t count, unsigned auv) {
         const uint8_t *p = in.Need(32 + 16 * auv + 1);
         pmx::Vertex &v = m_.vertices[i];
         std::memcpy(v.position, p, 12);
         std::memcpy(v.normal, p + 12, 12);
         std::memcpy(v.uv, p + 24, 8);
         if (auv) std::memcpy(&m_.additionalUvs[i * auv * 4], p + 32, 16 * auv);
-        v.deform = p[32 + 16 * auv];
-        switch (v.deform) {
+        const uint8_t deform = p[32 + 16 * auv];
+        v.deform = deform;
+        switch (deform) {
             case kBdef1:
                 v.bones[0] = DecodeIndex(in.Need(B), B);
                 v.weights[0] = 1.0f;
                 break;
             case kBdef2:
             case kSdef: {
-                const bool sdef = v.deform == kSdef;
+                const bool sdef = deform == kSdef;
                 const uint8_t *q = in.Need(2 * B + (sdef ? 40 : 4));
                 v.bones[0] = DecodeIndex(q, B);
                 v.bones[1] = DecodeIndex(q + B, B);
@@ -314,7 +321,7 @@ private:
                 std::memcpy(v.weights, q + 4 * B, 16);
                 break;
             }
-            default: Refuse("unknown weight type " + std::to_string(v.deform));
+            default: Refuse("unknown weight type " + std::to_string(deform));
         }
         std::memcpy(&v.edgeScale, in.Need(4), 4);
     }
@@ -423,15 +430,17 @@ private:
     template <class Offset, class Fill>
     void Offsets(std::vector<Offset> *list, std::size_t size, Fill fill) {
         const std::size_t count = Count(size, "offset count");
-        // Made first and filled after: a loop of appends is not inlined
-        // everywhere, and a copy from the stack stalls on what it just stored.
-        list->resize(count);
-        Offset *out = list->data();
+        // Each run's records made, then filled while still in the cache: a
+        // loop of appends is not inlined everywhere, and a copy from the
+        // stack stalls on what it has just stored.
+        list->reserve(count);
         const std::size_t perTake = Input::kChunk / size;
         for (std::size_t done = 0; done < count;) {
             const std::size_t part = count - done < perTake ? count - done : perTake;
             Unchecked fields{Need(part * size)};
-            for (std::size_t k = 0; k < part; ++k) fill(fields, out[done + k]);
+            list->resize(done + part);
+            Offset *out = list->data() + done;
+            for (std::size_t k = 0; k < part; ++k) fill(fields, out[k]);
             done += part;
         }
     }

@@ -50,6 +50,12 @@ public:
     }
     void Commit(std::size_t n) { used_ += n; }
     void Put(const void *data, std::size_t n) {
+        // A block of a chunk or more goes out as it is, after what is gathered.
+        if (n >= kChunk) {
+            Flush();
+            Hand(data, n);
+            return;
+        }
         const auto *p = static_cast<const uint8_t *>(data);
         while (n > 0) {
             if (used_ == kChunk) Flush();
@@ -63,16 +69,21 @@ public:
     }
     void Flush() {
         if (used_ == 0) return;
-        if (memory_) {
-            memory_->insert(memory_->end(), buffer_, buffer_ + used_);
-        } else if (ok_ && std::fwrite(buffer_, 1, used_, file_) != used_) {
-            ok_ = false;
-        }
+        Hand(buffer_, used_);
         used_ = 0;
     }
     bool ok() const { return ok_; }
 
 private:
+    void Hand(const void *data, std::size_t n) {
+        const auto *p = static_cast<const uint8_t *>(data);
+        if (memory_) {
+            memory_->insert(memory_->end(), p, p + n);
+        } else if (ok_ && std::fwrite(p, 1, n, file_) != n) {
+            ok_ = false;
+        }
+    }
+
     std::vector<uint8_t> *memory_;
     std::FILE *file_;
     uint8_t *buffer_;

@@ -83,6 +83,8 @@ TEST_F(PmxExportTest, GeneratedModelsComeBackByteForByte) {
     foreign.rigidBodies[0].name = "몸";
     foreign.frames[2].name = "다리";
     foreign.header.name = "모델";
+    pmx::Model frameless = pmxsamples::SmallModel();
+    frameless.frames.clear();
     struct Case {
         const char *name;
         pmx::Model model;
@@ -92,6 +94,7 @@ TEST_F(PmxExportTest, GeneratedModelsComeBackByteForByte) {
         {"version21", pmxsamples::Version21Model()},
         {"four_uvs", uvs},
         {"foreign_names", foreign},
+        {"no_frames", frameless},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

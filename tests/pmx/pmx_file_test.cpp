@@ -748,13 +748,15 @@ TEST(PmxWrite, FileOfManyChunksMatchesMemory) {
         for (int k = 0; k < 4; ++k) v.bones[k] = static_cast<int32_t>((i + k) % 300);
         v.weights[0] = 0.25f;
         big.vertices.push_back(v);
-        big.indices.push_back(i);
     }
+    // Four-byte face indices: a block larger than the buffer.
+    for (uint32_t i = 0; i < 300000; ++i) big.indices.push_back(i % 60000);
     big.sdef.resize(big.vertices.size());
     big.sdef[3].r1[2] = 3.0f;
     big.morphs.resize(1);
     for (uint32_t i = 0; i < 100000; ++i) big.morphs[0].vertices.push_back({i % 60000, {1.0f, 0, static_cast<float>(i)}});
     pmx::StandardLayout(&big);
+    big.header.vertexIndexSize = 4;
     const std::vector<uint8_t> bytes = Write(big);
     ASSERT_GT(bytes.size(), std::size_t(6) << 20);
     const std::string path = dir.File("big.pmx");
