@@ -116,13 +116,24 @@ ExportStatus OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &r
     if (found > 0 && rank.empty()) return kExportNoMemory;
     Table<uint8_t> present(record.size());
     if (record.size() > 0 && present.empty()) return kExportNoMemory;
+    // The record by name, so that each map finds its first entry at once
+    // (a model can have tens of thousands of morphs).
+    Table<std::size_t> byName(record.size());
+    if (record.size() > 0 && byName.empty()) return kExportNoMemory;
+    for (std::size_t r = 0; r < record.size(); ++r) byName[r] = r;
+    std::sort(byName.begin(), byName.end(), [&](std::size_t x, std::size_t y) {
+        const int order = std::strcmp(record[x].name, record[y].name);
+        return order != 0 ? order < 0 : x < y;
+    });
     for (std::size_t i = 0; i < found; ++i) {
+        const char *name = ctx->morphMaps[i].name;
+        const std::size_t *first = std::lower_bound(byName.begin(), byName.end(), name,
+            [&](std::size_t r, const char *text) { return std::strcmp(record[r].name, text) < 0; });
         rank[i] = SIZE_MAX;
-        for (std::size_t r = 0; r < record.size() && rank[i] == SIZE_MAX; ++r)
-            if (std::strcmp(record[r].name, ctx->morphMaps[i].name) == 0) {
-                rank[i] = r;
-                present[r] = 1;
-            }
+        if (first != byName.end() && std::strcmp(record[*first].name, name) == 0) {
+            rank[i] = *first;
+            present[*first] = 1;
+        }
     }
     Table<std::size_t> order(found + record.size());
     if (order.empty() && found + record.size() > 0) return kExportNoMemory;
