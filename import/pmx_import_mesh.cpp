@@ -128,6 +128,16 @@ void AddWeights(PmxImport &ctx) {
     std::vector<uint8_t> keepDeform(count), keepSlots(count);
     for (std::size_t i = 0; i < count; ++i) {
         const pmx::Vertex &v = m.vertices[i];
+        const int32_t only = v.bones[0];
+        if (v.deform == pmx::kBdef1 && only >= 0 && static_cast<std::size_t>(only) < bones) {
+            // Half a model's vertices: the rule gives a one-bone vertex its
+            // own type and slot back.
+            const uint32_t map = mapOf[only];
+            ctx.boneUsed[only] = 1;
+            if (start[map]++ == 0) order.push_back(map);
+            shares[placed++] = Placed{static_cast<uint32_t>(i), map, 1.0f};
+            continue;
+        }
         Share found[4];
         const int n = Shares(v, bones, found);
         BoneShare sorted[4];

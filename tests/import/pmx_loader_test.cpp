@@ -180,6 +180,13 @@ TEST_F(PmxLoaderTest, EachWeightMapIsSelectedOnce) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(ValueOf(LWVMAP_WGHT, c.map, MeshPoint(c.vertex)), c.value) << c.vertex << " " << c.map;
+    // The file's slot order rides where the exporter's own (by bone) would
+    // differ; no vertex here has a type its weights would not give.
+    const std::vector<float> slots[] = {{}, {}, {0, 3, 1, 0}, {3, 0, -1, -1}, {}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(ValueOf(pmd::kMapTypePMXV, pmd::kMapSlots, MeshPoint(i)), slots[i]) << i;
+        EXPECT_TRUE(ValueOf(LWVMAP_WGHT, pmd::kMapDeform, MeshPoint(i)).empty()) << i;
+    }
     // Values in vertex order within each map.
     const hostsim::VMap *arm = Imported()->FindVMap(LWVMAP_WGHT, "arm");
     ASSERT_TRUE(arm);
