@@ -83,6 +83,60 @@ double BareCallSeconds(uint64_t questions) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The exporter's loop over a run of points: the module's side of a question.
+[[gnu::noinline]] std::size_t AskAll(LWMeshInfo *mesh, const std::vector<LWPntID> &ids, float *values) {
+    auto *const valueOf = mesh->pntVGet;
+    std::size_t found = 0;
+    for (LWPntID id : ids) found += static_cast<std::size_t>(valueOf(mesh, id, values));
+    return found;
+}
+
+// One vertex-map question as the host answers it, against a bare call,
+// measured in turn: every point of a layer of the real model's size asked
+// about a morph map that moves one point in eight (in runs, as a morph
+// moves a region), most answers "none".
+void BM_HostQuestion(benchmark::State &state) {
+    hostsim::Host host;
+    auto made = std::make_unique<hostsim::Object>();
+    hostsim::Object *object = made.get();
+    host.scene().AddObject(std::move(made));
+    constexpr int kPoints = 28646;
+    std::vector<LWPntID> ids;
+    std::size_t moved = 0;
+    hostsim::VMap *morph = object->GetVMap(LWVMAP_MORF, "0_a", 3);
+    for (int i = 0; i < kPoints; ++i) {
+        const float pos[3] = {float(i), 0, 0};
+        hostsim::Point *point = object->AddPoint(1, pos);
+        ids.push_back(reinterpret_cast<LWPntID>(point));
+        if ((i / 64) % 8 == 0) {
+            morph->values[point] = {0.5f, 0.25f, 0.125f};
+            ++moved;
+        }
+    }
+    auto *objects = static_cast<LWObjectFuncs *>(hostsim::Host::Global()(LWOBJECTFUNCS_GLOBAL, 0));
+    LWMeshInfo *mesh = objects ? objects->layerMesh(0, 1) : nullptr;
+    if (!mesh) {
+        state.SkipWithError("no mesh of layer 1");
+        return;
+    }
+    mesh->pntVSelect(mesh, mesh->pntVLookup(mesh, LWVMAP_MORF, "0_a"));
+    float values[3];
+    std::vector<double> ratios;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const double host = benchdata::Timed([&] { found = AskAll(mesh, ids, values); });
+        const double bare = BareCallSeconds(ids.size());
+        state.SetIterationTime(host);
+        ratios.push_back(host / bare);
+    }
+    mesh->destroy(mesh);
+    if (found != moved) state.SkipWithError("the map's values were not all found");
+    state.counters["ns_per_question"] =
+        benchmark::Counter(double(ids.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["times_bare_call"] = benchdata::Median(ratios);
+}
+BENCHMARK(BM_HostQuestion)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }

@@ -145,6 +145,11 @@ inline void HostNormal(LWMeshInfo *mesh, LWPntID point, void *out) {
     std::memcpy(out, v, sizeof v);
 }
 
+// Points asked per run: where every map is asked about a run of points
+// before the next run, the run's share of the host's point records and of
+// the point list (some 40 KiB) stays in the cache across the maps.
+constexpr std::size_t kPointRun = 1024;
+
 // The first of points[from] ... points[end - 1] that has a value in the
 // mesh's selected map (left in values), or end.
 std::size_t NextWithValue(LWMeshInfo *mesh, const PointEntry *points, std::size_t from,

@@ -510,62 +510,65 @@ ExportStatus ExportCollectVertices(ExportContext *ctx, PmdModel *model) {
 
     // Each point takes the first two bones, in index order, whose maps hold
     // a value for it. Asking map by map (rather than point by point) keeps
-    // one map's values at hand at a time; the points that cannot take a
-    // lower bone from the maps still to come leave the list, so a pass
-    // costs no more than its questions.
+    // one map's values at hand at a time, and a run of points at a time
+    // keeps the run's points in the cache across the maps; the points that
+    // cannot take a lower bone from the maps still to come leave the list,
+    // so a pass costs no more than its questions.
     Table<PointWeights> weights(count);
-    Table<PointEntry> open(count);
+    Table<PointEntry> open(std::min(count, kPointRun));
     if (count > 0 && boneMapCount > 0 && (weights.empty() || open.empty())) return kExportNoMemory;
-    std::size_t openCount = boneMapCount > 0 ? count : 0;
-    if (openCount > 0) std::memcpy(open.data(), points, count * sizeof(PointEntry));
-    if (ctx->allWeights && openCount > 0) {
-        if (!AskEveryWeight(ctx, m, points, count, boneMaps.data(), boneMapCount, leaders.data(),
-                            edgeIsBoneMap ? edgeFound.data() : nullptr, edgeValue.data(), edgeMap, weights.data()))
-            return kExportNoMemory;
-        openCount = 0;
-    }
+    // PMX_Exporter keeps every weight: every map is asked about every point.
+    const bool everyWeight = ctx->allWeights && count > 0 && boneMapCount > 0;
+    if (everyWeight && !AskEveryWeight(ctx, m, points, count, boneMaps.data(), boneMapCount, leaders.data(),
+                                       edgeIsBoneMap ? edgeFound.data() : nullptr, edgeValue.data(), edgeMap,
+                                       weights.data()))
+        return kExportNoMemory;
     bool shared = false;
     for (std::size_t k = 0; k < boneMapCount; ++k) shared |= !leaders[k];
-    for (std::size_t k = 0; k < boneMapCount && openCount > 0; ++k) {
-        if (!leaders[k]) continue;
-        std::size_t next = k + 1;
-        while (next < boneMapCount && !leaders[next]) ++next;
-        const uint32_t lowestToCome = next < boneMapCount ? boneMaps[next].bone : UINT32_MAX;
-        const bool fromEdge = boneMaps[k].map == edgeMap && edgeIsBoneMap;
-        if (!fromEdge) m->pntVSelect(m, boneMaps[k].map);
-        // Offers the map's value to the point's bones; true when the point
-        // is done: no map to come can give it a lower bone.
-        auto take = [&](const PointEntry &o, bool found) {
-            PointWeights &w = weights[o.vertexIndex];
-            if (found)
-                for (uint32_t u = static_cast<uint32_t>(k); u != kNoUser; u = boneMaps[u].nextUser)
-                    w.Offer(boneMaps[u].bone, values[0]);
-            return w.found == 2 && w.bone[1] < lowestToCome;
-        };
-        if (fromEdge || shared) {
-            // Point by point: with shared maps a point can be done without
-            // a value here.
-            std::size_t kept = 0;
-            for (std::size_t j = 0; j < openCount; ++j) {
-                const PointEntry o = open[j];
-                bool found;
-                if (fromEdge) {
-                    found = edgeFound[o.vertexIndex] != 0;
-                    values[0] = edgeValue[o.vertexIndex];
-                } else {
-                    found = m->pntVGet(m, o.id, values) != 0;
+    for (std::size_t start = 0; start < count && boneMapCount > 0 && !everyWeight; start += kPointRun) {
+        std::size_t openCount = std::min(count, start + kPointRun) - start;
+        std::memcpy(open.data(), points + start, openCount * sizeof(PointEntry));
+        for (std::size_t k = 0; k < boneMapCount && openCount > 0; ++k) {
+            if (!leaders[k]) continue;
+            std::size_t next = k + 1;
+            while (next < boneMapCount && !leaders[next]) ++next;
+            const uint32_t lowestToCome = next < boneMapCount ? boneMaps[next].bone : UINT32_MAX;
+            const bool fromEdge = boneMaps[k].map == edgeMap && edgeIsBoneMap;
+            if (!fromEdge) m->pntVSelect(m, boneMaps[k].map);
+            // Offers the map's value to the point's bones; true when the point
+            // is done: no map to come can give it a lower bone.
+            auto take = [&](const PointEntry &o, bool found) {
+                PointWeights &w = weights[o.vertexIndex];
+                if (found)
+                    for (uint32_t u = static_cast<uint32_t>(k); u != kNoUser; u = boneMaps[u].nextUser)
+                        w.Offer(boneMaps[u].bone, values[0]);
+                return w.found == 2 && w.bone[1] < lowestToCome;
+            };
+            if (fromEdge || shared) {
+                // Point by point: with shared maps a point can be done without
+                // a value here.
+                std::size_t kept = 0;
+                for (std::size_t j = 0; j < openCount; ++j) {
+                    const PointEntry o = open[j];
+                    bool found;
+                    if (fromEdge) {
+                        found = edgeFound[o.vertexIndex] != 0;
+                        values[0] = edgeValue[o.vertexIndex];
+                    } else {
+                        found = m->pntVGet(m, o.id, values) != 0;
+                    }
+                    if (!take(o, found)) open[kept++] = o;
                 }
-                if (!take(o, found)) open[kept++] = o;
-            }
-            openCount = kept;
-        } else {
-            // Run by run: only a value can make a point done, and a done
-            // point's place goes to the last point, not asked yet.
-            for (std::size_t j = 0; (j = NextWithValue(m, open.data(), j, openCount, values)) < openCount;) {
-                if (take(open[j], true))
-                    open[j] = open[--openCount];
-                else
-                    ++j;
+                openCount = kept;
+            } else {
+                // Run by run: only a value can make a point done, and a done
+                // point's place goes to the last point, not asked yet.
+                for (std::size_t j = 0; (j = NextWithValue(m, open.data(), j, openCount, values)) < openCount;) {
+                    if (take(open[j], true))
+                        open[j] = open[--openCount];
+                    else
+                        ++j;
+                }
             }
         }
     }

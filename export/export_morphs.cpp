@@ -199,14 +199,9 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
 
     const PointEntry *points = ctx->pointList.data();
     const std::size_t vertexCount = model->vertexCount;
-    // One pass over the points per map tells whether the map moves any point
-    // of the mesh (it is taken only then), which points join the base list
-    // (every vertex some accepted morph moves, in vertex order), and what
-    // each displacement is: they are kept, so the host is asked once.
-    Table<uint32_t> basePosition(vertexCount);  // base list position + 1; 0: not moved
-    if (vertexCount > 0 && basePosition.empty()) return kExportNoMemory;
-    Table<MorphMove> moves;
-    std::size_t moveCount = 0;
+    // The maps taken: those with the morph form of name on the mesh layer.
+    Table<int> dims(static_cast<std::size_t>(maps) + 1);
+    if (dims.empty()) return kExportNoMemory;
     std::size_t accepted = 0;
     for (int i = 0; i < maps; ++i) {
         const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
@@ -217,18 +212,56 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
         if (dim < 1 || dim > kMaxMapDim) continue;
         // None is left out unsaid.
         if (accepted == kMaxMorphs) return kExportTooManyMorphs;
-        float values[kMaxMapDim];
-        const std::size_t firstMove = moveCount;
-        for (std::size_t p = 0; (p = NextWithValue(m, points, p, vertexCount, values)) < vertexCount; ++p) {
-            if (moveCount == moves.size() && !moves.Resize(GrownSize(moveCount))) return kExportNoMemory;
-            MorphMove &move = moves[moveCount++];
-            move.vertex = static_cast<uint32_t>(p);
-            for (int c = 0; c < 3; ++c) move.offset[c] = c < dim ? values[c] : 0.0f;
-            basePosition[p] = 1;
-        }
+        dims[accepted] = dim;
         // A morph that moves no point is a morph all the same.
-        ctx->morphMaps[accepted++] = MapRef{name, map, moveCount - firstMove, firstMove};
+        ctx->morphMaps[accepted++] = MapRef{name, map, 0, 0};
     }
+
+    // Every map is asked once about every point, which points join the base
+    // list (every vertex some morph moves, in vertex order) and what each
+    // displacement is: they are kept, so the host is asked once. The points
+    // are taken a run at a time, every map over one run before the next:
+    // the run's points, ours and the host's, then stay in the cache across
+    // the maps rather than being read from memory once per map.
+    Table<uint32_t> basePosition(vertexCount);  // base list position + 1; 0: not moved
+    if (vertexCount > 0 && basePosition.empty()) return kExportNoMemory;
+    Table<MorphMove> found;  // by run, then map, then vertex
+    Table<uint32_t> foundMap;
+    std::size_t foundCount = 0;
+    float values[kMaxMapDim];
+    for (std::size_t start = 0; start < vertexCount && accepted > 0; start += kPointRun) {
+        const std::size_t end = std::min(vertexCount, start + kPointRun);
+        for (std::size_t k = 0; k < accepted; ++k) {
+            m->pntVSelect(m, ctx->morphMaps[k].id);
+            for (std::size_t p = start; (p = NextWithValue(m, points, p, end, values)) < end; ++p) {
+                if (foundCount == found.size() &&
+                    (!found.Resize(GrownSize(foundCount)) || !foundMap.Resize(GrownSize(foundCount))))
+                    return kExportNoMemory;
+                MorphMove &move = found[foundCount];
+                move.vertex = static_cast<uint32_t>(p);
+                for (int c = 0; c < 3; ++c) move.offset[c] = c < dims[k] ? values[c] : 0.0f;
+                foundMap[foundCount++] = static_cast<uint32_t>(k);
+                ++ctx->morphMaps[k].points;
+                basePosition[p] = 1;
+            }
+        }
+    }
+    // Each map's displacements together, in vertex order.
+    Table<MorphMove> moves(foundCount);
+    if (foundCount > 0 && moves.empty()) return kExportNoMemory;
+    std::size_t placed = 0;
+    for (std::size_t k = 0; k < accepted; ++k) {
+        ctx->morphMaps[k].firstMove = placed;
+        placed += ctx->morphMaps[k].points;
+    }
+    {
+        Table<std::size_t> next(accepted + 1);
+        if (next.empty()) return kExportNoMemory;
+        for (std::size_t k = 0; k < accepted; ++k) next[k] = ctx->morphMaps[k].firstMove;
+        for (std::size_t j = 0; j < foundCount; ++j) moves[next[foundMap[j]]++] = found[j];
+    }
+    found.Reset();
+    foundMap.Reset();
     if (const ExportStatus ordered = OrderMorphMaps(ctx, record, &accepted)) return ordered;
     if (accepted == 0) return kExportOk;
 

@@ -363,6 +363,7 @@ void Host::ClearQueuedAnswers() {
 const std::vector<PanelRecord> &Host::Panels() const { return impl_->panels; }
 const std::vector<RequesterRecord> &Host::Requesters() const { return impl_->requesters; }
 const std::vector<Host::CommandRecord> &Host::Commands() const { return impl_->commands; }
+const std::vector<Host::ImageLoadFailure> &Host::ImageLoadFailures() const { return impl_->imageLoadFailures; }
 const std::vector<std::string> &Host::ContractViolations() const { return impl_->violations; }
 void Host::KeepCallLog(bool on) { impl_->keepCallLog = on; }
 const std::vector<Host::Call> &Host::CallLog() const { return impl_->callLog; }

@@ -213,6 +213,13 @@ public:
         int result = 0;
     };
     const std::vector<CommandRecord> &Commands() const;
+    // Images the module asked the host to load that it could not, with why
+    // (the host knows, as Modeler does: it tried).
+    struct ImageLoadFailure {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<ImageLoadFailure> &ImageLoadFailures() const;
 
     // The order of the module's calls into the host, for tests that pin it:
     // the import request's calls ("import.layer", "import.polygon", ...),

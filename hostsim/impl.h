@@ -60,6 +60,7 @@ struct Host::Impl {
     std::vector<PanelRecord> panels;
     std::vector<RequesterRecord> requesters;
     std::vector<CommandRecord> commands;
+    std::vector<Host::ImageLoadFailure> imageLoadFailures;
     std::vector<int> editSelections;
 
     // Modeler commands by name; lookup codes are 1-based indices.

@@ -268,8 +268,19 @@ public:
     }
     std::size_t count(const Key *key) const { return Locate(key) == kNone ? 0 : 1; }
     // The values of key, or null: a lookup without an iterator.
-    const FloatValues *Find(const Key *key) const {
-        const std::size_t at = Locate(key);
+    [[gnu::always_inline]] const FloatValues *Find(const Key *key) const {
+        if (const FloatValues *found = FindByNumber(key)) return found;
+        return HasStrays() ? FindStray(key) : nullptr;
+    }
+    // Find in two steps, for the host's hottest lookup: the values a key
+    // holds through its number, and, only when HasStrays(), the side table.
+    [[gnu::always_inline]] const FloatValues *FindByNumber(const Key *key) const {
+        const std::size_t at = key ? LocateByNumber(key) : kNone;
+        return at == kNone ? nullptr : &Entry(at).second;
+    }
+    bool HasStrays() const { return !strays_.empty(); }
+    const FloatValues *FindStray(const Key *key) const noexcept {
+        const std::size_t at = key ? LocateStray(key) : kNone;
         return at == kNone ? nullptr : &Entry(at).second;
     }
     FloatValues &at(const Key *key) {
@@ -314,15 +325,20 @@ private:
     // Inline for the common answers; a key of the side table takes a call.
     std::size_t Locate(const Key *key) const {
         if (!key) return kNone;
+        const std::size_t at = LocateByNumber(key);
+        return at != kNone || strays_.empty() ? at : LocateStray(key);
+    }
+    [[gnu::always_inline]] std::size_t LocateByNumber(const Key *key) const {
         const std::size_t number = key->number;
         const std::size_t page = number >> kPageBits;
         if (page < pages_.size() && pages_[page]) {
             const uint32_t slot = pages_[page][number & (kPageSize - 1)];
             if (slot && Entry(slot - 1).first == key) return slot - 1;
         }
-        return strays_.empty() ? kNone : LocateStray(key);
+        return kNone;
     }
-    std::size_t LocateStray(const Key *key) const {
+    // A hash of a pointer does not throw.
+    std::size_t LocateStray(const Key *key) const noexcept {
         auto it = strays_.find(key);
         return it == strays_.end() ? kNone : it->second;
     }

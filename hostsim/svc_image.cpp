@@ -126,10 +126,16 @@ LWImageID Load(const char *path) {
     LogCall(*impl, "image.load", [&] { return std::string(path ? path : "(null)"); });
     if (!path || !path[0]) return nullptr;
     std::FILE *file = OpenHostFile(path, "rb");
-    if (!file) return nullptr;
+    if (!file) {
+        impl->imageLoadFailures.push_back({path, "it does not open"});
+        return nullptr;
+    }
     const bool readable = IsImageFile(file);
     std::fclose(file);
-    if (!readable) return nullptr;
+    if (!readable) {
+        impl->imageLoadFailures.push_back({path, "not an image this host reads"});
+        return nullptr;
+    }
     auto image = std::make_unique<Image>();
     const std::string full = path;
     image->name = FileNameOf(full);

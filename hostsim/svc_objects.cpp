@@ -99,32 +99,67 @@ int PntVSelect(LWMeshInfo *mesh, void *vmap) {
     return vmap ? AsVMap(vmap)->dim : 0;
 }
 
-// The exporter asks every map about every point: most answers are "none".
-int ValueOf(const VMap *vmap, LWPntID id, float *values) {
-    if (!vmap || !id) return 0;
-    const FloatValues *found = vmap->values.Find(AsPoint(id));
-    if (!found) return 0;
-    // The map's whole dimension, as the host writes it.
-    const std::size_t dim = vmap->dim > 0 ? static_cast<std::size_t>(vmap->dim) : 0;
-    const std::size_t n = std::min(found->size(), dim);
-    if (values) {
-        std::copy(found->begin(), found->begin() + n, values);
-        std::fill(values + n, values + dim, 0.0f);
-    }
+// A value found: the map's whole dimension, as the host writes it. Apart,
+// so that the lookup before it stays small enough to be inlined.
+[[gnu::noinline]] int CopyValue(const VMap &vmap, const FloatValues &found, float *values) noexcept {
+    if (!values) return 1;
+    const std::size_t dim = vmap.dim > 0 ? static_cast<std::size_t>(vmap.dim) : 0;
+    const std::size_t n = std::min(found.size(), dim);
+    std::copy(found.begin(), found.begin() + n, values);
+    std::fill(values + n, values + dim, 0.0f);
     return 1;
 }
 
-int PntVGet(LWMeshInfo *mesh, LWPntID point, float *values) {
-    CheckBuffer(values, "pntVGet");
-    MeshInfoState *state = State(mesh);
+// A point of another object that shares a number with one of this object's
+// (the map keeps it aside).
+[[gnu::noinline]] int StrayValueOf(const VMap &vmap, const Point *point, float *values) noexcept {
+    const FloatValues *found = vmap.values.FindStray(point);
+    return found ? CopyValue(vmap, *found, values) : 0;
+}
+
+// The exporter asks every map about every point, millions of questions,
+// most answered "none": that answer takes no call and no stack frame.
+[[gnu::always_inline]] inline int ValueOf(const VMap *vmap, LWPntID id, float *values) {
+    if (!vmap || !id) return 0;
+    const Point *point = AsPoint(id);
+    if (const FloatValues *found = vmap->values.FindByNumber(point)) return CopyValue(*vmap, *found, values);
+    return vmap->values.HasStrays() ? StrayValueOf(*vmap, point, values) : 0;
+}
+
+inline bool Misaligned(const float *values) {
+    return reinterpret_cast<uintptr_t>(values) % alignof(float) != 0;
+}
+
+[[gnu::always_inline]] inline int PntVGetAnswer(MeshInfoState *state, LWPntID point, float *values) {
     ++state->questions;
     return ValueOf(state->selected, point, values);
 }
 
-int PntVIDGet(LWMeshInfo *mesh, LWPntID point, float *values, void *vmap) {
-    CheckBuffer(values, "pntVIDGet");
+// The breach is recorded, then the question answered as any other; apart, so
+// that the common case keeps no registers for the report.
+[[gnu::noinline]] int MisalignedPntVGet(LWMeshInfo *mesh, LWPntID point, float *values) {
+    ReportMisalignedBuffer("pntVGet");
+    return PntVGetAnswer(State(mesh), point, values);
+}
+
+int PntVGet(LWMeshInfo *mesh, LWPntID point, float *values) {
+    if (Misaligned(values)) return MisalignedPntVGet(mesh, point, values);
+    return PntVGetAnswer(State(mesh), point, values);
+}
+
+[[gnu::always_inline]] inline int PntVIDGetAnswer(LWMeshInfo *mesh, LWPntID point, float *values, void *vmap) {
     if (mesh) ++State(mesh)->questions;  // the map is named, the mesh info not needed
     return ValueOf(AsVMap(vmap), point, values);
+}
+
+[[gnu::noinline]] int MisalignedPntVIDGet(LWMeshInfo *mesh, LWPntID point, float *values, void *vmap) {
+    ReportMisalignedBuffer("pntVIDGet");
+    return PntVIDGetAnswer(mesh, point, values, vmap);
+}
+
+int PntVIDGet(LWMeshInfo *mesh, LWPntID point, float *values, void *vmap) {
+    if (Misaligned(values)) return MisalignedPntVIDGet(mesh, point, values, vmap);
+    return PntVIDGetAnswer(mesh, point, values, vmap);
 }
 
 LWID PolType(LWMeshInfo *, LWPolID id) { return id ? AsPolygon(id)->type : 0; }

@@ -1,4 +1,6 @@
 // Skins from morph maps, the skin display list and the bone groups.
+#include <algorithm>
+
 #include "tests/export/export_fixture.h"
 
 namespace exporttest {
@@ -70,6 +72,84 @@ TEST_F(MorphTest, MapsBecomeSkinsSortedByMapName) {
         for (std::size_t k = 0; k < expected[i].points.size(); ++k) {
             EXPECT_EQ(testsupport::Value(skin.points[k].index), expected[i].points[k].first);
             EXPECT_EQ(testsupport::Value(skin.points[k].offset[1]), expected[i].points[k].second);
+        }
+    }
+}
+
+// A layer of some thousands of points: every morph and weight comes back,
+// for the first and last points and those around each 1,024th among them.
+TEST_F(ExportTest, ManyPointsKeepEveryMorphAndWeight) {
+    constexpr int kPoints = 2600;
+    for (int b = 0; b < 4; ++b) Skelegon("b" + std::to_string(b))->tags[pmd::kTagBNWT] = "w" + std::to_string(b);
+    std::vector<hostsim::Point *> p;
+    for (int i = 0; i < kPoints; ++i) p.push_back(P(1, float(i % 50), float(i / 50), 0));
+    for (int i = 0; i + 2 < kPoints; i += 3) Face({p[i], p[i + 1], p[i + 2]}, "surf000");
+    // Point i: bone i % 4 alone, or with a higher one, or with two higher.
+    struct Weights {
+        int bone0, bone1, weight;
+    };
+    std::vector<Weights> expected(kPoints);
+    auto weight = [&](int bone, int i, float value) {
+        object->GetVMap(LWVMAP_WGHT, "w" + std::to_string(bone), 1)->values[p[i]] = {value};
+    };
+    for (int i = 0; i < kPoints; ++i) {
+        const int low = i % 4 == 3 ? 0 : i % 4;  // room for a higher bone
+        switch (i % 3) {
+            case 0: weight(low, i, 1.0f); expected[i] = {low, 0, 100}; break;
+            case 1: weight(3, i, 0.75f); weight(low, i, 0.25f); expected[i] = {low, 3, 25}; break;
+            default:
+                weight(low, i, 0.5f); weight(low + 1, i, 0.5f); weight(3, i, 0.5f);
+                expected[i] = {low, low + 1, 50};
+                break;
+        }
+    }
+    std::vector<int> firstMoved, secondMoved;  // vertices
+    for (int i = 1000; i <= 1100; ++i) firstMoved.push_back(i);
+    for (int i : {0, 1023, 1024, 2047, 2048, kPoints - 1}) secondMoved.push_back(i);
+    for (int i : firstMoved) object->GetVMap(LWVMAP_MORF, "1_m", 3)->values[p[i]] = {0.0f, float(i), 0.0f};
+    for (int i : secondMoved) object->GetVMap(LWVMAP_MORF, "2_n", 3)->values[p[i]] = {float(i), 0.0f, 0.0f};
+    object->GetVMap(LWVMAP_MORF, "3_e", 3)->values[P(2, 5, 5, 5)] = {1.0f, 1.0f, 1.0f};  // none of layer 1
+    std::vector<int> base(firstMoved);
+    base.insert(base.end(), secondMoved.begin(), secondMoved.end());
+    std::sort(base.begin(), base.end());
+    base.erase(std::unique(base.begin(), base.end()), base.end());
+    auto baseEntry = [&](int vertex) {
+        return static_cast<uint32_t>(std::lower_bound(base.begin(), base.end(), vertex) - base.begin());
+    };
+    for (int major : {8, 9}) {
+        SCOPED_TRACE(major);
+        host.SetHostVersion(major, 2000);
+        ASSERT_TRUE(Export());
+        ASSERT_EQ(M().vertexCount, static_cast<uint32_t>(kPoints));
+        for (int i = 0; i < kPoints; ++i) {
+            SCOPED_TRACE(i);
+            const pmd::PmdVertex &v = M().vertices[i];
+            ASSERT_EQ(testsupport::Value(v.boneIndex[0]), expected[i].bone0);
+            ASSERT_EQ(testsupport::Value(v.boneIndex[1]), expected[i].bone1);
+            ASSERT_EQ(testsupport::Value(v.boneWeight), expected[i].weight);
+        }
+        ASSERT_EQ(M().skinCount, 4u);
+        const pmd::PmdSkin *skins = M().skins;
+        ASSERT_EQ(testsupport::Value(skins[0].head.pointCount), base.size());
+        for (std::size_t k = 0; k < base.size(); ++k) {
+            EXPECT_EQ(testsupport::Value(skins[0].points[k].index), static_cast<uint32_t>(base[k]));
+            EXPECT_EQ(testsupport::Value(skins[0].points[k].offset[1]), float(base[k] / 50));
+        }
+        const struct {
+            const char *name;
+            const std::vector<int> &moved;
+            int axis;
+        } morphs[] = {{"m", firstMoved, 1}, {"n", secondMoved, 0}, {"e", {}, 0}};
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(morphs[s].name);
+            const pmd::PmdSkin &skin = skins[s + 1];
+            EXPECT_EQ(Field(skin.head.name, 20), FilledName(morphs[s].name, 20));
+            ASSERT_EQ(testsupport::Value(skin.head.pointCount), morphs[s].moved.size());
+            for (std::size_t k = 0; k < morphs[s].moved.size(); ++k) {
+                const int vertex = morphs[s].moved[k];
+                EXPECT_EQ(testsupport::Value(skin.points[k].index), baseEntry(vertex));
+                EXPECT_EQ(testsupport::Value(skin.points[k].offset[morphs[s].axis]), float(vertex));
+            }
         }
     }
 }

@@ -43,8 +43,13 @@ void ExpectSame(const NumberedValues<Point> &values, const Reference &expected,
     for (const Point *p : points) {
         auto it = expected.find(p);
         ASSERT_EQ(values.count(p), it == expected.end() ? 0u : 1u);
+        // The host's lookup: by number, then (a point of the other object
+        // with the same number) in the side table.
+        const FloatValues *found = values.Find(p);
+        ASSERT_EQ(found != nullptr, it != expected.end());
         if (it != expected.end()) {
             EXPECT_EQ(values.at(p), it->second);
+            EXPECT_EQ(*found, it->second);
         }
     }
 }

@@ -502,10 +502,28 @@ TEST_F(MeshInfoTest, VertexMapsAreObjectWide) {
     EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<void *>(weight)), 1);
     EXPECT_EQ(w, 0.5f);
     EXPECT_EQ(mesh->pntVIDGet(mesh, Id(a), &w, reinterpret_cast<void *>(weight)), 0);
+    // A point of another object holds none of this object's values, also
+    // where it has the number of one that does.
+    Object other;
+    const float far[3] = {9, 9, 9};
+    other.AddPoint(0, far);
+    const Point *twin = other.AddPoint(0, far);
+    ASSERT_EQ(twin->number, At(b)->number);
+    const LWPntID twinId = reinterpret_cast<LWPntID>(const_cast<Point *>(twin));
+    w = -1;
+    EXPECT_EQ(mesh->pntVIDGet(mesh, twinId, &w, reinterpret_cast<void *>(weight)), 0);
+    EXPECT_EQ(w, -1.0f);
+    // ... unless the map holds a value for that very point (aside, its number
+    // being taken).
+    weight->values[twin] = {0.125f};
+    EXPECT_EQ(mesh->pntVIDGet(mesh, twinId, &w, reinterpret_cast<void *>(weight)), 1);
+    EXPECT_EQ(w, 0.125f);
+    EXPECT_EQ(mesh->pntVIDGet(mesh, Id(b), &w, reinterpret_cast<void *>(weight)), 1);
+    EXPECT_EQ(w, 0.5f);
     // Every value asked for counts, answered or not, once the mesh info is gone.
     const uint64_t before = host.VertexMapQuestions();
     mesh->destroy(mesh);
-    EXPECT_EQ(host.VertexMapQuestions(), before + 4);
+    EXPECT_EQ(host.VertexMapQuestions(), before + 7);
 }
 
 // The host's own normals: polygon normals over all corners (Newell), point
@@ -1208,7 +1226,11 @@ TEST(ImageServices, LoadNamesTheImageAfterItsFile) {
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(images->name(a), "hair.png");
     EXPECT_STREQ(images->filename(a, 0), path.c_str());
+    EXPECT_TRUE(host.ImageLoadFailures().empty());
     EXPECT_EQ(images->load((dir.path() + "/missing.png").c_str()), nullptr);
+    ASSERT_EQ(host.ImageLoadFailures().size(), 1u);
+    EXPECT_EQ(host.ImageLoadFailures()[0].path, dir.path() + "/missing.png");
+    EXPECT_EQ(host.ImageLoadFailures()[0].reason, "it does not open");
     LWImageID b = images->load((dir.path() + "/hair.png").c_str());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(images->first(), a);
@@ -1286,8 +1308,15 @@ TEST(ImageServices, OnlyImagesLoad) {
         const std::string path = dir.File("image");
         ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));
         const std::size_t before = host.scene().images.size();
+        const std::size_t failures = host.ImageLoadFailures().size();
         EXPECT_EQ(images->load(path.c_str()) != nullptr, c.loads);
         EXPECT_EQ(host.scene().images.size(), before + (c.loads ? 1 : 0));
+        // The host knows which loads it could not do, and why.
+        ASSERT_EQ(host.ImageLoadFailures().size(), failures + (c.loads ? 0 : 1));
+        if (!c.loads) {
+            EXPECT_EQ(host.ImageLoadFailures().back().path, path);
+            EXPECT_EQ(host.ImageLoadFailures().back().reason, "not an image this host reads");
+        }
     }
 }
 

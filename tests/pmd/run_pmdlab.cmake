@@ -2,6 +2,7 @@
 # exit status, its output and, if asked, the bytes of two files.
 #   -DPMDLAB=exe [-DEMULATOR=wine] -DARGS=a|b|c -DEXPECT_CODE=n
 #   [-DEXPECT_OUT=text|text] [-DEXPECT_ERR=text|text] (each piece must appear)
+#   [-DREJECT_OUT=text|text] (no piece may appear in stdout)
 #   [-DSAME_FILES=a|b] (same bytes) [-DPREFIX_OF=a|b] (b is a shorter start of a)
 string(REPLACE "|" ";" args "${ARGS}")
 execute_process(COMMAND ${EMULATOR} ${PMDLAB} ${args}
@@ -27,6 +28,15 @@ foreach(kind OUT ERR)
     endforeach()
   endif()
 endforeach()
+if(DEFINED REJECT_OUT)
+  string(REPLACE "|" ";" unwanted "${REJECT_OUT}")
+  foreach(piece IN LISTS unwanted)
+    string(FIND "${out}" "${piece}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "pmdlab ${ARGS}: stdout has \"${piece}\":\n${out}")
+    endif()
+  endforeach()
+endif()
 if(DEFINED SAME_FILES)
   string(REPLACE "|" ";" files "${SAME_FILES}")
   list(GET files 0 a)

@@ -11,6 +11,13 @@
 #include "tests/support/test_support.h"
 #include "tests/xload/x_samples.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char **environ;
+#endif
+
 namespace {
 
 using hostsim::ControlValue;
@@ -588,8 +595,45 @@ TEST_F(XLoaderTest, MissingServicesAndRefusedEdits) {
     EXPECT_EQ(Polygons().size(), 2u);
 }
 
+// The bytes a whole pmdlab process read (its /proc/PID/io once it has
+// ended, before it is reaped), its output dropped; -1 when they cannot be
+// counted or the run failed.
+long long PmdlabReads(const std::vector<std::string> &args) {
+#if defined(_WIN32)
+    (void)args;
+    return -1;
+#else
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv{const_cast<char *>(PMDLAB)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, PMDLAB, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    long long bytes = -1;
+    siginfo_t info{};
+    if (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) == 0 && info.si_code == CLD_EXITED && info.si_status == 0) {
+        const std::string io = "/proc/" + std::to_string(pid) + "/io";
+        if (std::FILE *file = std::fopen(io.c_str(), "r")) {
+            char line[128];
+            while (std::fgets(line, sizeof line, file))
+                if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
+            std::fclose(file);
+        }
+    }
+    waitpid(pid, nullptr, 0);
+    return bytes;
+#endif
+}
+
 // The command reads its file once: no block twice (a seek to the end, for
-// one, reads the last block before the reading starts from the top).
+// one, reads the last block before the reading starts from the top); and
+// pmdlab xload, the whole process, reads it once too: its report is what
+// the host saw.
 TEST(XLoaderReads, ItsFileOnce) {
     if (testsupport::BytesReadByProcess() < 0) GTEST_SKIP() << "SKIP: /proc/self/io is not there to count the bytes read";
     hostsim::Host host;
@@ -612,6 +656,19 @@ TEST(XLoaderReads, ItsFileOnce) {
     ASSERT_TRUE(host.scene().Current());
     EXPECT_GE(read, static_cast<long long>(text.size()));
     EXPECT_LT(read, static_cast<long long>(text.size()) + 1024) << "some of it was read twice";
+
+    // What any run reads besides the file (the program, its libraries, the
+    // module) is what it reads for a file of one polygon, less that file.
+    const std::string one = "xof 0302txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n";
+    const std::string small = dir.File("one.x");
+    ASSERT_TRUE(testsupport::WriteFileBytes(small, std::vector<unsigned char>(one.begin(), one.end())));
+    const long long base = PmdlabReads({"xload", small});
+    const long long whole = PmdlabReads({"xload", path});
+    ASSERT_GE(base, 0) << "pmdlab xload failed or its reads could not be counted";
+    ASSERT_GE(whole, 0) << "pmdlab xload failed or its reads could not be counted";
+    const long long more = static_cast<long long>(text.size() - one.size());
+    EXPECT_GE(whole - base, more);
+    EXPECT_LT(whole - base, more + 1024) << "pmdlab read the file besides the command";
 }
 
 }  // namespace

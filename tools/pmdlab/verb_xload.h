@@ -16,10 +16,13 @@ struct XLoadRequest {
     bool json = false;
 };
 
-// A file that cannot be read, or that the reader or the command refuses, is
-// reported on err (the command itself never says why) and gives exit status
-// 2; a run that makes no object otherwise gives 1. Else prints the new
-// object and the message boxes and returns 0.
+// Prints what the host saw of the command: the new object, the message
+// boxes, the surfaces left without the image their texture named and the
+// image loads the host could not do; returns 0. The file is read once, by
+// the command. A file that cannot be opened, or of which the command makes
+// no object, is reported on err and gives exit status 2 (the command says
+// why only of binary and compressed files); a broken contract or a failed
+// activation gives 1.
 int RunXLoad(const XLoadRequest &request, std::ostream &out, std::ostream &err);
 
 }  // namespace pmdlab
