@@ -333,7 +333,7 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
     Table<uint16_t> display(kMaxListed);
     if (display.empty()) return kExportNoMemory;
     std::size_t count = 0;
-    for (int layer = header + 1; layer < ctx->layerCount && count < kMaxListed; ++layer) {
+    for (int layer = header + 1; layer < ctx->layerCount; ++layer) {
         const char *name = LayerNameAt(ctx, layer);
         if (!name) continue;
         if (IsGroupHeader(name)) break;
@@ -344,7 +344,9 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
         for (uint16_t s = 1; s < model->skinCount; ++s) {
             const PmdSkinHead &skin = model->skins[s].head;
             if (skin.type == type && cut.Names(skin.name)) {
-                display[count++] = s;
+                // Past the list's room it is counted, for the closing message.
+                if (count < kMaxListed) display[count++] = s;
+                else ++ctx->unlistedMorphs;
                 break;
             }
         }
@@ -420,7 +422,10 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
         if (!name) continue;
         if (IsGroupHeader(name)) {
             ++group;
-            if (group > groupCount) break;  // the format holds 255 groups
+            if (group > groupCount) {  // the format holds 255 groups
+                ++ctx->unlistedGroups;
+                continue;
+            }
             char *field = groups[group - 1].name;
             std::memset(field, 0xFD, sizeof groups[group - 1].name);
             const char *text = name + 2;
@@ -442,6 +447,10 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
         const CutName cut(name);
         const std::size_t length = FieldLength(cut.text, kNameWidth);
         if (const NameKey *bone = FindNameKey(bones.data(), bones.size(), cut.text, length, 0)) {
+            if (group > groupCount) {
+                ++ctx->unlistedGroupBones;
+                continue;
+            }
             display[entries].bone = static_cast<uint16_t>(bone->index);
             display[entries].group = static_cast<uint8_t>(group);
             ++entries;

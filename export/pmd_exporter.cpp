@@ -212,7 +212,7 @@ ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
 
 // "Done.", and what the file could not keep of the physics.
 constexpr std::size_t kDoneTextSize = 768;
-void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
+void DoneText(const ExportContext &ctx, bool pmdLists, char (&text)[kDoneTextSize]) {
     int at = std::snprintf(text, sizeof text, "Done.");
     if (ctx.followedBodies > 0)
         at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
@@ -227,11 +227,21 @@ void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
                             ctx.unattachedBodies == 1 ? "body" : "bodies",
                             ctx.unattachedBodies == 1 ? "its bone is" : "their bones are");
     if (ctx.droppedJoints > 0)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                            " %u %s left out (a rigid body of %s is gone).",
+                            static_cast<unsigned>(ctx.droppedJoints),
+                            ctx.droppedJoints == 1 ? "joint" : "joints",
+                            ctx.droppedJoints == 1 ? "it" : "each");
+    // Said by PMD_Exporter only: a PMX model's frames keep what lies past the lists' room.
+    if (pmdLists && ctx.unlistedMorphs > 0)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                            " %u morph display %s left out (the list holds 255).",
+                            static_cast<unsigned>(ctx.unlistedMorphs), ctx.unlistedMorphs == 1 ? "entry" : "entries");
+    if (pmdLists && ctx.unlistedGroups > 0)
         std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
-                      " %u %s left out (a rigid body of %s is gone).",
-                      static_cast<unsigned>(ctx.droppedJoints),
-                      ctx.droppedJoints == 1 ? "joint" : "joints",
-                      ctx.droppedJoints == 1 ? "it" : "each");
+                      " %u bone %s left out with %u %s (a PMD file holds 255 groups).",
+                      static_cast<unsigned>(ctx.unlistedGroups), ctx.unlistedGroups == 1 ? "group" : "groups",
+                      static_cast<unsigned>(ctx.unlistedGroupBones), ctx.unlistedGroupBones == 1 ? "bone" : "bones");
     const std::size_t used = std::strlen(text);
     AppendPmxLosses(ctx, text + used, sizeof text - used);
 }
@@ -284,7 +294,7 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
                                    : PmdWriteFile(fullName, &header, &owner.model) == 0 ? 0 : 1;
     if (written == 0) {
         char done[kDoneTextSize];
-        DoneText(ctx, done);
+        DoneText(ctx, !format.pmx, done);
         if (messages) messages->info(format.doneTitle, done);
     } else if (written < 0) {
         Fail(messages, kNoMemory);

@@ -149,6 +149,44 @@ TEST_F(ModelLimitsTest, DisplayFramesTakeTheLayersThereAre) {
     }
 }
 
+// PMD lists hold 255 morph display entries and 255 bone groups: what lies
+// past them PMD_Exporter says it left out; PMX_Exporter keeps the frames.
+TEST_F(ModelLimitsTest, PmdExportSaysWhatItsListsHaveNoRoomFor) {
+    struct Case {
+        uint32_t morphEntries, boneFrames;  // beyond the sample's one of each
+        const char *said;                   // "": nothing about the lists
+    } cases[] = {
+        {254, 254, ""},
+        {255, 254, " 1 morph display entry left out (the list holds 255)."},
+        {300, 256, " 46 morph display entries left out (the list holds 255). 2 bone groups left out with 2 bones"
+                   " (a PMD file holds 255 groups)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.morphEntries) + " " + std::to_string(c.boneFrames));
+        pmx::Model m = LongFrames(0, c.morphEntries, 0);
+        for (uint32_t f = 0; f < c.boneFrames; ++f) {
+            pmx::DisplayFrame frame;
+            frame.name = "g" + std::to_string(f);
+            frame.elements = {{0, 2}};
+            m.frames.push_back(frame);
+        }
+        const std::vector<unsigned char> bytes = Bytes(m);
+        ASSERT_EQ(Load("lists.pmx", bytes).result, LWOBJIM_OK);
+        const std::string pmdOut = dir_.File("lists.pmd");
+        const std::string done = Export("PMD_Exporter", pmdOut).second;
+        const std::string lists = done.substr(0, done.find(" Not kept in PMD"));
+        EXPECT_EQ(lists, "Done." + std::string(c.said));
+        testsupport::PmdDocument pmd;
+        ASSERT_TRUE(pmd.Read(pmdOut));
+        EXPECT_EQ(pmd.model.skinDisplayCount, std::min(255u, 1 + c.morphEntries));
+        EXPECT_EQ(pmd.model.boneGroupCount, std::min(255u, 1 + c.boneFrames));
+        EXPECT_EQ(pmd.model.boneDisplayCount, 2 + std::min(254u, c.boneFrames));
+        const std::string pmxOut = dir_.File("lists.pmx.out");
+        EXPECT_EQ(Export("PMX_Exporter", pmxOut).second, "Done.");
+        EXPECT_TRUE(testsupport::ReadFileBytes(pmxOut) == bytes) << "the frames did not come back";
+    }
+}
+
 // A PMD bone display list is counted in 32 bits: past the layers there are
 // it is refused; the extension layer, when the file has one, takes the last.
 TEST_F(ModelLimitsTest, APmdBoneDisplayListTakesTheLayersThereAre) {
