@@ -77,6 +77,10 @@ struct ExportContext {
     uint32_t followedBodies;          // rigid bodies moved to the nearest bone above theirs
     uint32_t droppedJoints;           // joints whose rigid body is gone
     uint32_t pmxLost[kLostKinds];     // PMD_Exporter of a PMX model: what it could not keep
+    // What the PMD lists have no room for (255 entries each), for the closing message.
+    uint32_t unlistedMorphs;          // morph display layers past the 255th
+    uint32_t unlistedGroups;          // bone groups past the 255th
+    uint32_t unlistedGroupBones;      // the bone layers of those groups
     // PMX_Exporter: every bone's weight above 0 of every point, by the maps
     // of dimension 1, besides the two lowest bones PMD keeps.
     bool allWeights;
@@ -89,6 +93,7 @@ enum ExportStatus {
     kExportOk = 0,
     kExportStop = 1,       // end without writing and without a message
     kExportNoMemory = -1,  // end without writing, with the allocation error box
+    kExportTooManyMorphs = 2,  // end without writing, with the morph-count warning
 };
 
 // Bones and IK chains from layer 2, or the two default bones.

@@ -110,27 +110,39 @@ bool ReadMorphRecord(ExportContext *ctx, Table<MorphRecordEntry> *entries) {
 // Morphs in the order of the file the object came from; those made since
 // after them, by name. A morph of the file that moves no point has no map
 // once the object went through a file: it comes back from the record.
-bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, std::size_t *accepted) {
+ExportStatus OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, std::size_t *accepted) {
     const std::size_t found = *accepted;
     Table<std::size_t> rank(found);
-    if (found > 0 && rank.empty()) return false;
+    if (found > 0 && rank.empty()) return kExportNoMemory;
     Table<uint8_t> present(record.size());
-    if (record.size() > 0 && present.empty()) return false;
+    if (record.size() > 0 && present.empty()) return kExportNoMemory;
+    // The record by name, so that each map finds its first entry at once
+    // (a model can have tens of thousands of morphs).
+    Table<std::size_t> byName(record.size());
+    if (record.size() > 0 && byName.empty()) return kExportNoMemory;
+    for (std::size_t r = 0; r < record.size(); ++r) byName[r] = r;
+    std::sort(byName.begin(), byName.end(), [&](std::size_t x, std::size_t y) {
+        const int order = std::strcmp(record[x].name, record[y].name);
+        return order != 0 ? order < 0 : x < y;
+    });
     for (std::size_t i = 0; i < found; ++i) {
+        const char *name = ctx->morphMaps[i].name;
+        const std::size_t *first = std::lower_bound(byName.begin(), byName.end(), name,
+            [&](std::size_t r, const char *text) { return std::strcmp(record[r].name, text) < 0; });
         rank[i] = SIZE_MAX;
-        for (std::size_t r = 0; r < record.size() && rank[i] == SIZE_MAX; ++r)
-            if (std::strcmp(record[r].name, ctx->morphMaps[i].name) == 0) {
-                rank[i] = r;
-                present[r] = 1;
-            }
+        if (first != byName.end() && std::strcmp(record[*first].name, name) == 0) {
+            rank[i] = *first;
+            present[*first] = 1;
+        }
     }
     Table<std::size_t> order(found + record.size());
-    if (order.empty() && found + record.size() > 0) return false;
+    if (order.empty() && found + record.size() > 0) return kExportNoMemory;
     std::size_t n = 0;
     for (std::size_t i = 0; i < found; ++i) order[n++] = i;
     // A record entry stands for itself: found + its position.
-    for (std::size_t r = 0; r < record.size() && *accepted < kMaxMorphs; ++r)
+    for (std::size_t r = 0; r < record.size(); ++r)
         if (record[r].empty && !present[r] && HasMorphPrefix(record[r].name)) {
+            if (*accepted == kMaxMorphs) return kExportTooManyMorphs;
             order[n++] = found + r;
             present[r] = 1;
             ++*accepted;
@@ -142,11 +154,11 @@ bool OrderMorphMaps(ExportContext *ctx, const Table<MorphRecordEntry> &record, s
         return std::strcmp(nameOf(x), nameOf(y)) < 0;
     });
     Table<MapRef> sorted(n);
-    if (n > 0 && sorted.empty()) return false;
+    if (n > 0 && sorted.empty()) return kExportNoMemory;
     for (std::size_t k = 0; k < n; ++k)
         sorted[k] = order[k] < found ? ctx->morphMaps[order[k]] : MapRef{record[order[k] - found].name, nullptr};
     for (std::size_t k = 0; k < n; ++k) ctx->morphMaps[k] = sorted[k];
-    return true;
+    return kExportOk;
 }
 
 // The file's order of the bone display list ("PMDD"), while the entries
@@ -191,13 +203,15 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     Table<int> dims(static_cast<std::size_t>(maps) + 1);
     if (dims.empty()) return kExportNoMemory;
     std::size_t accepted = 0;
-    for (int i = 0; i < maps && accepted < kMaxMorphs; ++i) {
+    for (int i = 0; i < maps; ++i) {
         const char *name = ctx->objects->vmapName(LWVMAP_MORF, i);
         if (!HasMorphPrefix(name)) continue;
         void *const map = m->pntVLookup(m, LWVMAP_MORF, name);
         if (!map) continue;
         const int dim = m->pntVSelect(m, map);
         if (dim < 1 || dim > kMaxMapDim) continue;
+        // None is left out unsaid.
+        if (accepted == kMaxMorphs) return kExportTooManyMorphs;
         dims[accepted] = dim;
         // A morph that moves no point is a morph all the same.
         ctx->morphMaps[accepted++] = MapRef{name, map, 0, 0};
@@ -248,7 +262,7 @@ ExportStatus ExportCollectMorphs(ExportContext *ctx, PmdModel *model) {
     }
     found.Reset();
     foundMap.Reset();
-    if (!OrderMorphMaps(ctx, record, &accepted)) return kExportNoMemory;
+    if (const ExportStatus ordered = OrderMorphMaps(ctx, record, &accepted)) return ordered;
     if (accepted == 0) return kExportOk;
 
     Table<uint32_t> base(vertexCount);
@@ -319,7 +333,7 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
     Table<uint16_t> display(kMaxListed);
     if (display.empty()) return kExportNoMemory;
     std::size_t count = 0;
-    for (int layer = header + 1; layer < ctx->layerCount && count < kMaxListed; ++layer) {
+    for (int layer = header + 1; layer < ctx->layerCount; ++layer) {
         const char *name = LayerNameAt(ctx, layer);
         if (!name) continue;
         if (IsGroupHeader(name)) break;
@@ -330,7 +344,9 @@ ExportStatus ExportCollectSkinDisplay(ExportContext *ctx, PmdModel *model) {
         for (uint16_t s = 1; s < model->skinCount; ++s) {
             const PmdSkinHead &skin = model->skins[s].head;
             if (skin.type == type && cut.Names(skin.name)) {
-                display[count++] = s;
+                // Past the list's room it is counted, for the closing message.
+                if (count < kMaxListed) display[count++] = s;
+                else ++ctx->unlistedMorphs;
                 break;
             }
         }
@@ -406,7 +422,10 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
         if (!name) continue;
         if (IsGroupHeader(name)) {
             ++group;
-            if (group > groupCount) break;  // the format holds 255 groups
+            if (group > groupCount) {  // the format holds 255 groups
+                ++ctx->unlistedGroups;
+                continue;
+            }
             char *field = groups[group - 1].name;
             std::memset(field, 0xFD, sizeof groups[group - 1].name);
             const char *text = name + 2;
@@ -428,6 +447,10 @@ ExportStatus ExportCollectBoneGroups(ExportContext *ctx, PmdModel *model) {
         const CutName cut(name);
         const std::size_t length = FieldLength(cut.text, kNameWidth);
         if (const NameKey *bone = FindNameKey(bones.data(), bones.size(), cut.text, length, 0)) {
+            if (group > groupCount) {
+                ++ctx->unlistedGroupBones;
+                continue;
+            }
             display[entries].bone = static_cast<uint16_t>(bone->index);
             display[entries].group = static_cast<uint8_t>(group);
             ++entries;

@@ -27,6 +27,9 @@ const char kTooManyPoints[] =  // 頂点数が65536を超えています
 const char kTooManyBones[] =  // ボーン数が65535を超えています
     "\x83\x7b\x81\x5b\x83\x93\x90\x94\x82\xaa" "65535" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2"
     "\x82\xdc\x82\xb7";
+const char kTooManyMorphs[] =  // 表情数が65534を超えています
+    "\x95\x5c\x8f\xee\x90\x94\x82\xaa" "65534" "\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc"
+    "\x82\xb7";
 const char kPathTooLong[] =  // 保存先のパスが長すぎます
     "\x95\xdb\x91\xb6\x90\xe6\x82\xcc\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc"
     "\x82\xb7";
@@ -209,7 +212,7 @@ ExportStatus CollectModel(ExportContext *ctx, PmdModel *model) {
 
 // "Done.", and what the file could not keep of the physics.
 constexpr std::size_t kDoneTextSize = 768;
-void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
+void DoneText(const ExportContext &ctx, bool pmdLists, char (&text)[kDoneTextSize]) {
     int at = std::snprintf(text, sizeof text, "Done.");
     if (ctx.followedBodies > 0)
         at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
@@ -224,11 +227,21 @@ void DoneText(const ExportContext &ctx, char (&text)[kDoneTextSize]) {
                             ctx.unattachedBodies == 1 ? "body" : "bodies",
                             ctx.unattachedBodies == 1 ? "its bone is" : "their bones are");
     if (ctx.droppedJoints > 0)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                            " %u %s left out (a rigid body of %s is gone).",
+                            static_cast<unsigned>(ctx.droppedJoints),
+                            ctx.droppedJoints == 1 ? "joint" : "joints",
+                            ctx.droppedJoints == 1 ? "it" : "each");
+    // Said by PMD_Exporter only: a PMX model's frames keep what lies past the lists' room.
+    if (pmdLists && ctx.unlistedMorphs > 0)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
+                            " %u morph display %s left out (the list holds 255).",
+                            static_cast<unsigned>(ctx.unlistedMorphs), ctx.unlistedMorphs == 1 ? "entry" : "entries");
+    if (pmdLists && ctx.unlistedGroups > 0)
         std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at),
-                      " %u %s left out (a rigid body of %s is gone).",
-                      static_cast<unsigned>(ctx.droppedJoints),
-                      ctx.droppedJoints == 1 ? "joint" : "joints",
-                      ctx.droppedJoints == 1 ? "it" : "each");
+                      " %u bone %s left out with %u %s (a PMD file holds 255 groups).",
+                      static_cast<unsigned>(ctx.unlistedGroups), ctx.unlistedGroups == 1 ? "group" : "groups",
+                      static_cast<unsigned>(ctx.unlistedGroupBones), ctx.unlistedGroupBones == 1 ? "bone" : "bones");
     const std::size_t used = std::strlen(text);
     AppendPmxLosses(ctx, text + used, sizeof text - used);
 }
@@ -271,13 +284,17 @@ int RunExporter(GlobalFunc *global, const ExportFormat &format) {
         Fail(messages, kNoMemory);
         return AFUNC_OK;
     }
+    if (status == kExportTooManyMorphs) {
+        Warn(messages, kTooManyMorphs);
+        return AFUNC_OK;
+    }
     if (status != kExportOk) return AFUNC_OK;
 
     const int written = format.pmx ? ExportWritePmx(&ctx, header, owner.model, fullName)
                                    : PmdWriteFile(fullName, &header, &owner.model) == 0 ? 0 : 1;
     if (written == 0) {
         char done[kDoneTextSize];
-        DoneText(ctx, done);
+        DoneText(ctx, !format.pmx, done);
         if (messages) messages->info(format.doneTitle, done);
     } else if (written < 0) {
         Fail(messages, kNoMemory);

@@ -578,6 +578,11 @@ private:
         for (uint16_t s = 1; s < pmd_.skinCount && s - 1u < ctx_->morphMaps.size(); ++s)
             mapOf[s] = ctx_->morphMaps[s - 1].name ? ctx_->morphMaps[s - 1].name : "";
         std::vector<bool> claimed(pmd_.skinCount);
+        // The skins by map name, so that each record finds its own at once.
+        skinsByMap_.clear();
+        for (uint16_t s = 1; s < pmd_.skinCount; ++s) skinsByMap_.push_back(s);
+        std::sort(skinsByMap_.begin(), skinsByMap_.end(),
+                  [&](uint16_t x, uint16_t y) { return std::tie(mapOf[x], x) < std::tie(mapOf[y], y); });
         // Kept morphs, in their order; a record whose map is gone is dropped
         // and the morphs that name others follow the new places.
         std::vector<const Tags *> kept;
@@ -646,11 +651,13 @@ private:
                      std::vector<bool> &claimed, LWMeshInfo *mesh, pmx::Morph *morph) {
         switch (morph->type) {
         case pmx::kVertexMorph:
-            for (uint16_t s = 1; s < pmd_.skinCount; ++s)
-                if (!claimed[s] && mapOf[s] == map) {
-                    claimed[s] = true;
-                    claimedSkin_ = s;
-                    SkinOffsets(s, morph);
+            for (auto at = std::lower_bound(skinsByMap_.begin(), skinsByMap_.end(), map,
+                                            [&](uint16_t s, const std::string &name) { return mapOf[s] < name; });
+                 at != skinsByMap_.end() && mapOf[*at] == map; ++at)
+                if (!claimed[*at]) {
+                    claimed[*at] = true;
+                    claimedSkin_ = *at;
+                    SkinOffsets(*at, morph);
                     return true;
                 }
             return false;  // its map is gone
@@ -958,6 +965,7 @@ private:
     std::map<std::tuple<char, std::string, uint32_t>, std::string> english_;
     std::vector<int32_t> skinMorph_;  // the PMX morph of each skin
     int32_t claimedSkin_ = -1;
+    std::vector<uint16_t> skinsByMap_;  // skins 1.. by map name, then place
     bool keptHeader_ = false;
 };
 

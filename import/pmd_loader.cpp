@@ -2,6 +2,7 @@
 // builds the object through the import request.
 #include "import/import_context.h"
 #include "import/loader_checks.h"
+#include "import/loader_limits.h"
 #include "objconv/morph_record.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
@@ -41,6 +42,12 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     const std::size_t failureRoom = PmdFailureRoom(request);
     const int read = PmdReadFile(request, &header, &owner.model);
     if (read != 0) return AFUNC_OK;
+    char tooLarge[kLimitTextSize];
+    if (!PmdFitsObject(owner.model, tooLarge)) {
+        request->result = LWOBJIM_FAILED;
+        PmdSetFailureText(request, failureRoom, tooLarge);
+        return AFUNC_OK;
+    }
 
     ImportContext ctx;
     ctx.request = request;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "import/loader_checks.h"
+#include "import/loader_limits.h"
 #include "import/pmx_import.h"
 #include "module/activation_guard.h"
 #include "module/servers.h"
@@ -67,6 +68,13 @@ int Import(GlobalFunc *global, LWObjectImport *request) {
     ctx.colourTags = colourTags;
     std::string closing;
     try {
+        // A model the object cannot carry is refused before anything is made.
+        char tooLarge[kLimitTextSize];
+        if (!PmxFitsObject(model, tooLarge)) {
+            request->result = LWOBJIM_FAILED;
+            PmdSetFailureText(request, failureRoom, tooLarge);
+            return AFUNC_OK;
+        }
         // Everything the stages index by is taken before the first host call.
         PrepareNames(ctx);
         DefinePmxSurfaces(ctx);

@@ -172,10 +172,19 @@ TEST_F(PmxBigExportTest, APmdChainPastASignedIndexConvertsWithItsParents) {
 
 // More bones than the object's bone tags number (16 bits, as PMD's): both
 // exporters refuse with the bone message rather than write bones cut short.
+// (The PMX loader refuses such a file; skelegons drawn in Modeler can be
+// that many.)
 TEST_F(PmxBigExportTest, MoreBonesThanTheBoneTagsNumberAreRefused) {
-    const std::string in = dir_.File("too_many_bones.pmx");
-    ASSERT_TRUE(testsupport::WriteFileBytes(in, Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65536 + 4))));
-    ASSERT_TRUE(Load(in));
+    hostsim::Object *object = host_.scene().NewObject("bones");
+    object->LayerAt(0).name = "Model";
+    object->LayerAt(0).hasName = true;
+    object->LayerAt(3).name = testsupport::Sjis(u8"--表情");
+    object->LayerAt(3).hasName = true;
+    for (uint32_t b = 0; b < 65536 + 4; ++b) {
+        const float head[3] = {static_cast<float>(b % 300), static_cast<float>(b / 300), 0.0f};
+        const float tip[3] = {head[0], head[1], 0.5f};
+        object->AddPolygon(2, LWPOLTYPE_BONE, {object->AddPoint(2, head), object->AddPoint(2, tip)});
+    }
     for (const char *command : {"PMX_Exporter", "PMD_Exporter"}) {
         SCOPED_TRACE(command);
         const std::string out = dir_.File(std::string(command) + ".out");
