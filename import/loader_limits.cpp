@@ -48,6 +48,18 @@ bool PmdFitsObject(const PmdModel &m, char (&text)[kLimitTextSize]) {
 
 bool PmxFitsObject(const pmx::Model &m, char (&text)[kLimitTextSize]) {
     if (TooManyBones(m.bones.size(), text)) return false;
+    // An IK chain as the bone tags hold it: links that name a bone, 255 at most.
+    for (std::size_t b = 0; b < m.bones.size(); ++b) {
+        if (!(m.bones[b].flags & pmx::kIk)) continue;
+        std::size_t links = 0;
+        for (const pmx::IkLink &link : m.bones[b].ikLinks)
+            links += link.bone >= 0 && static_cast<std::size_t>(link.bone) < m.bones.size();
+        if (links <= kObjectMaxIkLinks) continue;
+        std::snprintf(text, sizeof text, "bone %lu has %lu IK links: an object holds at most %lu",
+                      static_cast<unsigned long>(b), static_cast<unsigned long>(links),
+                      static_cast<unsigned long>(kObjectMaxIkLinks));
+        return false;
+    }
     const PmdFrameView view = PmdViewOfFrames(m.frames, m.bones.size(), m.morphs);
     int64_t layers = kLayerFirstMarker + static_cast<int64_t>(view.morphs.size());
     for (const PmdFrameView::Group &group : view.groups) layers += 1 + static_cast<int64_t>(group.bones.size());

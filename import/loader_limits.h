@@ -14,6 +14,8 @@ namespace pmd {
 
 // The skelegons' bone tags number bones in 16 bits, 0xFFFF for none.
 constexpr std::size_t kObjectMaxBones = 65535;
+// An IK bone's chain tag counts its links in 8 bits.
+constexpr std::size_t kObjectMaxIkLinks = 255;
 // Layer numbers reach the host in 16 bits (signed).
 constexpr int64_t kObjectMaxLayers = INT16_MAX + 1;
 

@@ -242,6 +242,34 @@ TEST_F(ModelLimitsTest, PmxBonesPastTheBoneTagsAreRefused) {
                   "65536 bones: an object holds at most 65535");
 }
 
+// An IK bone's chain tag counts 255 links: a chain of that many loads and
+// comes back whole; one link more is refused.
+TEST_F(ModelLimitsTest, IkChainsPastTheChainTagAreRefused) {
+    for (const uint32_t links : {255u, 256u}) {
+        SCOPED_TRACE(links);
+        pmx::Model m = pmxsamples::GrowBones(pmxsamples::SmallModel(), links + 10);
+        pmx::Bone &ik = m.bones.back();
+        ik.ikLinks.clear();
+        for (uint32_t k = 0; k < links; ++k) {
+            pmx::IkLink link{};
+            link.bone = static_cast<int32_t>(m.bones.size() - 2 - k);
+            ik.ikLinks.push_back(link);
+        }
+        pmx::StandardLayout(&m);
+        const std::vector<unsigned char> bytes = Bytes(m);
+        const hostsim::ImportOutcome out = Load("ik.pmx", bytes);
+        if (links > 255) {
+            ExpectRefused(out, "bone " + std::to_string(m.bones.size() - 1) +
+                                   " has 256 IK links: an object holds at most 255");
+            continue;
+        }
+        ASSERT_EQ(out.result, LWOBJIM_OK) << out.failure;
+        const std::string pmxOut = dir_.File("ik_out.pmx");
+        EXPECT_EQ(Export("PMX_Exporter", pmxOut).second, "Done.");
+        EXPECT_TRUE(testsupport::ReadFileBytes(pmxOut) == bytes) << "the chain did not come back";
+    }
+}
+
 // The object holds any number of morph maps, a PMD file 65,534 morphs and
 // the export's collection as many: past that both exporters refuse with the
 // morph message and write nothing, rather than leave morphs out.
