@@ -44,7 +44,9 @@ const std::string &Generated() { return TheFiles().generated; }
 const std::string &Real() { return TheFiles().real; }
 
 using benchdata::FileSize;
+using benchdata::ReadPlain;
 using benchdata::Ready;
+using benchdata::WritePlain;
 
 // One read with the module's reader; false when it fails.
 bool ReadWithReader(const std::string &path) {
@@ -60,18 +62,6 @@ bool ReadWithReader(const std::string &path) {
     benchmark::DoNotOptimize(model.vertices);
     pmd::PmdFreeModel(&model);
     return true;
-}
-
-// The whole file into a buffer of its size with one fread.
-bool ReadPlain(const std::string &path, long size) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    void *buffer = std::malloc(static_cast<std::size_t>(size));
-    const std::size_t got = buffer ? std::fread(buffer, 1, static_cast<std::size_t>(size), f) : 0;
-    benchmark::DoNotOptimize(buffer);
-    std::free(buffer);
-    std::fclose(f);
-    return got == static_cast<std::size_t>(size);
 }
 
 void PmdRead(benchmark::State &state, PathOf pathOf) {
@@ -132,13 +122,6 @@ struct LoadedModel {
     }
     ~LoadedModel() { pmd::PmdFreeModel(&model); }
 };
-
-// The same bytes out of one buffer with one fwrite.
-bool WritePlain(const std::string &out, const std::vector<unsigned char> &bytes) {
-    std::FILE *f = std::fopen(out.c_str(), "wb");
-    const std::size_t put = f ? std::fwrite(bytes.data(), 1, bytes.size(), f) : 0;
-    return f && std::fclose(f) == 0 && put == bytes.size();
-}
 
 void PmdWrite(benchmark::State &state, PathOf pathOf) {
     const std::string &path = pathOf();

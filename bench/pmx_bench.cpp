@@ -134,7 +134,9 @@ const std::string &Generated() { return TheFiles().generated; }
 const std::string &Real() { return TheFiles().real; }
 
 using benchdata::FileSize;
+using benchdata::ReadPlain;
 using benchdata::Ready;
+using benchdata::WritePlain;
 
 // One read with the reader into a model destroyed after it; false when it fails.
 bool ReadWithReader(const std::string &path) {
@@ -142,18 +144,6 @@ bool ReadWithReader(const std::string &path) {
     if (pmx::ReadPmxFile(path.c_str(), &model, nullptr) != pmx::ReadStatus::kOk) return false;
     benchmark::DoNotOptimize(model.vertices.data());
     return true;
-}
-
-// The whole file into a buffer of its size with one fread.
-bool ReadPlain(const std::string &path, long size) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    void *buffer = std::malloc(static_cast<std::size_t>(size));
-    const std::size_t got = buffer ? std::fread(buffer, 1, static_cast<std::size_t>(size), f) : 0;
-    benchmark::DoNotOptimize(buffer);
-    std::free(buffer);
-    std::fclose(f);
-    return got == static_cast<std::size_t>(size);
 }
 
 // The model's largest tables made as a reader must make them (every element
@@ -205,13 +195,6 @@ void ReadAgainstPlain(benchmark::State &state, PathOf pathOf) {
     state.counters["tables_per_plain"] = benchdata::Median(tables);
     state.counters["plain_ms"] = benchdata::Median(plainTimes);
     state.SetBytesProcessed(state.iterations() * size);
-}
-
-// The same bytes out of one buffer with one fwrite, over the existing file.
-bool WritePlain(const std::string &out, const std::vector<unsigned char> &bytes) {
-    std::FILE *f = std::fopen(out.c_str(), "wb");
-    const std::size_t put = f ? std::fwrite(bytes.data(), 1, bytes.size(), f) : 0;
-    return f && std::fclose(f) == 0 && put == bytes.size();
 }
 
 // The same bytes with one fwrite into a file that then replaces the output.

@@ -9,6 +9,7 @@
 
 #include "hostsim/hostsim.h"
 #include "pmx/pmx_file.h"
+#include "tests/export/pmx_host_fixture.h"
 #include "tests/import/pmd_bytes.h"
 #include "tests/support/pmd_document.h"
 #include "tests/support/pmx_samples.h"
@@ -18,12 +19,7 @@ namespace {
 
 using testsupport::Sjis;
 
-std::vector<unsigned char> Bytes(const pmx::Model &m) {
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    EXPECT_EQ(pmx::WritePmx(m, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
-    return std::vector<unsigned char>(bytes.begin(), bytes.end());
-}
+using pmxhosttest::PmxBytes;
 
 // The small sample shows 9 layers' worth: 4 fixed, one morph entry, the
 // group of its bone frame with two bones, and the extension layer.
@@ -60,24 +56,13 @@ pmx::Model ManyMorphs(uint32_t count) {
     return m;
 }
 
-class ModelLimitsTest : public ::testing::Test {
+class ModelLimitsTest : public pmxhosttest::PmxHostTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
-        host_.SetHostVersion(9, 2000);
-    }
-    void TearDown() override {
-        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
-    }
     hostsim::ImportOutcome Load(const std::string &name, const std::vector<unsigned char> &bytes) {
-        std::string path = dir_.File(name);
+        const std::string path = dir_.File(name);
         EXPECT_TRUE(testsupport::WriteFileBytes(path, bytes));
-#if defined(_WIN32)
-        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
-#endif
         host_.scene().objects.clear();
-        return host_.ImportObject(path);
+        return host_.ImportObject(HostPath(path));
     }
     // A refused file leaves no object and no half-made one.
     void ExpectRefused(const hostsim::ImportOutcome &out, const std::string &failure) {
@@ -86,24 +71,6 @@ protected:
         EXPECT_FALSE(out.doneCalled);
         EXPECT_TRUE(host_.scene().objects.empty());
     }
-    // Runs an exporter with the requester answered: its one message.
-    hostsim::Message Export(const char *command, const std::string &path) {
-        host_.ClearMessages();
-        host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
-        EXPECT_EQ(host_.RunCommand(command), 0);
-        EXPECT_EQ(host_.Messages().size(), 1u);
-        host_.ClearQueuedAnswers();
-        return host_.Messages().empty() ? hostsim::Message{} : host_.Messages().back();
-    }
-    static pmx::Model Read(const std::string &path) {
-        pmx::Model m;
-        std::string reason;
-        EXPECT_EQ(pmx::ReadPmxFile(path.c_str(), &m, &reason), pmx::ReadStatus::kOk) << path << ": " << reason;
-        return m;
-    }
-
-    testsupport::TempDir dir_;
-    hostsim::Host host_;
 };
 
 // Each display-frame entry the PMD view shows takes a layer, and the PMX
@@ -125,7 +92,7 @@ TEST_F(ModelLimitsTest, DisplayFramesTakeTheLayersThereAre) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<unsigned char> bytes = Bytes(LongFrames(c.bones, c.morphs, c.newFrameBones));
+        const std::vector<unsigned char> bytes = PmxBytes(LongFrames(c.bones, c.morphs, c.newFrameBones));
         const hostsim::ImportOutcome out = Load(std::string(c.name) + ".pmx", bytes);
         if (!c.fits) {
             ExpectRefused(out, "the display frames need " + std::to_string(kMaxLayers + 1) +
@@ -170,7 +137,7 @@ TEST_F(ModelLimitsTest, PmdExportSaysWhatItsListsHaveNoRoomFor) {
             frame.elements = {{0, 2}};
             m.frames.push_back(frame);
         }
-        const std::vector<unsigned char> bytes = Bytes(m);
+        const std::vector<unsigned char> bytes = PmxBytes(m);
         ASSERT_EQ(Load("lists.pmx", bytes).result, LWOBJIM_OK);
         const std::string pmdOut = dir_.File("lists.pmd");
         const std::string done = Export("PMD_Exporter", pmdOut).second;
@@ -225,7 +192,7 @@ TEST_F(ModelLimitsTest, APmdBoneDisplayListTakesTheLayersThereAre) {
 // The skelegons' bone tags number 65,535 bones: a PMX model of that many
 // loads and is written back whole by both exporters; one more is refused.
 TEST_F(ModelLimitsTest, PmxBonesPastTheBoneTagsAreRefused) {
-    const std::vector<unsigned char> atLimit = Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65535));
+    const std::vector<unsigned char> atLimit = PmxBytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65535));
     const hostsim::ImportOutcome out = Load("bones.pmx", atLimit);
     ASSERT_EQ(out.result, LWOBJIM_OK) << out.failure;
     const std::string pmxOut = dir_.File("bones_out.pmx");
@@ -238,7 +205,7 @@ TEST_F(ModelLimitsTest, PmxBonesPastTheBoneTagsAreRefused) {
     ASSERT_EQ(pmd.model.boneCount, 65535);
     EXPECT_EQ(static_cast<uint16_t>(pmd.model.bones[65534].parent), 65533);
 
-    ExpectRefused(Load("too_many.pmx", Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65536))),
+    ExpectRefused(Load("too_many.pmx", PmxBytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), 65536))),
                   "65536 bones: an object holds at most 65535");
 }
 
@@ -256,7 +223,7 @@ TEST_F(ModelLimitsTest, IkChainsPastTheChainTagAreRefused) {
             ik.ikLinks.push_back(link);
         }
         pmx::StandardLayout(&m);
-        const std::vector<unsigned char> bytes = Bytes(m);
+        const std::vector<unsigned char> bytes = PmxBytes(m);
         const hostsim::ImportOutcome out = Load("ik.pmx", bytes);
         if (links > 255) {
             ExpectRefused(out, "bone " + std::to_string(m.bones.size() - 1) +
@@ -280,7 +247,7 @@ TEST_F(ModelLimitsTest, MoreVertexMorphsThanTheExportTakesAreRefused) {
     } cases[] = {{65534, true}, {65535, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.morphs);
-        const std::vector<unsigned char> bytes = Bytes(ManyMorphs(c.morphs));
+        const std::vector<unsigned char> bytes = PmxBytes(ManyMorphs(c.morphs));
         const hostsim::ImportOutcome out = Load("morphs.pmx", bytes);
         ASSERT_EQ(out.result, LWOBJIM_OK) << out.failure;
         for (const char *command : {"PMX_Exporter", "PMD_Exporter"}) {

@@ -11,6 +11,7 @@
 #include "hostsim/hostsim.h"
 #include "pmd/pmd_file.h"
 #include "pmx/pmx_file.h"
+#include "tests/export/pmx_host_fixture.h"
 #include "tests/import/pmd_bytes.h"
 #include "tests/support/pmx_samples.h"
 #include "tests/support/test_support.h"
@@ -22,63 +23,23 @@ constexpr uint32_t kBigVertexCount = 65536 + 7;
 // Past a 2-byte signed bone index, within what the object's bone tags hold.
 constexpr uint32_t kBigBoneCount = 40000;
 
-std::vector<unsigned char> Bytes(const pmx::Model &m) {
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    EXPECT_EQ(pmx::WritePmx(m, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
-    return std::vector<unsigned char>(bytes.begin(), bytes.end());
-}
+using pmxhosttest::PmxBytes;
 
 // The big files, each made once per test program.
 const std::vector<unsigned char> &BigVertices20() {
-    static const auto bytes = Bytes(pmxsamples::GrowVertices(pmxsamples::SmallModel(), kBigVertexCount));
+    static const auto bytes = PmxBytes(pmxsamples::GrowVertices(pmxsamples::SmallModel(), kBigVertexCount));
     return bytes;
 }
 const std::vector<unsigned char> &BigVertices21() {
-    static const auto bytes = Bytes(pmxsamples::GrowVertices(pmxsamples::Version21Model(), kBigVertexCount));
+    static const auto bytes = PmxBytes(pmxsamples::GrowVertices(pmxsamples::Version21Model(), kBigVertexCount));
     return bytes;
 }
 const std::vector<unsigned char> &BigBones() {
-    static const auto bytes = Bytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), kBigBoneCount));
+    static const auto bytes = PmxBytes(pmxsamples::GrowBones(pmxsamples::SmallModel(), kBigBoneCount));
     return bytes;
 }
 
-class PmxBigExportTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
-        host_.SetHostVersion(9, 2000);
-    }
-    void TearDown() override {
-        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
-    }
-    bool Load(std::string path) {
-#if defined(_WIN32)
-        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
-#endif
-        const hostsim::ImportOutcome out = host_.ImportObject(path);
-        EXPECT_EQ(out.result, LWOBJIM_OK) << path << ": " << out.failure;
-        return out.result == LWOBJIM_OK;
-    }
-    // Runs an exporter with the requester answered: its one message.
-    hostsim::Message Export(const char *command, const std::string &path) {
-        host_.ClearMessages();
-        host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
-        EXPECT_EQ(host_.RunCommand(command), 0);
-        EXPECT_EQ(host_.Messages().size(), 1u);
-        return host_.Messages().empty() ? hostsim::Message{} : host_.Messages().back();
-    }
-    static pmx::Model Read(const std::string &path) {
-        pmx::Model m;
-        std::string reason;
-        EXPECT_EQ(pmx::ReadPmxFile(path.c_str(), &m, &reason), pmx::ReadStatus::kOk) << path << ": " << reason;
-        return m;
-    }
-
-    testsupport::TempDir dir_;
-    hostsim::Host host_;
-};
+using PmxBigExportTest = pmxhosttest::PmxHostTest;
 
 TEST_F(PmxBigExportTest, BigModelsComeBackByteForByteWithWideIndices) {
     struct Case {
@@ -130,7 +91,7 @@ TEST_F(PmxBigExportTest, EditsOfABigModelAreWrittenAsEdited) {
     expected.materials.back().indexCount -= 3;
     const std::string out = dir_.File("big_edited.pmx");
     EXPECT_EQ(Export("PMX_Exporter", out).second, "Done.");
-    EXPECT_TRUE(testsupport::ReadFileBytes(out) == Bytes(expected)) << "the export is not the edited model";
+    EXPECT_TRUE(testsupport::ReadFileBytes(out) == PmxBytes(expected)) << "the export is not the edited model";
 }
 
 // A PMD model's bone fields are 16 bits, its parent signed in the record:

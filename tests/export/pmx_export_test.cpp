@@ -16,6 +16,7 @@
 #include "pmd/pmd_file.h"
 #include "pmx/pmx_file.h"
 #include "platform/sjis.h"
+#include "tests/export/pmx_host_fixture.h"
 #include "tests/export/export_fixture.h"
 #include "tests/import/pmd_bytes.h"
 #include "tests/support/pmd_document.h"
@@ -24,48 +25,16 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const pmx::Model &m) {
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    EXPECT_EQ(pmx::WritePmx(m, &bytes, &reason), pmx::WriteStatus::kOk) << reason;
-    return bytes;
-}
+using pmxhosttest::PmxBytes;
 
-class PmxExportTest : public ::testing::Test {
+class PmxExportTest : public pmxhosttest::PmxHostTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(host_.LoadModule(hostsim::DefaultModulePath(), &error)) << error;
-        host_.SetHostVersion(9, 2000);
-    }
-    void TearDown() override {
-        for (const std::string &v : host_.ContractViolations()) ADD_FAILURE() << v;
-    }
-    bool Load(std::string path) {
-#if defined(_WIN32)
-        std::replace(path.begin(), path.end(), '/', '\\');  // as Modeler gives paths
-#endif
-        const hostsim::ImportOutcome out = host_.ImportObject(path);
-        EXPECT_EQ(out.result, LWOBJIM_OK) << path << ": " << out.failure;
-        return out.result == LWOBJIM_OK;
-    }
-    std::string Write(const pmx::Model &m, const std::string &name) {
-        const std::string path = dir_.File(name);
-        const std::vector<uint8_t> bytes = Bytes(m);
-        EXPECT_TRUE(testsupport::WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
-        return path;
-    }
     // Runs an exporter with the requester answered; the closing message.
     std::string Export(const char *command, const std::string &path) {
-        host_.ClearMessages();
-        host_.QueueRequesterAnswer(hostsim::RequesterAnswer{true, path});
-        EXPECT_EQ(host_.RunCommand(command), 0);
-        return host_.Messages().empty() ? std::string() : host_.Messages().back().second;
+        const std::vector<hostsim::Message> &said = RunExporter(command, path);
+        return said.empty() ? std::string() : said.back().second;
     }
     std::vector<unsigned char> FileBytes(const std::string &path) { return testsupport::ReadFileBytes(path); }
-
-    testsupport::TempDir dir_;
-    hostsim::Host host_;
 };
 
 TEST_F(PmxExportTest, GeneratedModelsComeBackByteForByte) {

@@ -186,6 +186,13 @@ if(NOT output_to)
 endif()
 execute_process(COMMAND ${prefix} ${EMULATOR} ${PMDLAB} ${args}
                 RESULT_VARIABLE code ${output_to} ERROR_VARIABLE err)
+# Under a busy wine the program now and then never starts: exit 1 and not a
+# byte written, which pmdlab itself never does. Such a run is made again once.
+if(EMULATOR AND code STREQUAL "1" AND NOT CODE STREQUAL "1" AND "${out}${err}" STREQUAL "")
+  message("note: ${EMULATOR} started nothing (exit 1, no output); running the case again")
+  execute_process(COMMAND ${prefix} ${EMULATOR} ${PMDLAB} ${args}
+                  RESULT_VARIABLE code ${output_to} ERROR_VARIABLE err)
+endif()
 string(REPLACE "\r\n" "\n" err "${err}")
 string(FIND "${err}" "\n" end)
 string(SUBSTRING "${err}" 0 ${end} line)
