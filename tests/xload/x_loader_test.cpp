@@ -667,7 +667,9 @@ TEST(XLoaderReads, ItsFileOnce) {
     ASSERT_GE(base, 0) << "pmdlab xload failed or its reads could not be counted";
     ASSERT_GE(whole, 0) << "pmdlab xload failed or its reads could not be counted";
     const long long more = static_cast<long long>(text.size() - one.size());
-    EXPECT_GE(whole - base, more);
+    // The rest of a run's reads vary by some bytes between runs (a
+    // sanitizer's runtime reads /proc/self/maps, for one), hence the margin.
+    EXPECT_GT(whole - base, more - 1024) << "pmdlab did not read the whole file";
     EXPECT_LT(whole - base, more + 1024) << "pmdlab read the file besides the command";
 }
 
